@@ -1,0 +1,36 @@
+#include "General.h"
+
+#include <cmath>
+#include <iostream>
+
+int debugLevel = 3;
+
+void fatal(const std::string& message) { throw Fatal(message, 1); }
+
+double get_CPU_time_usage(long end, long start) {
+  return static_cast<double>(end - start) * 1000.0 / 1000000.0;
+}
+
+int argmax(const double* v, int n) {
+  int best = 0;
+  for (int i = 1; i < n; ++i)
+    if (v[i] > v[best]) best = i;
+  return best;
+}
+
+void meanvar(double* v, int n, double& mean, double& sd) {
+  double s = 0;
+  for (int i = 0; i < n; ++i) s += v[i];
+  mean = s / n;
+  double q = 0;
+  for (int i = 0; i < n; ++i) q += (mean - v[i]) * (mean - v[i]);
+  sd = std::sqrt(q / (n - 1));
+}
+
+void printvec(const double* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    std::cout << v[i] << " ";
+    if (i % 8 == 7) std::cout << "\n";
+  }
+  std::cout << std::endl;
+}

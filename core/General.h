@@ -1,0 +1,30 @@
+#pragma once
+// Shared helpers: the fatal-error type, processor time and small vector helpers.
+
+#include <stdexcept>
+#include <string>
+
+extern int debugLevel;
+
+// A failure that ends the program. The core throws it; each program's main
+// writes message() verbatim to standard error and exits with status().
+class Fatal : public std::runtime_error {
+ public:
+  explicit Fatal(const std::string& message, int status = 1)
+      : std::runtime_error(message), status_(status) {}
+  const char* message() const noexcept { return what(); }
+  int status() const noexcept { return status_; }
+
+ private:
+  int status_;
+};
+
+// Throws Fatal(message, 1). The message carries its own line ends.
+[[noreturn]] void fatal(const std::string& message);
+
+// Processor time in milliseconds between two clock() readings, later first.
+double get_CPU_time_usage(long end, long start);
+
+int argmax(const double* v, int n);
+void meanvar(double* v, int n, double& mean, double& sd);
+void printvec(const double* v, int n);

@@ -1,0 +1,1 @@
+#include "Molecule.h"

@@ -1,0 +1,1 @@
+#include "NNr.h"

@@ -1,0 +1,3 @@
+#include "mainPredict.h"
+
+int runPredict(int, char**) { return 0; }

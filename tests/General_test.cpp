@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "General.h"
+#include "floatToString.h"
+
+TEST(General, CpuTimeIsMilliseconds) { EXPECT_DOUBLE_EQ(get_CPU_time_usage(2000000, 0), 2000.0); }
+
+TEST(General, FloatToStringUsesDefaultStreamForm) {
+  struct Case { double v; const char* text; };
+  for (const Case& c : {Case{6, "6"}, Case{-0.5, "-0.5"}, Case{0.5, "0.5"}, Case{1234567, "1.23457e+06"},
+                        Case{1.0 / 9.0, "0.111111"}})
+    EXPECT_EQ(floatToString(c.v), c.text);
+}
+
+TEST(General, ArgmaxKeepsFirstOfTies) {
+  const double v[] = {1, 3, 3, 2};
+  EXPECT_EQ(argmax(v, 4), 1);
+  const double withNan[] = {NAN, 1};
+  EXPECT_EQ(argmax(withNan, 2), 0);
+  EXPECT_EQ(argmax(v, 0), 0);
+}
+
+TEST(General, MeanvarIsSampleDeviation) {
+  double v[] = {1, 2, 3, 4};
+  double mean = 0, sd = 0;
+  meanvar(v, 4, mean, sd);
+  EXPECT_DOUBLE_EQ(mean, 2.5);
+  EXPECT_NEAR(sd, std::sqrt(5.0 / 3.0), 1e-15);
+  meanvar(v, 1, mean, sd);
+  EXPECT_TRUE(std::isnan(sd));
+}
+
+TEST(General, PrintvecBreaksAfterEightValues) {
+  const double v[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  testing::internal::CaptureStdout();
+  printvec(v, 8);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1 2 3 4 5 6 7 8 \n\n");
+  testing::internal::CaptureStdout();
+  printvec(v, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs every system package the project builds or runs with (Debian).
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+pkgs=(cmake g++ make libgtest-dev googletest
+      librdkit-dev libboost-dev
+      gnuplot-nox
+      clang libclang-rt-14-dev)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,9 @@
+#include "floatToString.h"
+
+#include <sstream>
+
+std::string floatToString(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}

@@ -1,0 +1,3 @@
+#include "trainRun.h"
+
+int runTrain(int, char**) { return 0; }
