@@ -5,6 +5,7 @@ set -euo pipefail
 pkgs=(cmake g++ make libgtest-dev googletest
       librdkit-dev libboost-dev
       gnuplot-nox
+      slurm-wlm munge
       clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,0 +1,87 @@
+#include "ModelOptions.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "CvError.h"
+#include "NumberText.h"
+
+namespace {
+
+struct Field {
+  const char* key;
+  int ModelOptions::*integer;
+  double ModelOptions::*real;
+};
+
+// Member order of myOptions; exactly one pointer of each entry is set.
+const Field kFields[] = {
+    {"classes", &ModelOptions::classes, nullptr},
+    {"ONN_OUTPUTS_NUMBER", &ModelOptions::ONN_OUTPUTS_NUMBER, nullptr},
+    {"ONN_HIDDEN_UNITS", &ModelOptions::ONN_HIDDEN_UNITS, nullptr},
+    {"MNN_OUTPUTS_NUMBER", &ModelOptions::MNN_OUTPUTS_NUMBER, nullptr},
+    {"MNN_HIDDEN_UNITS", &ModelOptions::MNN_HIDDEN_UNITS, nullptr},
+    {"seed", &ModelOptions::seed, nullptr},
+    {"epsilon", nullptr, &ModelOptions::epsilon},
+    {"nEpochs", &ModelOptions::nEpochs, nullptr},
+    {"batchBlocks", &ModelOptions::batchBlocks, nullptr},
+    {"folds", &ModelOptions::folds, nullptr},
+    {"epsilonMin", nullptr, &ModelOptions::epsilonMin},
+    {"epsEpoch", &ModelOptions::epsEpoch, nullptr},
+    {"properties", &ModelOptions::properties, nullptr},
+};
+
+}  // namespace
+
+bool readModelOptions(const std::string& path, ModelOptions& options) {
+  std::ifstream in(path);
+  if (!in) throw CvError("cannot open options file " + path);
+  bool gaveSeed = false;
+  std::string key;
+  while (in >> key) {
+    const Field* field = nullptr;
+    for (const Field& f : kFields)
+      if (key == f.key) field = &f;
+    if (field == nullptr) throw CvError(path + ": unknown option '" + key + "'");
+    std::string value;
+    if (!(in >> value)) throw CvError(path + ": option " + key + " has no value");
+    const std::string what = path + ": option " + key;
+    if (field->integer != nullptr) {
+      const long long v = parseInteger(value, what);
+      if (v < -2147483647LL || v > 2147483647LL) throw CvError(what + ": value out of range");
+      options.*(field->integer) = static_cast<int>(v);
+    } else {
+      options.*(field->real) = parseReal(value, what);
+    }
+    if (key == "seed") gaveSeed = true;
+  }
+  return gaveSeed;
+}
+
+void checkModelOptions(const ModelOptions& o, const std::string& source) {
+  const auto need = [&](bool ok, const std::string& rule) {
+    if (!ok) throw CvError(source + ": " + rule);
+  };
+  need(o.classes != 0, "classes must not be 0");
+  need(o.ONN_OUTPUTS_NUMBER >= 1, "ONN_OUTPUTS_NUMBER must be at least 1");
+  need(o.ONN_HIDDEN_UNITS >= 1, "ONN_HIDDEN_UNITS must be at least 1");
+  need(o.MNN_OUTPUTS_NUMBER >= 1, "MNN_OUTPUTS_NUMBER must be at least 1");
+  need(o.MNN_HIDDEN_UNITS >= 1, "MNN_HIDDEN_UNITS must be at least 1");
+  need(o.nEpochs >= 1, "nEpochs must be at least 1");
+  need(o.batchBlocks >= 1, "batchBlocks must be at least 1");
+  need(o.epsEpoch >= 1, "epsEpoch must be at least 1");
+  need(o.properties == 0 || o.properties == 1, "properties must be 0 or 1");
+}
+
+std::string modelOptionsText(const ModelOptions& o) {
+  std::ostringstream out;
+  for (const Field& f : kFields) {
+    out << f.key << ' ';
+    if (f.integer != nullptr)
+      out << o.*(f.integer);
+    else
+      out << shortestText(o.*(f.real));
+    out << '\n';
+  }
+  return out.str();
+}

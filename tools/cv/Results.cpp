@@ -1,0 +1,92 @@
+#include "Results.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CvError.h"
+#include "ListFile.h"
+#include "NumberText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Reads one logTP; returns (predictions, targets).
+void readLogTP(const std::string& path, std::size_t expected, std::vector<double>& predictions,
+               std::vector<double>& targets) {
+  std::ifstream in(path);
+  if (!in) throw CvError("cannot open " + path);
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    std::istringstream words(line);
+    std::string prediction, target, extra;
+    if (!(words >> prediction)) continue;
+    const std::string where = path + " line " + std::to_string(lineNumber);
+    if (!(words >> target) || (words >> extra)) throw CvError(where + ": expected 'prediction<TAB>target'");
+    predictions.push_back(parseReal(prediction, where + ": prediction"));
+    targets.push_back(parseReal(target, where + ": target"));
+  }
+  if (predictions.size() != expected)
+    throw CvError(path + " has " + std::to_string(predictions.size()) + " predictions for a test list of " +
+                  std::to_string(expected) + " molecules");
+}
+
+}  // namespace
+
+std::vector<FoldResults> readResults(const Experiment& e) {
+  std::string unfinished;
+  int missing = 0;
+  for (int f = 0; f < e.folds; ++f)
+    for (int m = 0; m < e.models; ++m)
+      if (!fs::exists(e.at(e.modelDir(f, m) + "/flag")) && ++missing <= 8)
+        unfinished += (unfinished.empty() ? "" : ", ") + ("fold " + std::to_string(f) + " model " + std::to_string(m));
+  if (missing > 0)
+    throw CvError(std::to_string(missing) + " of " + std::to_string(e.folds * e.models) +
+                  " runs have not finished (no flag file): " + unfinished + (missing > 8 ? ", ..." : "") +
+                  "; finish them with 'tarnelCV run'");
+
+  std::vector<FoldResults> folds(static_cast<std::size_t>(e.folds));
+  for (int f = 0; f < e.folds; ++f) {
+    FoldResults& fold = folds[static_cast<std::size_t>(f)];
+    fold.testIndices = readListFile(e.at(e.foldDir(f) + "/test"));
+    for (int m = 0; m < e.models; ++m) {
+      const std::string path = e.at(e.modelDir(f, m) + "/logTP");
+      std::vector<double> predictions, targets;
+      readLogTP(path, fold.testIndices.size(), predictions, targets);
+      if (m == 0) {
+        fold.measured = targets;
+      } else {
+        for (std::size_t i = 0; i < targets.size(); ++i)
+          if (targets[i] != fold.measured[i])
+            throw CvError(path + " line " + std::to_string(i + 1) + ": target " + shortestText(targets[i]) +
+                          " differs from model 0's " + shortestText(fold.measured[i]) + " for the same molecule");
+      }
+      fold.predicted.push_back(std::move(predictions));
+    }
+  }
+  return folds;
+}
+
+std::vector<std::vector<double>> readEpochCurves(const Experiment& e, const std::string& name) {
+  std::vector<std::vector<double>> curves;
+  for (int f = 0; f < e.folds; ++f)
+    for (int m = 0; m < e.models; ++m) {
+      const std::string path = e.at(e.modelDir(f, m) + "/" + name);
+      std::ifstream in(path);
+      if (!in) continue;
+      std::vector<double> curve;
+      std::string line;
+      int lineNumber = 0;
+      while (std::getline(in, line)) {
+        ++lineNumber;
+        std::istringstream words(line);
+        std::string first;
+        if (words >> first) curve.push_back(parseReal(first, path + " line " + std::to_string(lineNumber)));
+      }
+      curves.push_back(std::move(curve));
+    }
+  return curves;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The finished runs of an experiment as `report` reads them from the model
+// directories.
+
+#include <string>
+#include <vector>
+
+#include "Experiment.h"
+
+struct FoldResults {
+  std::vector<int> testIndices;                // from the fold's test list, in its order
+  std::vector<double> measured;                // per test molecule, from logTP
+  std::vector<std::vector<double>> predicted;  // [model][test molecule], from logTP
+};
+
+// Every fold's test list and every model's logTP ("prediction<TAB>target",
+// one line per test molecule, in test-list order). Throws CvError naming the
+// runs that have not finished, and any logTP that does not match its list.
+std::vector<FoldResults> readResults(const Experiment& e);
+
+// The first column (the RMSE) of the per-epoch log `name` (logError or
+// logValidationError) of every run that has one, [run][epoch].
+std::vector<std::vector<double>> readEpochCurves(const Experiment& e, const std::string& name);

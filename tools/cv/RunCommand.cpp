@@ -1,0 +1,153 @@
+// tarnelCV run: trains every fold x model of an experiment, several at once.
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+#include "Args.h"
+#include "Commands.h"
+#include "CvError.h"
+#include "Experiment.h"
+#include "Progress.h"
+#include "Spawn.h"
+#include "TrainRuns.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Job {
+  int fold, model;
+  std::string dir;
+};
+
+int availableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A run counts as finished only when the trainer exits with 0 and leaves its
+// flag: some trainer failures end with status 0 but write no predictions.
+std::string failureOf(int status, const std::string& dir) {
+  if (!exitedWithZero(status)) return describeWaitStatus(status);
+  if (!fs::exists(dir + "/flag")) return "exit status 0 but no flag file";
+  return "";
+}
+
+class ProgressDisplay {
+ public:
+  explicit ProgressDisplay(bool terminal) : terminal_(terminal) {}
+  void show(const std::string& line) {
+    // On a terminal the line is redrawn in place; in a log it is one line per run.
+    if (terminal_)
+      std::cerr << "\r" << line << "\033[K" << std::flush;
+    else
+      std::cerr << line << '\n';
+    open_ = terminal_;
+  }
+  // Ends a redrawn line before other text goes to standard error.
+  void breakLine() {
+    if (open_) std::cerr << '\n';
+    open_ = false;
+  }
+
+ private:
+  bool terminal_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+int runCommand(int argc, char** argv) {
+  const Args args(argc, argv,
+                  {{"dir", 'C', true}, {"test", 't', true}, {"jobs", 'j', true}, {"force", 0, false},
+                   {"train-exe", 0, true}});
+  const std::string program = findTrainProgram(args.text("train-exe", ""));
+  const Experiment e = readExperiment(args.text("dir", "."), args.text("test", ""));
+  const int parallel = static_cast<int>(args.integer("jobs", availableCores(), 1, 4096));
+  const bool force = args.has("force");
+
+  // The trainer reads data/ and test/ relative to its working directory.
+  if (chdir(e.dir.c_str()) != 0) throw CvError("cannot enter " + e.dir + ": " + std::strerror(errno));
+  Experiment local = e;
+  local.dir = ".";
+
+  std::vector<Job> jobs;
+  int skipped = 0;
+  for (int f = 0; f < e.folds; ++f)
+    for (int m = 0; m < e.models; ++m) {
+      const std::string dir = local.modelDir(f, m);
+      if (!fs::is_directory(dir)) throw CvError("missing model directory " + e.at(dir) + " (was the split completed?)");
+      if (!force && fs::exists(dir + "/flag")) {
+        ++skipped;
+        continue;
+      }
+      jobs.push_back({f, m, dir});
+    }
+  std::cerr << "tarnelCV run: " << jobs.size() << " runs of " << e.at(e.testDir()) << ", " << parallel
+            << " at once";
+  if (skipped > 0) std::cerr << " (" << skipped << " finished before, skipped; --force reruns them)";
+  std::cerr << "\n  trainer: " << program << '\n';
+
+  const auto start = std::chrono::steady_clock::now();
+  ProgressDisplay progress(isatty(2) != 0);
+  std::map<pid_t, const Job*> running;
+  std::size_t next = 0;
+  int done = 0, failed = 0;
+  const int total = static_cast<int>(jobs.size());
+  const auto fail = [&](const Job& job, const std::string& why) {
+    ++failed;
+    progress.breakLine();
+    const std::string log = job.dir + "/" + kTrainLogName;
+    std::cerr << "FAILED fold " << job.fold << " model " << job.model << " (" << why << "); last lines of "
+              << e.at(log) << ":\n"
+              << lastLines(log, 10);
+  };
+  while (next < jobs.size() || !running.empty()) {
+    while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
+      const Job& job = jobs[next++];
+      try {
+        clearModelDirectory(job.dir);
+        const pid_t pid = spawnProgram(program, trainArguments(local, job.fold, job.model),
+                                       job.dir + "/" + kTrainLogName);
+        running[pid] = &job;
+      } catch (const CvError& error) {
+        ++done;
+        fail(job, error.what());
+      }
+    }
+    if (running.empty()) continue;
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, 0);
+    if (pid < 0) {
+      if (errno == EINTR) continue;
+      throw CvError(std::string("waiting for the training runs failed: ") + std::strerror(errno));
+    }
+    const auto it = running.find(pid);
+    if (it == running.end()) continue;
+    const Job& job = *it->second;
+    running.erase(it);
+    ++done;
+    const std::string why = failureOf(status, job.dir);
+    if (!why.empty()) fail(job, why);
+    progress.show(progressLine(done, total, failed, secondsSince(start)));
+  }
+  progress.breakLine();
+  std::cerr << "tarnelCV run: " << done - failed << " finished, " << failed << " failed, " << skipped
+            << " skipped, in " << durationText(secondsSince(start)) << '\n';
+  return failed > 0 ? 1 : 0;
+}

@@ -1,0 +1,102 @@
+#include "Spawn.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "CvError.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Owns a posix_spawn_file_actions_t for the scope of one start.
+class FileActions {
+ public:
+  FileActions() { posix_spawn_file_actions_init(&actions_); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logPath) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  FileActions actions;
+  if (!logPath.empty()) {
+    posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions.get(), 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(actions.get(), 1, 2);
+  }
+  pid_t pid = 0;
+  const bool isPath = program.find('/') != std::string::npos;
+  const int rc = isPath ? posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
+                        : posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+  if (rc != 0) throw CvError("cannot start " + program + ": " + std::strerror(rc));
+  return pid;
+}
+
+int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logPath) {
+  const pid_t pid = spawnProgram(program, args, logPath);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw CvError("cannot wait for " + program + ": " + std::strerror(errno));
+  }
+  return status;
+}
+
+std::string describeWaitStatus(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+  return "wait status " + std::to_string(status);
+}
+
+bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+std::string resolveExecutable(const std::string& program) {
+  if (program.empty()) return "";
+  if (program.find('/') != std::string::npos) {
+    std::error_code ec;
+    const fs::path p = fs::absolute(program, ec);
+    if (ec || !fs::is_regular_file(p, ec) || access(p.c_str(), X_OK) != 0) return "";
+    return p.lexically_normal().string();
+  }
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t colon = std::min(dirs.find(':', start), dirs.size());
+    const std::string dir = dirs.substr(start, colon - start);
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / program;
+    std::error_code ec;
+    if (fs::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0)
+      return fs::absolute(candidate, ec).lexically_normal().string();
+    start = colon + 1;
+  }
+  return "";
+}
+
+std::string ownDirectory() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.parent_path().string();
+}

@@ -1,0 +1,55 @@
+#include "TrainRuns.h"
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "CvError.h"
+#include "Spawn.h"
+
+namespace fs = std::filesystem;
+
+std::string findTrainProgram(const std::string& requested) {
+  if (!requested.empty()) {
+    const std::string path = resolveExecutable(requested);
+    if (path.empty()) throw CvError("training program not found or not executable: " + requested);
+    return path;
+  }
+  const std::string own = ownDirectory();
+  if (!own.empty()) {
+    const std::string beside = resolveExecutable(own + "/tarnelTrain");
+    if (!beside.empty()) return beside;
+  }
+  const std::string inPath = resolveExecutable("tarnelTrain");
+  if (inPath.empty()) throw CvError("tarnelTrain not found beside tarnelCV nor in PATH; give --train-exe PATH");
+  return inPath;
+}
+
+std::vector<std::string> trainArguments(const Experiment& e, int fold, int model) {
+  return {"tarnelTrain", "-d", e.data, "-t", e.test, "-f", std::to_string(fold), "-m", std::to_string(model),
+          "-tsval"};
+}
+
+void clearModelDirectory(const std::string& path) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
+    if (entry.path().filename() == "myOptions" || !entry.is_regular_file()) continue;
+    std::error_code removeError;
+    fs::remove(entry.path(), removeError);
+    if (removeError) throw CvError("cannot remove " + entry.path().string() + ": " + removeError.message());
+  }
+  if (ec) throw CvError("cannot read model directory " + path + ": " + ec.message());
+}
+
+std::string lastLines(const std::string& path, int n) {
+  std::ifstream in(path);
+  std::deque<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    lines.push_back(line);
+    if (static_cast<int>(lines.size()) > n) lines.pop_front();
+  }
+  std::string text;
+  for (const std::string& l : lines) text += "    " + l + "\n";
+  return text;
+}

@@ -1,0 +1,65 @@
+// tarnelCV: cross-validated experiments with tarnelTrain on one machine or a cluster.
+
+#include <cstring>
+#include <iostream>
+
+#include "Commands.h"
+#include "CvError.h"
+
+namespace {
+
+const char* kUsage = R"(USAGE: tarnelCV COMMAND [options]
+
+Every command takes -t T (the test identifier; the experiment lives in
+test/T) and -C DIR (the experiment directory, the trainer's working directory
+holding data/ and test/; default .).
+
+  split  -d NAME -t T [-k FOLDS] [--seed S] [--validation SHARE] [-M MODELS]
+         [--options FILE] [--seed-base B]
+         Writes test/T/foldF/{train,validation,test} for F = 0..FOLDS-1 from
+         data/NAME, the model directories test/T/foldF/modelM, and one
+         test/T/fold0/modelM/myOptions per model. Fold F tests chunk F of a
+         permutation seeded by S; a share SHARE of the rest (at least 2
+         molecules) validates; the rest trains. Model M gets seed B + M; the
+         other options come from FILE, or the defaults. Defaults: FOLDS 10,
+         S 1, SHARE 0.1, MODELS 5, B the seed of FILE, or 1.
+  run    -t T [-j N] [--force] [--train-exe PATH]
+         Runs tarnelTrain -d NAME -t T -f F -m M -tsval for every fold and
+         model, N at once (default: all cores), output in each model
+         directory's tarnelTrain.log. Skips runs whose flag file exists unless
+         --force. Status 1 if any run failed.
+  slurm  -t T [--submit] [--wait] [--force] [--train-exe PATH]
+         [--partition P] [--time LIMIT] [--max-running N]
+         Writes test/T/slurm.sh, a SLURM array job with one task per fold and
+         model; --submit hands it to sbatch (--wait: until it has finished).
+  report -t T [--out DIR] [--label TEXT] [--no-plots]
+         Reads every model's logTP and writes per-fold and pooled RMSE, AAE
+         and r2 for each model and for the mean over models, predictions.csv,
+         metrics.csv, and with gnuplot parity.png and learning_curves.png,
+         into DIR (default test/T/report). TEXT names the measured quantity
+         on the plots' axes.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    (argc < 2 ? std::cerr : std::cout) << kUsage;
+    return argc < 2 ? 1 : 0;
+  }
+  const std::string command = argv[1];
+  try {
+    if (command == "split") return splitCommand(argc - 1, argv + 1);
+    if (command == "run") return runCommand(argc - 1, argv + 1);
+    if (command == "slurm") return slurmCommand(argc - 1, argv + 1);
+    if (command == "report") return reportCommand(argc - 1, argv + 1);
+    std::cerr << "tarnelCV: unknown command '" << command << "'\n" << kUsage;
+    return 1;
+  } catch (const CvError& error) {
+    std::cerr << "tarnelCV " << command << ": " << error.what() << '\n';
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "tarnelCV " << command << ": " << error.what() << '\n';
+    return 1;
+  }
+}
