@@ -45,6 +45,7 @@ std::string slurmScriptText(const Experiment& e, const SlurmSettings& s) {
   if (!s.partition.empty()) out << "#SBATCH --partition=" << s.partition << '\n';
   if (!s.timeLimit.empty()) out << "#SBATCH --time=" << s.timeLimit << '\n';
   out << "set -u\n"
+      << "cd " << shellQuote(e.dir) << " || exit 1\n"
       << "task=${SLURM_ARRAY_TASK_ID:?not started as a SLURM array task}\n"
       << "fold=$((task / " << e.models << "))\n"
       << "model=$((task % " << e.models << "))\n"

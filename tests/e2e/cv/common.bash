@@ -1,0 +1,24 @@
+# Shared by the tarnelCV test scripts: sourced with BUILD_DIR and SOURCE_DIR
+# as $1 and $2. Gives CV (the tool), FAKE (the stand-in trainer), WORK (a
+# fresh experiment directory, removed at exit) and small assertions.
+set -euo pipefail
+BUILD_DIR=$(cd "$1" && pwd)
+SOURCE_DIR=$(cd "$2" && pwd)
+CV=$BUILD_DIR/tarnelCV
+FAKE=$SOURCE_DIR/tests/e2e/cv/fake_tarnelTrain
+[ -x "$CV" ] || { echo "tarnelCV not built at $CV"; exit 1; }
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tarnelcv-test.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# expect_status WANT command...: runs it, output to last.out, checks the status.
+expect_status() {
+  local want=$1; shift
+  local got=0
+  "$@" > last.out 2>&1 || got=$?
+  [ "$got" -eq "$want" ] || { cat last.out >&2; fail "'$*' gave status $got, expected $want"; }
+}
+expect_output() { grep -qF -- "$1" last.out || { cat last.out >&2; fail "output lacks: $1"; }; }
+# A data set file with n molecules; tarnelCV only reads the count.
+make_data() { mkdir -p data; printf '%s\nmol0\n' "$2" > "data/$1"; }
