@@ -1,23 +1,26 @@
 #pragma once
 // The thirteen options of one model as tarnelCV writes them into each
-// myOptions file, with the defaults chosen on the bundled ESOL set.
+// myOptions file.
 
 #include <string>
 
+// Defaults chosen on ESOL (docs/tarnelCV.md, "Default options"): 15 hidden
+// units and 15 atom-state outputs, logP as an input, a learning rate falling
+// from 0.03 to 0.003 over 150 epochs, updates every 10 molecules.
 struct ModelOptions {
   int classes = 1;
   int ONN_OUTPUTS_NUMBER = 1;
-  int ONN_HIDDEN_UNITS = 10;
-  int MNN_OUTPUTS_NUMBER = 10;
-  int MNN_HIDDEN_UNITS = 10;
+  int ONN_HIDDEN_UNITS = 15;
+  int MNN_OUTPUTS_NUMBER = 15;
+  int MNN_HIDDEN_UNITS = 15;
   int seed = 1;
-  double epsilon = 0.01;
-  int nEpochs = 200;
+  double epsilon = 0.03;
+  int nEpochs = 150;
   int batchBlocks = 10;
   int folds = 10;
-  double epsilonMin = 0.001;
-  int epsEpoch = 200;
-  int properties = 0;
+  double epsilonMin = 0.003;
+  int epsEpoch = 150;
+  int properties = 1;
 };
 
 // Overrides the fields named in an options file ("key value" words, the keys
