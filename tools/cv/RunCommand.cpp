@@ -128,6 +128,7 @@ int runCommand(int argc, char** argv) {
       } catch (const CvError& error) {
         ++done;
         fail(job, error.what());
+        progress.show(progressLine(done, total, failed, secondsSince(start)));
       }
     }
     if (running.empty()) continue;
