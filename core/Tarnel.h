@@ -82,6 +82,9 @@ class Tarnel {
   void trainAndValidate(Molecule* const* trainMolecules, Molecule* const* validationMolecules,
                         const std::vector<double>& bounds, int nModels);
   static std::vector<int> shuffle(int n, int seed);
+  // Moves the rows this run validated to the front, ranked by RMSE with a stable
+  // bubble sort (ties keep the earlier epoch; a NaN row never moves); returns their count.
+  static int rankEpochs(EpochErrors& epochErrors);
   void validate(Molecule* const* validationMolecules, const std::vector<double>& bounds,
                 std::vector<double>& bestEpochs, std::vector<double>& predictions,
                 std::vector<double>& targets, int epoch, int nModels, EpochErrors& epochErrors);

@@ -27,6 +27,22 @@ void updateAndReset(NNt& onn, NNt& mnn, double rate) {
 
 }  // namespace
 
+int Tarnel::rankEpochs(EpochErrors& epochErrors) {
+  // Rows of epochs before a restart hold no values: they are left out.
+  EpochErrors ranked;
+  EpochErrors unvalidated;
+  for (const auto& row : epochErrors) (row[0] >= 0 ? ranked : unvalidated).push_back(row);
+  for (int m = static_cast<int>(ranked.size()) - 1; m >= 1; --m) {
+    for (int j = 1; j <= m; ++j) {
+      if (ranked[j - 1][1] > ranked[j][1]) std::swap(ranked[j - 1], ranked[j]);
+    }
+  }
+  std::copy(ranked.begin(), ranked.end(), epochErrors.begin());
+  std::copy(unvalidated.begin(), unvalidated.end(),
+            epochErrors.begin() + static_cast<long>(ranked.size()));
+  return static_cast<int>(ranked.size());
+}
+
 void Tarnel::checkTrainingOptions(const myOptions& trainingOptions) {
   if (trainingOptions.ONN_OUTPUTS_NUMBER != 1) {
     fatal("ONN_OUTPUTS_NUMBER is " + std::to_string(trainingOptions.ONN_OUTPUTS_NUMBER) +
@@ -167,34 +183,22 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
   logValidationError.close();
   if (epoch != options.nEpochs - 1) return;
 
-  // Rank only the epochs this run validated (a restart leaves earlier rows empty),
-  // with a stable bubble sort: ties keep the earlier epoch, NaN rows never move.
-  EpochErrors ranked;
-  EpochErrors unvalidated;
-  for (const auto& row : epochErrors) (row[0] >= 0 ? ranked : unvalidated).push_back(row);
-  for (int m = static_cast<int>(ranked.size()) - 1; m >= 1; --m) {
-    for (int j = 1; j <= m; ++j) {
-      if (ranked[j - 1][1] > ranked[j][1]) std::swap(ranked[j - 1], ranked[j]);
-    }
-  }
-  std::copy(ranked.begin(), ranked.end(), epochErrors.begin());
-  std::copy(unvalidated.begin(), unvalidated.end(), epochErrors.begin() + static_cast<long>(ranked.size()));
-
-  const int kept = std::min(nModels, static_cast<int>(ranked.size()));
+  const int validated = rankEpochs(epochErrors);
+  const int kept = std::min(nModels, validated);
   if (kept < 1) fatal("NO EPOCH WAS VALIDATED IN THIS RUN: NO MODEL CAN BE SELECTED\n");
   if (static_cast<int>(bestEpochs.size()) < kept) bestEpochs.resize(static_cast<size_t>(kept), 0.0);
 
   // Rewritten, not appended: the directory must predict with this run's epochs.
   std::ofstream models(filePath("models"), std::ios::trunc);
   for (int k = 0; k < kept; ++k) {
-    bestEpochs[k] = ranked[k][0];
+    bestEpochs[k] = epochErrors[k][0];
     if (!models.is_open()) std::cerr << "CANNOT OPEN " << modelDir << "/models\n";
     models << static_cast<int>(bestEpochs[k]) << '\n';
   }
   models.close();
 
-  for (size_t k = static_cast<size_t>(kept); k < ranked.size(); ++k) {
-    const std::string name = std::to_string(static_cast<int>(ranked[k][0]));
+  for (int k = kept; k < validated; ++k) {
+    const std::string name = std::to_string(static_cast<int>(epochErrors[k][0]));
     removeWeightFile(filePath("MNN" + name));
     removeWeightFile(filePath("ONN" + name));
   }
