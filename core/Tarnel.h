@@ -88,10 +88,9 @@ class Tarnel {
   void validate(Molecule* const* validationMolecules, const std::vector<double>& bounds,
                 std::vector<double>& bestEpochs, std::vector<double>& predictions,
                 std::vector<double>& targets, int epoch, int nModels, EpochErrors& epochErrors);
-  // Refuses options the training loop cannot run with.
-  static void checkTrainingOptions(const myOptions& trainingOptions);
-  // The same, plus a validation list too short to select a model.
-  void checkTrainingSetup() const;
+  // Refuses options the training loop cannot run with, and a validation list
+  // too short to select a model.
+  static void checkTrainingSetup(const myOptions& trainingOptions, int validationCount);
 
   // --- prediction
   void predict(Molecule* const* testMolecules, const std::vector<double>& bounds, int nModels);

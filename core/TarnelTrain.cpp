@@ -43,19 +43,15 @@ int Tarnel::rankEpochs(EpochErrors& epochErrors) {
   return static_cast<int>(ranked.size());
 }
 
-void Tarnel::checkTrainingOptions(const myOptions& trainingOptions) {
+void Tarnel::checkTrainingSetup(const myOptions& trainingOptions, int validationCount) {
   if (trainingOptions.ONN_OUTPUTS_NUMBER != 1) {
     fatal("ONN_OUTPUTS_NUMBER is " + std::to_string(trainingOptions.ONN_OUTPUTS_NUMBER) +
           ": training needs exactly 1 (only output 0 has a target)\n");
   }
   if (trainingOptions.batchBlocks < 1) fatal("batchBlocks must be 1 or more for training\n");
   if (trainingOptions.epsEpoch < 1) fatal("epsEpoch must be 1 or more for training\n");
-}
-
-void Tarnel::checkTrainingSetup() const {
-  checkTrainingOptions(options);
-  if (validationIndices.size() < 2) {
-    fatal("THE VALIDATION SET HOLDS " + std::to_string(validationIndices.size()) +
+  if (validationCount < 2) {
+    fatal("THE VALIDATION SET HOLDS " + std::to_string(validationCount) +
           " MOLECULES: AT LEAST 2 ARE NEEDED TO SELECT A MODEL\n");
   }
 }
@@ -96,9 +92,9 @@ double Tarnel::trainStep(Molecule* molecule, double* onnAttributes) {
 void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
                               Molecule* const* validationMolecules,
                               const std::vector<double>& bounds, int nModels) {
-  checkTrainingSetup();
   const int T = static_cast<int>(trainIndices.size());
   const int V = static_cast<int>(validationIndices.size());
+  checkTrainingSetup(options, V);
   const int nEpochs = options.nEpochs;
 
   double rate = options.epsilon;

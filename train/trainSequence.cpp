@@ -1,7 +1,6 @@
 #include "trainSequence.h"
 
 #include <charconv>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -10,17 +9,8 @@
 #include "General.h"
 #include "Tarnel.h"
 #include "floatToString.h"
-#include "indexList.h"
 
 namespace {
-
-// A list file that must open; `missingMessage` when it does not.
-std::vector<int> requiredList(const std::string& path, const std::string& missingMessage,
-                              int numMolecules) {
-  std::vector<int> list;
-  if (!readIndexListFile(path, numMolecules, list)) fatal(missingMessage);
-  return list;
-}
 
 std::vector<Molecule*> moleculeSet(const DataSet& data, const std::vector<int>& indices) {
   std::vector<Molecule*> set;
@@ -62,31 +52,20 @@ void writeBoundFile(const std::string& path, const std::vector<double>& bounds) 
   if (!out) fatal("CANNOT WRITE BOUND FILE " + path + "\n");
 }
 
-int runTrainingSequence(const TrainArgs& request, const myOptions& options) {
-  Tarnel::checkTrainingOptions(options);
-  std::ifstream dataFile("./data/" + request.dataset);
-  if (!dataFile.is_open()) fatal("CANNOT OPEN DATASET " + request.dataset + "\n");
-  const long before = static_cast<long>(clock());
-  DataSet data(dataFile, options.classes, "./data/" + request.dataset);
-  dataFile.close();
-  std::cout << "CPU_time_usage = " << get_CPU_time_usage(static_cast<long>(clock()), before) << '\n';
-
-  const std::string foldDir = request.foldDirectory();
+int runTrainingSequence(const TrainArgs& request, const myOptions& options, DataSet& data,
+                        const std::vector<int>& train, const std::vector<int>& validation,
+                        const std::vector<int>& test) {
+  // Refused before the model writes anything into its directory.
+  if (request.validationMode || request.testMode) {
+    Tarnel::checkTrainingSetup(options, static_cast<int>(validation.size()));
+  }
   const std::string modelDir = request.modelDirectory();
   const std::vector<Molecule*> all = data.pointers();
   auto model = std::make_unique<Tarnel>(all.data(), options, data.numMolecules, modelDir, 0);
   model->restartEpoch = 0;
-
-  model->trainIndices = requiredList(foldDir + "/train", "CANNOT OPEN train FILE\n", data.numMolecules);
-  if (request.testMode && !request.validationMode) {
-    if (!readIndexListFile(foldDir + "/test", data.numMolecules, model->testIndices)) {
-      std::cerr << "CANNOT OPEN test FILE\n";
-    }
-  }
-  if (request.testMode || request.validationMode) {
-    model->validationIndices =
-        requiredList(foldDir + "/validation", "CANNOT OPEN validation FILE\n", data.numMolecules);
-  }
+  model->trainIndices = train;
+  model->testIndices = test;
+  model->validationIndices = validation;
 
   const std::vector<Molecule*> trainSet = moleculeSet(data, model->trainIndices);
   const std::vector<Molecule*> testSet = moleculeSet(data, model->testIndices);
@@ -94,7 +73,7 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options) {
 
   std::vector<Molecule*> scaled;
   const std::vector<Molecule*> trainScaled = notYetScaled(trainSet, scaled);
-  if (trainScaled.empty()) fatal("THE TRAINING LIST " + foldDir + "/train HOLDS NO MOLECULES\n");
+  if (trainScaled.empty()) fatal("THE TRAINING LIST " + request.foldDirectory() + "/train HOLDS NO MOLECULES\n");
   data.normalizeTargets(trainScaled.data(), static_cast<int>(trainScaled.size()));
   const std::vector<double> bounds = {data.minTarget, data.maxTarget, data.lowerBound,
                                       data.upperBound, data.minLogP,  data.maxLogP};
