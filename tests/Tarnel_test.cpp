@@ -64,6 +64,7 @@ TEST(TarnelGradient, OneTrainingStepMatchesNumericDerivatives) {
     MoleculeSpec molecule;
   };
   const Case cases[] = {{"fused bicycle", bicycle()}, {"fused tricycle", tricycle()}, {"two-fragment salt", salt()}};
+  double largestGap = 0.0;
   for (int properties : {0, 1}) {
     for (const Case& c : cases) {
       ScratchDir dir;
@@ -78,12 +79,15 @@ TEST(TarnelGradient, OneTrainingStepMatchesNumericDerivatives) {
         const double scale = 1e-3 * largestGradient(*net);
         ASSERT_GT(scale, 0.0) << c.name;
         for (Layer* layer : {net->lower.get(), net->upper.get()}) {
-          EXPECT_LT(worstGap(*model, m, *layer, scale), 1e-6)
+          const double gap = worstGap(*model, m, *layer, scale);
+          largestGap = std::max(largestGap, gap);
+          EXPECT_LT(gap, 1e-6)
               << c.name << " properties " << properties << (net == model->MNN.get() ? " MNN" : " ONN");
         }
       }
     }
   }
+  std::cout << "largest relative gradient gap: " << largestGap << std::endl;
 }
 
 TEST(TarnelConstruction, ChildSlotsInputsAndFiles) {
@@ -398,4 +402,39 @@ TEST(TarnelStatistics, ErrorPairCorrelationAndScaling) {
   testing::internal::CaptureStdout();
   model->print(std::vector<double>{1, 2.5}.data(), 2, "x:");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "x:1 2.5 \n");
+}
+
+TEST(TarnelTraining, SupersededWeightFilesAlreadyGoneAreFineOtherRemovalFailuresAreNot) {
+  for (bool blocked : {false, true}) {
+    ScratchDir dir;
+    const std::string d = dir.path().string();
+    auto data = loadDataSet(smallTrainingSet());
+    myOptions options = smallOptions(0);
+    options.nEpochs = 12;
+    auto model = buildModel(*data, options, d);
+    model->validationIndices = {4, 5};
+    Molecule* validation[2] = {data->molecules[4].get(), data->molecules[5].get()};
+    // Epochs 0..10 already validated; epoch 3 ranks last and must go.
+    EpochErrors rows(12, {-1.0, 0.0});
+    for (int e = 0; e <= 10; ++e) {
+      rows[e] = {static_cast<double>(e), e == 3 ? 100.0 : 0.01 * e};
+      if (e == 3) continue;
+      std::ofstream onn(d + "/ONN" + std::to_string(e)), mnn(d + "/MNN" + std::to_string(e));
+      model->write(onn, mnn);
+    }
+    if (blocked) writeText(d + "/MNN3/keep", "a directory that cannot be removed as a file");
+    std::vector<double> best(10), predictions(2), targets(2);
+    const std::vector<double> bounds = {-1.0, 1.0, -0.5, 0.5, 0.0, 1.0};
+    auto run = [&] { model->validate(validation, bounds, best, predictions, targets, 11, 10, rows); };
+    if (blocked) {
+      EXPECT_EQ(fatalMessage(run), "CANNOT RUN " + d + "/MNN3\n");
+    } else {
+      testing::internal::CaptureStdout();
+      run();
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(readText(d + "/flagVal"), "DONE");
+      EXPECT_EQ(best[0], 0.0);
+      EXPECT_EQ(lines(readText(d + "/models")), 10);
+    }
+  }
 }
