@@ -1,0 +1,24 @@
+#pragma once
+// Turns a parsed molecule into the atoms and bonds of a data set record, in
+// the form the molecule reader takes, or says why it cannot.
+
+#include <string>
+
+#include <GraphMol/RWMol.h>
+
+#include "Record.h"
+
+struct RecordSettings {
+  bool explicitH = false;  // keep hydrogens as atoms (adds the implicit ones too)
+  bool aromatic = false;   // aromatic bonds as type 4 instead of Kekule single/double
+};
+
+// Limits of the molecule reader and its graph.
+constexpr int kMaxAtoms = 10000;
+constexpr int kMaxNeighbours = 40;
+
+// Sanitises mol, computes its Crippen logP into logP when computeLogP is
+// set, and fills record.atoms and record.bonds. Returns an empty string on
+// success, else the reason the molecule is skipped.
+std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,
+                             double& logP, Record& record);
