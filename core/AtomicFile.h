@@ -1,0 +1,31 @@
+#pragma once
+// Writes a file so that a reader sees either the old complete file or the new
+// complete one, never a part: the text goes to a temporary file in the same
+// directory, and commit() flushes it, closes it and renames it into place.
+
+#include <fstream>
+#include <string>
+
+class AtomicFile {
+ public:
+  // Opens the temporary file; isOpen() tells whether that worked.
+  explicit AtomicFile(std::string path, std::ios::openmode mode = std::ios::out);
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  // Removes the temporary file when commit() was not reached.
+  ~AtomicFile();
+
+  bool isOpen() const { return out_.is_open(); }
+  std::ofstream& stream() { return out_; }
+  const std::string& path() const { return path_; }
+
+  // Flushes, closes and renames into place. A failed write, close or rename
+  // (a full disk, say) throws Fatal naming the file; the old file stays.
+  void commit();
+
+ private:
+  std::string path_;
+  std::string temp_;
+  std::ofstream out_;
+  bool committed_ = false;
+};
