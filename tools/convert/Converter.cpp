@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "AtomicFile.h"
 #include "CsvSource.h"
 #include "General.h"
 #include "MoleculeToRecord.h"
@@ -38,11 +39,12 @@ std::unique_ptr<MoleculeSource> openSource(const ConvertOptions& o, std::istream
                                      o.delimiter);
 }
 
+// A failed run leaves no half-written data set behind.
 void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) fatal("tarnelConvert: cannot write " + path + "\n");
+  AtomicFile file(path, std::ios::out | std::ios::binary);
+  if (!file.isOpen()) fatal("tarnelConvert: cannot write " + path + "\n");
+  file.stream() << text;
+  file.commit();
 }
 
 }  // namespace
@@ -62,8 +64,10 @@ ConvertSummary convert(const ConvertOptions& o, std::ostream& report) {
     const SourceRecord& s = sourceRecord;
     std::string why = s.error;
     double target = 0, logP = 0;
+    if (why.empty() && s.target && s.target->empty()) why = "no target value";
     if (why.empty() && s.target && !parseNumber(*s.target, target))
       why = "target \"" + *s.target + "\" is not a number";
+    if (why.empty() && s.logP && s.logP->empty()) why = "no logP value";
     if (why.empty() && s.logP && !parseNumber(*s.logP, logP))
       why = "logP \"" + *s.logP + "\" is not a number";
     if (why.empty()) why = moleculeToRecord(*s.mol, o.record, !s.logP, logP, record);

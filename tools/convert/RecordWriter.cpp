@@ -1,7 +1,10 @@
 #include "RecordWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,6 +18,8 @@ void appendf(std::string& line, const char* format, int value) {
 }
 
 void appendCoordinate(std::string& line, double value) {
+  // A value that rounds to zero is written 0.0000, never -0.0000.
+  if (value > -0.00005 && value < 0.00005) value = 0;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, " %9.4f", value);
   line += buffer;
@@ -71,7 +76,7 @@ void writeRecord(std::ostream& out, const Record& record) {
     line += atom.symbol;
     if (atom.symbol.size() < 3) line.append(3 - atom.symbol.size(), ' ');
     appendf(line, " %1d", atom.massDiff);
-    appendf(line, " %2d", atom.radical == 2 && atom.charge == 0 ? 4 : chargeCode(atom.charge));
+    appendf(line, " %2d", chargeCode(atom.charge));
     line += "  0  0  0";
     out << line << '\n';
   }
