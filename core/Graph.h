@@ -1,1 +1,72 @@
 #pragma once
+// The undirected graph of a molecule's atoms and bonds, with its orientation towards
+// every atom taken as root: per-root order, children and parents, and its components.
+
+#include <array>
+#include <vector>
+
+struct Node;
+
+class Graph {
+ public:
+  static constexpr int maxNeighbours = 40;
+  static constexpr int maxComponents = 2000;
+  using NeighbourList = std::array<int, maxNeighbours>;
+
+  const std::vector<std::vector<int>>* bondStereo;  // the molecule's matrix; never read here
+  // Per root: the reachable nodes, farthest first (equal distances by decreasing index),
+  // the root last, then -1. From orderGraph() to unloadGraph().
+  std::vector<std::vector<int>> order;
+  // Cycle search results (getCycles): per component.
+  std::vector<int> numCycles;
+  std::vector<std::vector<int>> backEdge;
+  std::vector<std::vector<std::vector<int>>> cycles;
+  std::vector<std::vector<int>> adjacency;  // copy of the bond-type matrix; > 0 means bonded
+  std::vector<Node*> nodes;                 // borrowed from the molecule
+  int numNodes;
+  int numEdges;
+  int numScc = 0;
+  // [root][node]: counts and lists (ascending node indices, free slots -1).
+  // From loadNeighbours() to unloadGraph().
+  std::vector<std::vector<int>> num_children, num_parents;
+  std::vector<std::vector<NeighbourList>> children, parents;
+  std::vector<int> sccSize;
+  // [component][member][k]: each member's own order restricted to its component.
+  std::vector<std::vector<std::vector<int>>> sccOrder;
+  int mainScc = -1;
+
+  // Copies `adjacency` (numNodes x numNodes); keeps the node pointers and the stereo
+  // matrix pointer as given. Diagonal entries are never treated as bonds.
+  Graph(std::vector<Node*> nodes, const std::vector<std::vector<int>>& adjacency,
+        const std::vector<std::vector<int>>* bondStereo, int numNodes, int numEdges);
+
+  // Builds order, numScc, sccSize, sccOrder and mainScc. Throws Fatal beyond
+  // maxComponents components.
+  void orderGraph();
+  // Hop distances from one root into its row of the working distance table
+  // (breadth-first: every bond is one step). Used by orderGraph().
+  void dijkstra(int root);
+  // Fills the root's order row from its distance row. Used by orderGraph().
+  void orderGraph(int root);
+  // Connected components from the order rows. Used by orderGraph().
+  void getScc();
+
+  // Builds the per-root neighbour tables; needs orderGraph() first. Throws Fatal when a
+  // node has more than maxNeighbours neighbours.
+  void loadNeighbours();
+  void setNeighbours(int root);
+  // Drops everything orderGraph() and loadNeighbours() built; harmless when nothing is built.
+  void unloadGraph();
+  // Drops the parent lists, order and component tables; keeps children and num_children.
+  void lightenGraph();
+
+  Node* getNode(int i) const { return nodes[i]; }
+  void setMainScc();
+  bool isCycle() const { return false; }
+
+ private:
+  std::vector<int> distance_;  // numNodes x numNodes, row-major; only inside orderGraph()
+  // Bonded neighbours of each node in ascending order, as offsets into one flat list.
+  std::vector<int> neighbourStart_, neighbourList_;
+  std::vector<int> scratch_;  // numNodes + 1 ints reused by the per-root steps
+};

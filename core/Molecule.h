@@ -1,1 +1,86 @@
 #pragma once
+// One molecule read from an MDL V2000 connection-table record of a data set file.
+
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Graph;
+
+// One atom as read from the atom block (plus its property lines).
+struct Node {
+  int index;  // 0-based position in the atom block
+  double x, y, z;
+  int atomCode;  // element code 0..74 (Molecule::translateU)
+  int massDiff;
+  int charge;
+  int radical;
+  int stereoParity;
+  int valence;
+  int aux;  // always 0 as read
+};
+
+class Molecule {
+ public:
+  // Limits checked on the counts line before anything is allocated.
+  static constexpr int maxAtoms = 10000;
+  static constexpr int maxBonds = 100000;
+  static constexpr int numAtomCodes = 75;
+
+  std::vector<int> atomMap;                  // all -1; released by lightenMolecule
+  std::vector<std::unique_ptr<Node>> nodes;  // atom-block order; the graph borrows them
+  std::vector<int> valences;                 // released by lightenMolecule
+  std::vector<std::string> atomSymbols;      // symbol up to its first '.'; released by lightenMolecule
+  std::vector<std::string> atomTypes;        // symbol without any '.'; released by lightenMolecule
+  std::vector<std::vector<int>> bondTypes;   // n x n, symmetric, 0 = no bond
+  std::vector<std::vector<int>> bondStereo;  // n x (n + 1), symmetric; the last column is unused
+  std::string token;                         // the record's label word after construction
+  int numAtoms = 0;
+  int numBonds = 0;
+  std::unique_ptr<Graph> graph;
+  double target = 0;
+  double rawTarget = 0;
+  double logP = 0;
+  std::vector<double> atomWeights;  // filled only by loadweights
+
+  // Filled only by getMol2Info.
+  std::vector<double> partialCharges;
+  std::string mol2Types;
+
+  // Reads one record from a stream positioned at its first header word. `index` (the
+  // record's 0-based position in its data set) and `source` (the file) only name the
+  // record in messages. Malformed input throws Fatal with a one-line message.
+  explicit Molecule(std::istream& in, int index = 0, const std::string& source = "");
+  ~Molecule();
+  // The graph points into this object, so it stays where it was built.
+  Molecule(const Molecule&) = delete;
+  Molecule& operator=(const Molecule&) = delete;
+
+  // Releases atomSymbols, atomTypes, atomMap and valences.
+  void lightenMolecule();
+
+  // Element code of a symbol (whole word, case-sensitive); unknown symbols throw Fatal.
+  static int translateU(const std::string& symbol);
+  // The symbol of an element code 0..74, or nullptr outside that range.
+  static const char* atomCodeSymbol(int code);
+  // Valence of a symbol; 3 for a symbol that is not in the element table.
+  static int getValance(const std::string& symbol);
+  // 6 for "S"; any other symbol throws Fatal with a diagnostic listing its atoms.
+  int getValance2(const std::string& symbol) const;
+  // Code of a mol2 atom type (a numbering of its own, 0..56); -1 for pseudo-atom types;
+  // unknown types throw Fatal.
+  static int translateMol2U(const std::string& type);
+
+  int getBondType(int row, int col) const;
+  // Prints the text and stores the sum of its characters (as signed bytes) into
+  // atomMap[index]. Valid only before lightenMolecule.
+  void setAtomMap(int index, const std::string& text);
+  // Reads "avgweights" if present, then sets every atom weight to 1.0.
+  void loadweights();
+
+ private:
+  std::string where() const;  // "source: molecule i" for messages
+  int index_;
+  std::string source_;
+};

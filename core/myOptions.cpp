@@ -1,1 +1,78 @@
 #include "myOptions.h"
+
+#include <iostream>
+#include <string>
+
+#include "General.h"
+
+namespace {
+
+// Reads one value; on failure the member keeps what it held and reading stops.
+template <typename T>
+bool readValue(std::istream& in, T& member) {
+  T value{};
+  if (!(in >> value)) return false;
+  member = value;
+  return true;
+}
+
+[[noreturn]] void refuse(const char* key, int value, const char* expected) {
+  fatal(std::string("INVALID OPTION ") + key + " = " + std::to_string(value) + " (expected " + expected + ")\n");
+}
+
+}  // namespace
+
+myOptions::myOptions(std::istream& in) {
+  // A word of any length is read whole, so an over-long word is simply unknown.
+  std::string word;
+  while (in >> word) {
+    bool ok = true;
+    if (word == "classes") ok = readValue(in, classes);
+    else if (word == "ONN_OUTPUTS_NUMBER") ok = readValue(in, ONN_OUTPUTS_NUMBER);
+    else if (word == "ONN_HIDDEN_UNITS") ok = readValue(in, ONN_HIDDEN_UNITS);
+    else if (word == "MNN_OUTPUTS_NUMBER") ok = readValue(in, MNN_OUTPUTS_NUMBER);
+    else if (word == "MNN_HIDDEN_UNITS") ok = readValue(in, MNN_HIDDEN_UNITS);
+    else if (word == "seed") ok = readValue(in, seed);
+    else if (word == "epsilon") ok = readValue(in, epsilon);
+    else if (word == "nEpochs") ok = readValue(in, nEpochs);
+    else if (word == "batchBlocks") ok = readValue(in, batchBlocks);
+    else if (word == "folds") ok = readValue(in, folds);
+    else if (word == "epsilonMin") ok = readValue(in, epsilonMin);
+    else if (word == "epsEpoch") ok = readValue(in, epsEpoch);
+    else if (word == "properties") ok = readValue(in, properties);
+    if (!ok) break;
+  }
+  if (classes == 0) fatal("Classes = 0 program will quit\n");
+}
+
+void myOptions::write() const {
+  const char* rule = "///////////////////////////////////////////////////////";
+  std::cout << rule << std::endl
+            << "OPTIONS" << std::endl
+            << "classes " << classes << std::endl
+            << "ONN_OUTPUTS_NUMBER " << ONN_OUTPUTS_NUMBER << std::endl
+            << "ONN_HIDDEN_UNITS " << ONN_HIDDEN_UNITS << std::endl
+            << "MNN_OUTPUTS_NUMBER " << MNN_OUTPUTS_NUMBER << std::endl
+            << "MNN_HIDDEN_UNITS " << MNN_HIDDEN_UNITS << std::endl
+            << "seed " << seed << std::endl
+            << "epsilon " << epsilon << std::endl
+            << "nEpochs " << nEpochs << std::endl
+            << "batchBlocks " << batchBlocks << std::endl
+            << "folds " << folds << std::endl
+            << "epsilonMin " << epsilonMin << std::endl
+            << "epsEpoch " << epsEpoch << std::endl
+            << "properties " << properties << std::endl
+            << rule << std::endl;
+}
+
+void myOptions::validate() const {
+  const struct { const char* key; int value; } sizes[] = {
+      {"ONN_OUTPUTS_NUMBER", ONN_OUTPUTS_NUMBER}, {"ONN_HIDDEN_UNITS", ONN_HIDDEN_UNITS},
+      {"MNN_OUTPUTS_NUMBER", MNN_OUTPUTS_NUMBER}, {"MNN_HIDDEN_UNITS", MNN_HIDDEN_UNITS}};
+  for (const auto& size : sizes)
+    if (size.value < 1 || size.value > 1024) refuse(size.key, size.value, "1 to 1024");
+  if (batchBlocks < 1) refuse("batchBlocks", batchBlocks, "1 or more");
+  if (epsEpoch < 1) refuse("epsEpoch", epsEpoch, "1 or more");
+  if (nEpochs < 1) refuse("nEpochs", nEpochs, "1 or more");
+  if (properties != 0 && properties != 1) refuse("properties", properties, "0 or 1");
+}

@@ -1,1 +1,37 @@
 #pragma once
+// The hyper-parameters of one model, read from its "myOptions" file.
+
+#include <istream>
+
+class myOptions {
+ public:
+  // Every member starts at 0, so a file that never sets `classes` is refused.
+  int classes = 0;
+  int ONN_OUTPUTS_NUMBER = 0;
+  int ONN_HIDDEN_UNITS = 0;
+  int MNN_OUTPUTS_NUMBER = 0;
+  int MNN_HIDDEN_UNITS = 0;
+  int seed = 0;
+  double epsilon = 0;
+  int nEpochs = 0;
+  int batchBlocks = 0;
+  int folds = 0;
+  double epsilonMin = 0;
+  int epsEpoch = 0;
+  int properties = 0;
+
+  myOptions() = default;
+
+  // Reads "key value" words until a value fails to parse or the stream ends; unknown
+  // words are skipped; a repeated key keeps its later value. Throws Fatal when
+  // `classes` is 0 afterwards.
+  explicit myOptions(std::istream& in);
+
+  // Echoes the options to standard output between two lines of slashes.
+  void write() const;
+
+  // Refuses values the programs cannot run with (network sizes outside 1..1024,
+  // batchBlocks, epsEpoch or nEpochs below 1, properties other than 0 or 1).
+  // Throws Fatal naming the key.
+  void validate() const;
+};

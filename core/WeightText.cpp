@@ -1,0 +1,87 @@
+#include "WeightText.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "General.h"
+
+namespace {
+
+std::string nextWord(std::istream& in, const std::string& where, const std::string& what) {
+  std::string word;
+  if (!(in >> word)) fatal(where + ": file ends where " + what + " was expected\n");
+  return word;
+}
+
+}  // namespace
+
+int readIntWord(std::istream& in, const std::string& where, const std::string& what) {
+  const std::string word = nextWord(in, where, what);
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(word.c_str(), &end, 10);
+  if (end == word.c_str() || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+    fatal(where + ": expected an integer for " + what + ", found \"" + word + "\"\n");
+  return static_cast<int>(value);
+}
+
+double readRealWord(std::istream& in, const std::string& where, const std::string& what) {
+  const std::string word = nextWord(in, where, what);
+  char* end = nullptr;
+  const double value = std::strtod(word.c_str(), &end);
+  if (end == word.c_str() || *end != '\0' || !std::isfinite(value))
+    fatal(where + ": expected a number for " + what + ", found \"" + word + "\"\n");
+  return value;
+}
+
+int LayerBlock::inputWidth() const {
+  int sum = 0;
+  for (int size : groupSize) sum += size;
+  return sum;
+}
+
+int LayerBlock::attributeWidth() const {
+  int sum = 0;
+  for (int j = 0; j < nAttributes; ++j) sum += groupSize[j];
+  return sum;
+}
+
+LayerBlock parseLayerBlock(std::istream& in, const std::string& where) {
+  LayerBlock b = parseLayerShape(in, where);
+  parseLayerValues(in, where, b);
+  return b;
+}
+
+LayerBlock parseLayerShape(std::istream& in, const std::string& where) {
+  LayerBlock b;
+  b.nUnits = readIntWord(in, where, "the number of units");
+  if (b.nUnits < 0 || b.nUnits > maxUnits)
+    fatal(where + ": " + std::to_string(b.nUnits) + " units, a layer holds 0 to " +
+          std::to_string(maxUnits) + "\n");
+  b.nAttributes = readIntWord(in, where, "the number of attribute groups");
+  b.nContextual = readIntWord(in, where, "the number of contextual groups");
+  if (b.nAttributes < 0 || b.nContextual < 0)
+    fatal(where + ": negative number of input groups\n");
+  // Widths and weights are pushed as read, so a bogus count in a short file
+  // ends at the file's end instead of allocating for it up front.
+  long width = 0;
+  for (long j = 0; j < static_cast<long>(b.nAttributes) + b.nContextual; ++j) {
+    const int size = readIntWord(in, where, "a group width");
+    if (size < 0) fatal(where + ": negative width " + std::to_string(size) + " of group " + std::to_string(j) + "\n");
+    width += size;
+    if (width > INT_MAX) fatal(where + ": input width too large\n");
+    b.groupSize.push_back(size);
+  }
+  return b;
+}
+
+void parseLayerValues(std::istream& in, const std::string& where, LayerBlock& b) {
+  const int width = b.inputWidth();
+  for (int i = 0; i < b.nUnits; ++i) {
+    const std::string unit = " of unit " + std::to_string(i);
+    for (int k = 0; k < width; ++k) b.weights.push_back(readRealWord(in, where, "a weight" + unit));
+    b.biases.push_back(readRealWord(in, where, "the bias" + unit));
+  }
+}

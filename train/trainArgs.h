@@ -1,0 +1,31 @@
+#pragma once
+// The training program's command line: which data set, experiment, fold and model, and
+// which mode to run.
+
+#include <string>
+
+extern const char* const trainUsage;
+
+struct TrainArgs {
+  std::string dataset;  // file name under ./data/
+  std::string testId;
+  int fold = -1;
+  int model = -1;
+  bool validationMode = false;  // -vl
+  bool testMode = false;        // -tsval
+  bool restart = false;
+  int restartEpoch = 0;
+
+  // Every run directory lies under "test/" + testId.
+  std::string foldDirectory() const;   // test/T/foldF
+  std::string modelDirectory() const;  // test/T/foldF/modelM (no trailing slash)
+  std::string optionsPath() const;     // test/T/fold0/modelM/myOptions, always fold 0
+};
+
+// Parses the arguments (argv[0] included in the scan). Usage errors throw Fatal with
+// the usage text.
+TrainArgs parseTrainArgs(int argc, const char* const* argv);
+
+// Leading decimal integer of a text, as C's atoi reads it (0 when there are no digits),
+// clamped to the int range.
+int leadingInteger(const char* text);
