@@ -6,9 +6,18 @@
 #include <GraphMol/PeriodicTable.h>
 #include <GraphMol/SanitException.h>
 
-#include "ElementTable.h"
+#include "Graph.h"
+#include "Molecule.h"
 
 namespace {
+
+// Whether the molecule reader's element table holds the symbol (the reader
+// refuses any other).
+bool readerKnows(const std::string& symbol) {
+  for (int code = 0; Molecule::atomCodeSymbol(code) != nullptr; ++code)
+    if (symbol == Molecule::atomCodeSymbol(code)) return true;
+  return false;
+}
 
 // Connection-table radical codes: 2 doublet (one unpaired electron), 3 triplet.
 int radicalCode(unsigned int electrons) {
@@ -46,14 +55,17 @@ std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, 
 
   const unsigned int n = mol.getNumAtoms();
   if (n == 0) return "no atoms";
-  if (n > static_cast<unsigned int>(kMaxAtoms))
-    return std::to_string(n) + " atoms, more than the reader's limit of " + std::to_string(kMaxAtoms);
+  if (n > static_cast<unsigned int>(Molecule::maxAtoms))
+    return std::to_string(n) + " atoms, more than the reader's limit of " + std::to_string(Molecule::maxAtoms);
+  if (mol.getNumBonds() > static_cast<unsigned int>(Molecule::maxBonds))
+    return std::to_string(mol.getNumBonds()) + " bonds, more than the reader's limit of " +
+           std::to_string(Molecule::maxBonds);
   for (const RDKit::Atom* atom : mol.atoms()) {
-    if (elementCode(atom->getSymbol()) < 0)
+    if (!readerKnows(atom->getSymbol()))
       return "element " + atom->getSymbol() + " is not in the reader's element table";
-    if (atom->getDegree() > static_cast<unsigned int>(kMaxNeighbours))
+    if (atom->getDegree() > static_cast<unsigned int>(Graph::maxNeighbours))
       return "atom " + std::to_string(atom->getIdx() + 1) + " has more than " +
-             std::to_string(kMaxNeighbours) + " neighbours";
+             std::to_string(Graph::maxNeighbours) + " neighbours";
   }
   if (!hadCoordinates) RDDepict::compute2DCoords(mol);
   const RDKit::Conformer& conformer = mol.getConformer();

@@ -13,10 +13,6 @@ struct RecordSettings {
   bool aromatic = false;   // aromatic bonds as type 4 instead of Kekule single/double
 };
 
-// Limits of the molecule reader and its graph.
-constexpr int kMaxAtoms = 10000;
-constexpr int kMaxNeighbours = 40;
-
 // Sanitises mol, computes its Crippen logP into logP when computeLogP is
 // set, and fills record.atoms and record.bonds. Returns an empty string on
 // success, else the reason the molecule is skipped.
