@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,8 +10,7 @@
 
 namespace {
 
-// An NNt weight file (NNr shares the format) with weights large enough that
-// an unbounded output leaves (-1, 1).
+// An NNt weight file (NNr shares the format).
 std::string weightFile(int outputLayer) {
   const int sizes[] = {3};
   NNt t(1, 2, 4, 2, sizes, 2, outputLayer, 1);
@@ -45,7 +42,11 @@ TEST(NNr, OutputIsUnboundedAndFileRoundTrips) {
   const double x[] = {0, 1, 0}, c[] = {1, 1};
   n.forward(x, c);
   EXPECT_EQ(n.upper->output, n.upper->net);  // identity output layer
-  EXPECT_GT(std::max(std::fabs(n.upper->output[0]), std::fabs(n.upper->output[1])), 1.0);
+  const double before = n.upper->output[0], bias = n.upper->B[0];
+  n.upper->B[0] = bias + 10;
+  n.forward(x, c);
+  EXPECT_NEAR(n.upper->output[0], before + 10, 1e-12);
+  n.upper->B[0] = bias;
   std::ostringstream out;
   n.write(out);
   EXPECT_EQ(out.str(), file);
