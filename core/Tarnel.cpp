@@ -24,20 +24,22 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
     : modelDir(std::move(modelDir_)) {
   popertiesNum = options_.properties;
   if (predictMode == 0) {
+    // Everything that can refuse the molecules (the neighbour limit among
+    // them) runs before the first file of the directory is touched.
+    totalAtoms = getAllAtoms(molecules, moleculeCount);
+    MAX_CHILDREN = getMaxNumberOfChildren(molecules, moleculeCount);
     logTP.open(filePath("logTP"), std::ios::app);
     std::cout << filePath("logTP") << '\n';
     if (!logTP.is_open()) fatal("CANNOT OPEN logTP file\n");
     logTPVal.open(filePath("logTPVal"), std::ios::app);
     std::cout << filePath("logTPVal") << '\n';
     if (!logTPVal.is_open()) fatal("CANNOT OPEN logTPVal file\n");
-    totalAtoms = getAllAtoms(molecules, moleculeCount);
     writeTotalAtoms(filePath("totalAtoms"));
     options = options_;
     std::cout << "Seed=" << options.seed << '\n';
     for (const std::string& symbol : totalAtoms) std::cout << symbol << ' ';
     std::cout << '\n';
     ATOM_NUMBER = static_cast<int>(totalAtoms.size());
-    MAX_CHILDREN = getMaxNumberOfChildren(molecules, moleculeCount);
     writeMAX_CHILDREN(filePath("MAX_CHILDREN"));
     std::cout << "MAX_CHILDREN=" << MAX_CHILDREN << '\n';
   } else {

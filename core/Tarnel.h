@@ -102,6 +102,9 @@ class Tarnel {
                         std::vector<double> bounds, int nModels);
   // The first nModels names of `models`; refuses a missing file or one with no names.
   std::vector<std::string> readModelNames(int nModels) const;
+  // Loads every named weight pair once, so a missing, damaged or mismatched
+  // file is refused before any prediction is made.
+  void checkWeightPairs(const std::vector<std::string>& names);
 
   // --- model directory files
   void read(std::string onnPath, std::string mnnPath);

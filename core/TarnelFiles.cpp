@@ -1,5 +1,9 @@
 // Model directory files: weight pairs, vocabulary and child-slot count.
+// Files another program reads are written through AtomicFile, so a reader
+// sees the old complete file or the new one, and a failed write ends the run.
 #include <iostream>
+
+#include "AtomicFile.h"
 
 #include "General.h"
 #include "Tarnel.h"
@@ -22,28 +26,30 @@ void Tarnel::write(std::ofstream& onnFile, std::ofstream& mnnFile) {
 
 void Tarnel::writeTotalAtoms(const std::string& path) {
   std::cout << path << '\n';
-  std::ofstream out(path, std::ios::trunc);
-  if (!out.is_open()) fatal("CANNOT OPEN totalAtoms FILE\n");
-  for (const std::string& symbol : totalAtoms) out << symbol << '\n';
+  AtomicFile out(path);
+  if (!out.isOpen()) fatal("CANNOT OPEN totalAtoms FILE\n");
+  for (const std::string& symbol : totalAtoms) out.stream() << symbol << '\n';
+  out.commit();
 }
 
 void Tarnel::readTotalAtoms(const std::string& path) {
   std::ifstream in(path);
-  if (!in.is_open()) {
-    std::cerr << "CANNOT OPEN totalAtoms FILE\n";
-    return;
-  }
+  // Without its vocabulary a model cannot be checked against new molecules.
+  if (!in.is_open()) fatal("CANNOT OPEN totalAtoms FILE\n");
   std::string word;
-  while (in >> word) totalAtoms.push_back(word);
+  while (in >> word) {
+    Molecule::translateU(word);  // an unknown symbol is refused with its message
+    totalAtoms.push_back(word);
+  }
+  if (totalAtoms.empty()) fatal("THE totalAtoms FILE " + path + " HOLDS NO ATOM SYMBOLS\n");
 }
 
 void Tarnel::writeMAX_CHILDREN(const std::string& path) {
-  std::ofstream out(path, std::ios::trunc);
-  if (out.is_open()) {
-    out << MAX_CHILDREN;
-  } else {
-    std::cerr << "CANNOT OPEN MAX_CHILDREN FILE FOR WRITING\n";
-  }
+  AtomicFile out(path);
+  // The prediction program cannot use the model without this file.
+  if (!out.isOpen()) fatal("CANNOT OPEN MAX_CHILDREN FILE FOR WRITING\n");
+  out.stream() << MAX_CHILDREN;
+  out.commit();
 }
 
 void Tarnel::readMAX_CHILDREN(const std::string& path) {
@@ -53,5 +59,10 @@ void Tarnel::readMAX_CHILDREN(const std::string& path) {
   int value = 0;
   // A file that does not begin with a non-negative decimal integer is as unusable as a missing one.
   if (!(in >> value) || value < 0) fatal(failure);
+  // Nothing may follow the number, and no node has more children than neighbours.
+  std::string rest;
+  if (in >> rest || value > Graph::maxNeighbours)
+    fatal("THE MAX_CHILDREN FILE " + path + " IS NOT A CHILD-SLOT COUNT FROM 0 TO " +
+          std::to_string(Graph::maxNeighbours) + "\n");
   MAX_CHILDREN = value;
 }

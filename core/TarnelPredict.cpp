@@ -1,7 +1,9 @@
 // Ensemble predictions: test set of the training program, new molecules of the
 // prediction program, and the descriptor dump.
+#include <algorithm>
 #include <iostream>
 
+#include "AtomicFile.h"
 #include "General.h"
 #include "Tarnel.h"
 
@@ -10,9 +12,26 @@ std::vector<std::string> Tarnel::readModelNames(int nModels) const {
   if (!in.is_open()) fatal("CANNOT OPEN models FILE\n");
   std::vector<std::string> names;
   std::string word;
-  while (static_cast<int>(names.size()) < nModels && in >> word) names.push_back(word);
+  while (static_cast<int>(names.size()) < nModels && in >> word) {
+    // Each name is an epoch number: anything else is a damaged file, not a
+    // weight pair to look for.
+    const bool digits = word.size() <= 9 && std::all_of(word.begin(), word.end(), [](char c) {
+                          return c >= '0' && c <= '9';
+                        });
+    if (!digits)
+      fatal("THE models FILE " + filePath("models") + ": entry " + std::to_string(names.size() + 1) + " is \"" +
+            word.substr(0, 40) + "\", expected an epoch number\n");
+    names.push_back(word);
+  }
   if (names.empty()) fatal("NO MODEL NAMES IN " + filePath("models") + "\n");
   return names;
+}
+
+void Tarnel::checkWeightPairs(const std::vector<std::string>& names) {
+  // Each pair is loaded once into the networks, which refuse a file whose
+  // shape differs from the options and vocabulary (naming the file), an early
+  // end and a non-number, before anything is predicted.
+  for (const std::string& name : names) read(filePath("ONN" + name), filePath("MNN" + name));
 }
 
 void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& bounds,
@@ -40,11 +59,12 @@ void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& 
     logTP << prediction << '\t' << testMolecules[j]->rawTarget << '\n';
     std::cout << prediction << '\t' << testMolecules[j]->rawTarget << '\n';
   }
-  std::ofstream flag(filePath("flag"), std::ios::trunc);
-  if (!flag.is_open()) fatal("CANNOT OPEN FLAG FILE\n");
-  flag << "DONE";
+  AtomicFile flag(filePath("flag"));
+  if (!flag.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
+  flag.stream() << "DONE";
   logTP.close();
-  flag.close();
+  if (!logTP) fatal("CANNOT WRITE " + filePath("logTP") + "\n");
+  flag.commit();
 }
 
 std::vector<double> Tarnel::predictTarget(Molecule* const* molecules, std::vector<double> bounds,

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "AtomicFile.h"
 #include "General.h"
 #include "Tarnel.h"
 
@@ -169,11 +170,17 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
       epochErrors[epoch] = {static_cast<double>(epoch), error[0]};
     }
     const std::string name = std::to_string(epoch);
-    std::ofstream mnnFile(filePath("MNN" + name), std::ios::trunc);
-    std::ofstream onnFile(filePath("ONN" + name), std::ios::trunc);
-    if (!mnnFile.is_open()) std::cerr << "CANNOT WRITE MNN MODEL\n";
-    if (!onnFile.is_open()) std::cerr << "CANNOT WRITE ONN MODEL\n";
-    write(onnFile, mnnFile);
+    // A pair that cannot be saved would leave a model that cannot be selected
+    // or predicted with: the run ends instead of going on.
+    AtomicFile mnnFile(filePath("MNN" + name));
+    AtomicFile onnFile(filePath("ONN" + name));
+    std::string refused;
+    if (!mnnFile.isOpen()) refused += "CANNOT WRITE MNN MODEL\n";
+    if (!onnFile.isOpen()) refused += "CANNOT WRITE ONN MODEL\n";
+    if (!refused.empty()) fatal(refused);
+    write(onnFile.stream(), mnnFile.stream());
+    mnnFile.commit();
+    onnFile.commit();
     logValidationError << error[0] << '\t' << error[1] << '\t' << r2 << '\n';
   }
   logValidationError.close();
@@ -185,13 +192,15 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
   if (static_cast<int>(bestEpochs.size()) < kept) bestEpochs.resize(static_cast<size_t>(kept), 0.0);
 
   // Rewritten, not appended: the directory must predict with this run's epochs.
-  std::ofstream models(filePath("models"), std::ios::trunc);
+  // Written before the superseded pairs go, and only after every kept pair is
+  // complete on disk: a directory with a `models` file is a usable model.
+  AtomicFile models(filePath("models"));
+  if (!models.isOpen()) fatal("CANNOT OPEN " + modelDir + "/models\n");
   for (int k = 0; k < kept; ++k) {
     bestEpochs[k] = epochErrors[k][0];
-    if (!models.is_open()) std::cerr << "CANNOT OPEN " << modelDir << "/models\n";
-    models << static_cast<int>(bestEpochs[k]) << '\n';
+    models.stream() << static_cast<int>(bestEpochs[k]) << '\n';
   }
-  models.close();
+  models.commit();
 
   for (int k = kept; k < validated; ++k) {
     const std::string name = std::to_string(static_cast<int>(epochErrors[k][0]));
@@ -221,9 +230,10 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
     logTPVal << predictions[i] << '\t' << targets[i] << '\n';
     std::cout << predictions[i] << '\t' << targets[i] << '\n';
   }
-  std::ofstream flagVal(filePath("flagVal"), std::ios::trunc);
-  if (!flagVal.is_open()) fatal("CANNOT OPEN FLAG FILE\n");
-  flagVal << "DONE";
+  AtomicFile flagVal(filePath("flagVal"));
+  if (!flagVal.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
+  flagVal.stream() << "DONE";
   logTPVal.close();
-  flagVal.close();
+  if (!logTPVal) fatal("CANNOT WRITE " + filePath("logTPVal") + "\n");
+  flagVal.commit();
 }

@@ -51,6 +51,16 @@ std::vector<double> initBound(std::istream& in, const std::string& source) {
   return bounds;
 }
 
+void checkBounds(const std::vector<double>& bounds, const std::string& source) {
+  // Predictions are scaled back with these ranges: an empty or reversed one
+  // would turn every prediction into something that is not a number.
+  if (!(bounds[1] > bounds[0]) || !(bounds[3] > bounds[2]) || !(bounds[5] >= bounds[4]))
+    fatal("BOUND FILE " + source + ": the target range " + std::to_string(bounds[0]) + " to " +
+          std::to_string(bounds[1]) + ", the scaled range " + std::to_string(bounds[2]) + " to " +
+          std::to_string(bounds[3]) + " and the logP range " + std::to_string(bounds[4]) + " to " +
+          std::to_string(bounds[5]) + " must each run upwards\n");
+}
+
 int runPredict(int argc, char** argv) {
   std::string input, modelDirectory, fold, model;
   parseInput(argc, argv, input, modelDirectory, fold, model);
@@ -66,6 +76,7 @@ int runPredict(int argc, char** argv) {
   }
   options.write();
   optionsFile.close();
+  options.validate();
 
   std::ifstream dataFile(input);
   if (!dataFile.is_open()) fatal("CANNOT OPEN DATASET " + input + "\n");
@@ -86,6 +97,9 @@ int runPredict(int argc, char** argv) {
     fatal("BOUND FILE " + boundPath + " HOLDS " + std::to_string(bounds.size()) +
           " VALUES: 6 ARE NEEDED\n");
   }
+  checkBounds(bounds, boundPath);
+  // The whole model is checked before the first prediction.
+  tarnel->checkWeightPairs(tarnel->readModelNames(10));
 
   std::vector<double> spread;
   const std::vector<double> predictions =

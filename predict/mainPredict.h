@@ -14,4 +14,8 @@ void parseInput(int argc, char** argv, std::string& input, std::string& modelDir
 // count is refused; `source` names it in the message.
 std::vector<double> initBound(std::istream& in, const std::string& source = "bound");
 
+// Refuses bounds (6 or more values) whose target or scaled range is empty or
+// reversed, or whose logP range is reversed.
+void checkBounds(const std::vector<double>& bounds, const std::string& source = "bound");
+
 int runPredict(int argc, char** argv);

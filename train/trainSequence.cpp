@@ -1,10 +1,13 @@
 #include "trainSequence.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <iostream>
 #include <memory>
 
+#include "AtomicFile.h"
 #include "DataSet.h"
 #include "General.h"
 #include "Tarnel.h"
@@ -35,6 +38,31 @@ std::vector<Molecule*> notYetScaled(const std::vector<Molecule*>& set,
   return fresh;
 }
 
+std::string restartDirectory(const TrainArgs& request) {
+  return "test/" + request.testId + "/fold0/model" + std::to_string(request.model);
+}
+
+// The pair a restart continues from must exist, be complete and fit the model
+// this data set gives: the vocabulary (in order) and child-slot count saved
+// beside it must be those of the molecules, and its shape that of the options.
+void checkRestartPair(const TrainArgs& request, const myOptions& options, const DataSet& data) {
+  const std::string dir = restartDirectory(request);
+  const std::vector<Molecule*> all = data.pointers();
+  Tarnel saved(all.data(), options, data.numMolecules, dir, 1);
+  const std::string epoch = std::to_string(request.restartEpoch);
+  saved.read(dir + "/ONN" + epoch, dir + "/MNN" + epoch);
+  if (saved.totalAtoms != Tarnel::getAllAtoms(all.data(), data.numMolecules) ||
+      saved.MAX_CHILDREN != Tarnel::getMaxNumberOfChildren(all.data(), data.numMolecules))
+    fatal("CANNOT RESTART FROM " + dir + ": its totalAtoms and MAX_CHILDREN are not those of this data set\n");
+}
+
+// A file that is already gone is fine; any other failure to remove it is not.
+void removeIfPresent(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  if (error) fatal("CANNOT RUN " + path + "\n");
+}
+
 }  // namespace
 
 std::string shortestDecimal(double value) {
@@ -44,32 +72,26 @@ std::string shortestDecimal(double value) {
 }
 
 void writeBoundFile(const std::string& path, const std::vector<double>& bounds) {
-  std::ofstream out(path, std::ios::trunc);
-  if (!out.is_open()) fatal("CANNOT WRITE BOUND FILE " + path + "\n");
-  out << floatToString(static_cast<double>(bounds.size())) << '\n';
-  for (double value : bounds) out << shortestDecimal(value) << '\n';
-  out.close();
-  if (!out) fatal("CANNOT WRITE BOUND FILE " + path + "\n");
+  AtomicFile out(path);
+  if (!out.isOpen()) fatal("CANNOT WRITE BOUND FILE " + path + "\n");
+  out.stream() << floatToString(static_cast<double>(bounds.size())) << '\n';
+  for (double value : bounds) out.stream() << shortestDecimal(value) << '\n';
+  out.commit();
 }
 
 int runTrainingSequence(const TrainArgs& request, const myOptions& options, DataSet& data,
                         const std::vector<int>& train, const std::vector<int>& validation,
                         const std::vector<int>& test) {
-  // Refused before the model writes anything into its directory.
-  if (request.validationMode || request.testMode) {
-    Tarnel::checkTrainingSetup(options, static_cast<int>(validation.size()));
-  }
+  // Every refusal comes before the model writes anything into its directory,
+  // so a refused run leaves an existing model as it was.
+  if (!request.validationMode && !request.testMode) fatal(std::string(trainUsage) + "\n");
+  Tarnel::checkTrainingSetup(options, static_cast<int>(validation.size()));
   const std::string modelDir = request.modelDirectory();
   const std::vector<Molecule*> all = data.pointers();
-  auto model = std::make_unique<Tarnel>(all.data(), options, data.numMolecules, modelDir, 0);
-  model->restartEpoch = 0;
-  model->trainIndices = train;
-  model->testIndices = test;
-  model->validationIndices = validation;
 
-  const std::vector<Molecule*> trainSet = moleculeSet(data, model->trainIndices);
-  const std::vector<Molecule*> testSet = moleculeSet(data, model->testIndices);
-  const std::vector<Molecule*> validationSet = moleculeSet(data, model->validationIndices);
+  const std::vector<Molecule*> trainSet = moleculeSet(data, train);
+  const std::vector<Molecule*> testSet = moleculeSet(data, test);
+  const std::vector<Molecule*> validationSet = moleculeSet(data, validation);
 
   std::vector<Molecule*> scaled;
   const std::vector<Molecule*> trainScaled = notYetScaled(trainSet, scaled);
@@ -77,10 +99,21 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
   data.normalizeTargets(trainScaled.data(), static_cast<int>(trainScaled.size()));
   const std::vector<double> bounds = {data.minTarget, data.maxTarget, data.lowerBound,
                                       data.upperBound, data.minLogP,  data.maxLogP};
+  if (request.restart) checkRestartPair(request, options, data);
+
+  // From here the directory is being retrained: without `models` it is not a
+  // model any program uses, until this run's selection is complete.
+  for (const char* marker : {"models", "flag", "flagVal"}) removeIfPresent(modelDir + "/" + marker);
+
+  auto model = std::make_unique<Tarnel>(all.data(), options, data.numMolecules, modelDir, 0);
+  model->restartEpoch = 0;
+  model->trainIndices = train;
+  model->testIndices = test;
+  model->validationIndices = validation;
   writeBoundFile(modelDir + "/bound", bounds);
 
   if (request.restart) {
-    const std::string fold0 = "test/" + request.testId + "/fold0/model" + std::to_string(request.model);
+    const std::string fold0 = restartDirectory(request);
     const std::string epoch = std::to_string(request.restartEpoch);
     model->read(fold0 + "/ONN" + epoch, fold0 + "/MNN" + epoch);
     model->restartEpoch = request.restartEpoch;
@@ -97,8 +130,6 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
     data.normalizeTargets(v.data(), static_cast<int>(v.size()), data.maxTarget, data.minTarget);
     model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, 10);
     model->predict(testSet.data(), bounds, 10);
-  } else {
-    fatal(std::string(trainUsage) + "\n");
   }
   model.reset();
   return 0;
