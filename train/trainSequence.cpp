@@ -56,11 +56,12 @@ void checkRestartPair(const TrainArgs& request, const myOptions& options, const 
     fatal("CANNOT RESTART FROM " + dir + ": its totalAtoms and MAX_CHILDREN are not those of this data set\n");
 }
 
-// A file that is already gone is fine; any other failure to remove it is not.
+// A file that is already gone (or whose directory is missing, which the model's
+// own opening reports) is fine; any other failure to remove it is not.
 void removeIfPresent(const std::string& path) {
   std::error_code error;
   std::filesystem::remove(path, error);
-  if (error) fatal("CANNOT RUN " + path + "\n");
+  if (error && error != std::errc::not_a_directory) fatal("CANNOT RUN " + path + "\n");
 }
 
 }  // namespace
