@@ -5,7 +5,8 @@ set -euo pipefail
 pkgs=(cmake g++ make libgtest-dev googletest
       librdkit-dev libboost-dev
       gnuplot-nox
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev
+      valgrind)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
