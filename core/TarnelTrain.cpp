@@ -6,6 +6,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "FastPath.h"
 #include "General.h"
 #include "Tarnel.h"
 
@@ -70,6 +71,10 @@ std::vector<int> Tarnel::shuffle(int n, int seed) {
 }
 
 double Tarnel::trainStep(Molecule* molecule, double* onnAttributes) {
+  if (fastPath) {
+    const int m = fastPath->find(molecule);
+    if (m >= 0) return fastPath->trainStep(*this, m, *molecule, onnAttributes);
+  }
   Graph& graph = *molecule->graph;
   graph.orderGraph();
   graph.loadNeighbours();
@@ -95,6 +100,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
   const int T = static_cast<int>(trainIndices.size());
   const int V = static_cast<int>(validationIndices.size());
   checkTrainingSetup(options, V);
+  const FastScope fast(*this, {{trainMolecules, T}, {validationMolecules, V}});
   const int nEpochs = options.nEpochs;
 
   double rate = options.epsilon;
