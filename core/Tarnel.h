@@ -99,8 +99,10 @@ class Tarnel {
 
   // --- prediction
   void predict(Molecule* const* testMolecules, const std::vector<double>& bounds, int nModels);
+  // When `spread` is given, it receives per molecule the sample standard
+  // deviation of the kept models' own predictions (NaN with a single model).
   std::vector<double> predictTarget(Molecule* const* molecules, std::vector<double> bounds,
-                                    int nModels);
+                                    int nModels, std::vector<double>* spread = nullptr);
   void printDescriptors(Molecule* const* trainMolecules, Molecule* const* testMolecules,
                         std::vector<double> bounds, int nModels);
   // The first nModels names of `models`; refuses a missing file or one with no names.

@@ -50,7 +50,7 @@ void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& 
 }
 
 std::vector<double> Tarnel::predictTarget(Molecule* const* molecules, std::vector<double> bounds,
-                                          int nModels) {
+                                          int nModels, std::vector<double>* spread) {
   const std::vector<std::string> names = readModelNames(nModels);
   const int N = static_cast<int>(predictionIndices.size());
   const size_t M = names.size();
@@ -67,14 +67,22 @@ std::vector<double> Tarnel::predictTarget(Molecule* const* molecules, std::vecto
     }
   }
   std::vector<double> result(static_cast<size_t>(N));
+  std::vector<double> own(M);
+  if (spread != nullptr) spread->assign(static_cast<size_t>(N), 0.0);
   for (int j = 0; j < N; ++j) {
     double s = 0.0;
     for (size_t k = 0; k < M; ++k) {
       const double y = outputs[static_cast<size_t>(j) * M + k];
       s += y;
-      std::cout << filePath("ONN" + names[k]) << '\n' << denormalize(y, bounds) << '\n';
+      own[k] = denormalize(y, bounds);
+      std::cout << filePath("ONN" + names[k]) << '\n' << own[k] << '\n';
     }
     result[j] = denormalize(s / static_cast<double>(M), bounds);
+    if (spread != nullptr) {
+      double mean = 0.0, sd = 0.0;
+      meanvar(own.data(), static_cast<int>(M), mean, sd);
+      (*spread)[j] = sd;
+    }
   }
   return result;
 }

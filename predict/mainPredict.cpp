@@ -8,6 +8,7 @@
 #include "General.h"
 #include "Tarnel.h"
 #include "myOptions.h"
+#include "predictionTable.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ std::vector<double> initBound(std::istream& in, const std::string& source) {
 int runPredict(int argc, char** argv) {
   std::string input, modelDirectory, fold, model;
   parseInput(argc, argv, input, modelDirectory, fold, model);
+  const std::string tablePath = parseOutputTable(argc, argv);
 
   const std::string fold0 = modelDirectory + "/fold0/model" + model;
   std::ifstream optionsFile(fold0 + "/myOptions");
@@ -85,9 +87,12 @@ int runPredict(int argc, char** argv) {
           " VALUES: 6 ARE NEEDED\n");
   }
 
-  const std::vector<double> predictions = tarnel->predictTarget(molecules.data(), bounds, 10);
+  std::vector<double> spread;
+  const std::vector<double> predictions =
+      tarnel->predictTarget(molecules.data(), bounds, 10, tablePath.empty() ? nullptr : &spread);
   for (double p : predictions) std::cout << p << ' ';
   std::cout << '\n';
+  if (!tablePath.empty()) writePredictionTable(tablePath, molecules, predictions, spread);
   tarnel.reset();
   return 0;
 }

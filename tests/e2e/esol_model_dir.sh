@@ -55,6 +55,16 @@ printed=$(awk '/^TARNEL DESTRUCTOR/ { print prev } { prev = $0 }' predict.log)
 logged=$(cut -f 1 "$d/logTP" | tr '\n' ' ')
 [ "$printed" = "$logged" ] || fail "tarnelPredict printed '$printed', logTP holds '$logged'"
 
+# -o adds a table whose predictions equal the standard-output line, and leaves that line as it was.
+"$build/tarnelPredict" -i data/small_test.dat -md test/ts -f 0 -m 0 -o table.csv > predict_o.log
+cmp -s predict.log predict_o.log || fail "-o changed the standard output"
+[ "$(head -1 table.csv)" = "position,label,prediction,spread" ] || fail "table header"
+[ "$(tail -n +2 table.csv | cut -d, -f3 | tr '\n' ' ')" = "$logged" ] || fail "table predictions differ"
+tail -n +2 table.csv | awk -F, -v n=8 '$1 != NR - 1 || $2 == "" || $4 == "" || $4 < 0 { exit 1 } END { if (NR != n) exit 1 }' ||
+  fail "table rows"
+if "$build/tarnelPredict" -i data/small_test.dat -md test/ts -o 2> usage.err > /dev/null; then fail "-o without value accepted"; fi
+grep -q '^USAGE: ./tarnelPredict' usage.err || fail "-o without value: no usage"
+
 # The same run again gives a byte-identical directory.
 cp -r test/ts first
 rm -rf test/ts/fold0/model0 && mkdir -p test/ts/fold0/model0 && cp first/fold0/model0/myOptions test/ts/fold0/model0/
