@@ -6,6 +6,16 @@
 
 #include "General.h"
 
+namespace {
+
+// y[i] += x[i] * a. The arrays never overlap: saying so lets the compiler
+// vectorise these short loops without a run-time overlap test per call.
+inline void addScaled(double* __restrict y, const double* __restrict x, double a, int length) {
+  for (int i = 0; i < length; ++i) y[i] += x[i] * a;
+}
+
+}  // namespace
+
 FastEval::FastEval(const NNt& mnn, int maxCells)
     : hidden_(mnn.nHidden),
       outputs_(mnn.nOutputs),
@@ -21,6 +31,19 @@ FastEval::FastEval(const NNt& mnn, int maxCells)
   outputError_.assign(static_cast<std::size_t>(outputs_), 0.0);
   hiddenError_.assign(static_cast<std::size_t>(hidden_), 0.0);
   sum_.assign(static_cast<std::size_t>(outputs_), 0.0);
+  contextWeights_.assign(static_cast<std::size_t>(inputWidth_ - attributeWidth_) * hidden_, 0.0);
+  upperWeights_.assign(static_cast<std::size_t>(hidden_) * outputs_, 0.0);
+  childError_.assign(context_.size(), 0.0);
+}
+
+void FastEval::transposeWeights(const NNt& mnn) {
+  const int H = hidden_, n = outputs_, A = attributeWidth_, width = inputWidth_;
+  const double* Wl = mnn.lower->W.data();
+  const double* Wu = mnn.upper->W.data();
+  for (int k = 0; k < H; ++k)
+    for (int t = 0; t < width - A; ++t) contextWeights_[static_cast<std::size_t>(t) * H + k] = Wl[k * width + A + t];
+  for (int j = 0; j < n; ++j)
+    for (int k = 0; k < H; ++k) upperWeights_[static_cast<std::size_t>(k) * n + j] = Wu[j * H + k];
 }
 
 void FastEval::checkShape(const NNt& mnn, const RootedGraphs::View& g) const {
@@ -44,11 +67,15 @@ int FastEval::gatherContext(const RootedGraphs::View& g, int u) {
 
 void FastEval::forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
   checkShape(mnn, g);
-  const int H = hidden_, n = outputs_, A = attributeWidth_, width = inputWidth_;
+  // Weights change between molecules in training; a transposed copy per molecule
+  // costs one read of them and lets each input update all unit sums at once.
+  transposeWeights(mnn);
+  const int H = hidden_, n = outputs_, width = inputWidth_;
   const double* Wl = mnn.lower->W.data();
   const double* Bl = mnn.lower->B.data();
-  const double* Wu = mnn.upper->W.data();
   const double* Bu = mnn.upper->B.data();
+  const double* WcT = contextWeights_.data();
+  const double* WuT = upperWeights_.data();
   double* net = net_.data();
   const double* ctx = context_.data();
   for (int u = 0; u < g.numCells; ++u) {
@@ -59,15 +86,14 @@ void FastEval::forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* s
     for (int k = 0; k < H; ++k) net[k] = a >= 0 ? Bl[k] + Wl[k * width + a] : Bl[k];
     for (int t = 0; t < filled; ++t) {
       const double x = ctx[t];
-      const double* column = Wl + A + t;
-      for (int k = 0; k < H; ++k) net[k] += column[k * width] * x;
+      addScaled(net, WcT + static_cast<std::size_t>(t) * H, x, H);
     }
     double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
     for (int k = 0; k < H; ++k) h[k] = std::tanh(net[k]);
     for (int j = 0; j < n; ++j) net[j] = Bu[j];
     for (int k = 0; k < H; ++k) {
       const double x = h[k];
-      for (int j = 0; j < n; ++j) net[j] += Wu[j * H + k] * x;
+      addScaled(net, WuT + static_cast<std::size_t>(k) * n, x, n);
     }
     double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
     for (int j = 0; j < n; ++j) o[j] = std::tanh(net[j]);
@@ -107,13 +133,11 @@ void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* 
     for (int j = 0; j < n; ++j) dOut[j] = (1.0 - o[j] * o[j]) * d[j];
     for (int j = 0; j < n; ++j) {
       dBu[j] += dOut[j];
-      double* row = dWu + j * H;
-      for (int k = 0; k < H; ++k) row[k] += dOut[j] * h[k];
+      addScaled(dWu + j * H, h, dOut[j], H);
     }
     for (int k = 0; k < H; ++k) dH[k] = 0.0;
     for (int j = 0; j < n; ++j) {
-      const double* row = Wu + j * H;
-      for (int k = 0; k < H; ++k) dH[k] += row[k] * dOut[j];
+      addScaled(dH, Wu + j * H, dOut[j], H);
     }
     for (int k = 0; k < H; ++k) dH[k] = (1.0 - h[k] * h[k]) * dH[k];
 
@@ -123,18 +147,20 @@ void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* 
       dBl[k] += dH[k];
       double* row = dWl + k * width;
       if (a >= 0) row[a] += dH[k];
-      for (int t = 0; t < filled; ++t) row[A + t] += dH[k] * ctx[t];
+      addScaled(row + A, ctx, dH[k], filled);
+    }
+    if (filled == 0) continue;
+    // Error at the filled slots, units in order as the per-visit pass adds them.
+    double* e = childError_.data();
+    for (int t = 0; t < filled; ++t) e[t] = 0.0;
+    for (int k = 0; k < H; ++k) {
+      addScaled(e, Wl + k * width + A, dH[k], filled);
     }
     const int first = g.childStart[u];
     const int c = g.childStart[u + 1] - first;
     for (int i = 0; i < c; ++i) {
       double* childError = D + static_cast<std::size_t>(g.childCell[first + i]) * n;
-      const int slot = A + i * (n + 1);
-      for (int j = 0; j < n; ++j) {
-        double e = 0.0;
-        for (int k = 0; k < H; ++k) e += Wl[k * width + slot + j] * dH[k];
-        childError[j] += e;
-      }
+      for (int j = 0; j < n; ++j) childError[j] += e[i * (n + 1) + j];
     }
   }
 }

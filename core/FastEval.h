@@ -47,6 +47,7 @@ class FastEval {
 
  private:
   void checkShape(const NNt& mnn, const RootedGraphs::View& g) const;
+  void transposeWeights(const NNt& mnn);
   // Child outputs and bond types of cell u into context_, in slot order; answers its length.
   int gatherContext(const RootedGraphs::View& g, int u);
 
@@ -54,5 +55,8 @@ class FastEval {
   std::vector<double> hiddenOut_;  // per cell: hidden outputs
   std::vector<double> cellOut_;    // per cell: network outputs
   std::vector<double> cellError_;  // per cell: error at its outputs
-  std::vector<double> context_, net_, outputError_, hiddenError_, sum_;
+  std::vector<double> context_, net_, outputError_, hiddenError_, sum_, childError_;
+  // Transposed weights: contextWeights_[t*hidden + k] (hidden layer, contextual
+  // input t), upperWeights_[k*outputs + j] (output layer).
+  std::vector<double> contextWeights_, upperWeights_;
 };
