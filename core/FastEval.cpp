@@ -65,12 +65,35 @@ int FastEval::gatherContext(const RootedGraphs::View& g, int u) {
   return c * (n + 1);
 }
 
+// The network sizes of the demo and of common runs get loops of fixed length,
+// which the compiler unrolls; any other size runs the same code with run-time sizes.
 void FastEval::forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
   checkShape(mnn, g);
   // Weights change between molecules in training; a transposed copy per molecule
   // costs one read of them and lets each input update all unit sums at once.
   transposeWeights(mnn);
-  const int H = hidden_, n = outputs_, width = inputWidth_;
+  if (hidden_ == 10 && outputs_ == 8)
+    forwardCells<10, 8>(mnn, g, sum);
+  else if (hidden_ == 16 && outputs_ == 8)
+    forwardCells<16, 8>(mnn, g, sum);
+  else
+    forwardCells<0, 0>(mnn, g, sum);
+}
+
+void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
+  checkShape(mnn, g);
+  if (hidden_ == 10 && outputs_ == 8)
+    backwardCells<10, 8>(mnn, g, rootDelta);
+  else if (hidden_ == 16 && outputs_ == 8)
+    backwardCells<16, 8>(mnn, g, rootDelta);
+  else
+    backwardCells<0, 0>(mnn, g, rootDelta);
+}
+
+template <int HiddenT, int OutputsT>
+void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+  const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
+  const int width = inputWidth_;
   const double* Wl = mnn.lower->W.data();
   const double* Bl = mnn.lower->B.data();
   const double* Bu = mnn.upper->B.data();
@@ -104,9 +127,10 @@ void FastEval::forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* s
   }
 }
 
-void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
-  checkShape(mnn, g);
-  const int H = hidden_, n = outputs_, A = attributeWidth_, width = inputWidth_;
+template <int HiddenT, int OutputsT>
+void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
+  const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
+  const int A = attributeWidth_, width = inputWidth_;
   Layer& lower = *mnn.lower;
   Layer& upper = *mnn.upper;
   const double* Wl = lower.W.data();

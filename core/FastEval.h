@@ -48,6 +48,11 @@ class FastEval {
  private:
   void checkShape(const NNt& mnn, const RootedGraphs::View& g) const;
   void transposeWeights(const NNt& mnn);
+  // The passes, with the hidden and output counts fixed at compile time (0: as built).
+  template <int HiddenT, int OutputsT>
+  void forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  template <int HiddenT, int OutputsT>
+  void backwardCells(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
   // Child outputs and bond types of cell u into context_, in slot order; answers its length.
   int gatherContext(const RootedGraphs::View& g, int u);
 
