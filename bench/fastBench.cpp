@@ -233,7 +233,8 @@ std::vector<double> tanhArguments(Tarnel& model, const std::vector<Molecule*>& m
   return values;
 }
 
-void runSet(const std::string& name, DataSet& data, bool withReference) {
+// dataKiB: what reading the data set added to the resident set.
+void runSet(const std::string& name, DataSet& data, double dataKiB, bool withReference) {
   const std::vector<Molecule*> all = data.pointers();
   const int count = data.numMolecules;
   double atoms = 0;
@@ -285,8 +286,8 @@ void runSet(const std::string& name, DataSet& data, bool withReference) {
               buildSeconds, buildSeconds / count * 1e6, static_cast<double>(graphs.bytes()),
               static_cast<double>(graphs.bytes()) / count);
   if (withReference) {
-    std::printf("training epoch:   reference %9.4f s   fast %9.4f s   speed-up %6.1fx\n", referenceEpoch,
-                fastEpoch, referenceEpoch / fastEpoch);
+    std::printf("training epoch:   reference %9.4f s   fast %9.4f s (%.2f us per molecule)   speed-up %6.1fx\n",
+                referenceEpoch, fastEpoch, fastEpoch / count * 1e6, referenceEpoch / fastEpoch);
     std::printf("prediction:       reference %9.0f mol/s fast %9.0f mol/s speed-up %6.1fx\n",
                 count / referencePredict, count / fastPredict, referencePredict / fastPredict);
   } else {
@@ -298,8 +299,10 @@ void runSet(const std::string& name, DataSet& data, bool withReference) {
               fastEpoch / epochBound);
   std::printf("cost model, prediction pass: bound %.4f s; measured %.4f s = %.2fx the bound\n", predictBound,
               fastPredict, fastPredict / predictBound);
-  std::printf("memory: resident %.1f MiB, peak %.1f MiB; store adds %.0f bytes per molecule to the resident set\n",
-              statusKiB("VmRSS:") / 1024, statusKiB("VmHWM:") / 1024, (rssAfter - rssBefore) * 1024 / count);
+  std::printf("memory: resident %.1f MiB, peak %.1f MiB; per molecule: molecules as read %.0f bytes, "
+              "orientation store %.0f bytes (%.0f bytes of resident set while building)\n",
+              statusKiB("VmRSS:") / 1024, statusKiB("VmHWM:") / 1024, dataKiB * 1024 / count,
+              static_cast<double>(graphs.bytes()) / count, (rssAfter - rssBefore) * 1024 / count);
   scope.reset();
   model = quietly([&] { model.reset(); return std::unique_ptr<Tarnel>(); });
   std::filesystem::remove_all(dir);
@@ -319,12 +322,15 @@ int main(int argc, char** argv) {
 
     const std::string esolText = readFile(argv[1]);
     {
+      const double before = statusKiB("VmRSS:");
       auto esol = parse(esolText, argv[1]);
-      runSet("ESOL", *esol, true);
+      runSet("ESOL", *esol, statusKiB("VmRSS:") - before, true);
     }
     if (argc > 2 && std::string(argv[2]) != "-") {
-      auto explicitH = parse(readFile(argv[2]), argv[2]);
-      runSet("ESOL with explicit hydrogens", *explicitH, true);
+      const std::string text = readFile(argv[2]);
+      const double before = statusKiB("VmRSS:");
+      auto explicitH = parse(text, argv[2]);
+      runSet("ESOL with explicit hydrogens", *explicitH, statusKiB("VmRSS:") - before, true);
     }
     const int synthetic = argc > 3 ? std::stoi(argv[3]) : 100000;
     if (synthetic > 0) {
@@ -332,9 +338,11 @@ int main(int argc, char** argv) {
       const std::vector<std::string> bundled = records(esolText);
       std::string text = std::to_string(synthetic) + "\n";
       for (int i = 0; i < synthetic; ++i) text += bundled[static_cast<size_t>(i) % bundled.size()];
+      const double before = statusKiB("VmRSS:");
       auto data = parse(text, "synthetic");
+      const double dataKiB = statusKiB("VmRSS:") - before;
       std::string().swap(text);
-      runSet("synthetic: ESOL records repeated to " + std::to_string(synthetic), *data, false);
+      runSet("synthetic: ESOL records repeated to " + std::to_string(synthetic), *data, dataKiB, false);
     }
   } catch (const Fatal& e) {
     std::cerr << e.message();
