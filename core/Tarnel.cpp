@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "FastPath.h"
 #include "General.h"
 
 namespace {

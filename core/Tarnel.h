@@ -14,6 +14,8 @@
 #include "myOptions.h"
 #include "nodeIO.h"
 
+class FastPath;
+
 // Records of one molecule under one root: row[v] is node v's record.
 using NodeIORow = std::vector<std::unique_ptr<NodeIO>>;
 // One row per root: table[r][v].
@@ -46,6 +48,9 @@ class Tarnel {
   std::ofstream logValidationError;
   std::ofstream trainDescriptors;
   std::ofstream testDescriptors;
+  // Open while a training or prediction loop runs (FastScope): forward and
+  // trainStep then evaluate that loop's molecules through it.
+  std::unique_ptr<FastPath> fastPath;
 
   // predictMode 0: learn vocabulary and MAX_CHILDREN from the molecules and
   // write them to modelDir; otherwise read them back and check the molecules.

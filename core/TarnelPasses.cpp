@@ -3,6 +3,7 @@
 // evaluated once per path, exactly as the model defines it.
 #include <algorithm>
 
+#include "FastPath.h"
 #include "Tarnel.h"
 
 void Tarnel::initNodeIO(Molecule* molecule, NodeIOTable& table) {
@@ -54,6 +55,10 @@ void Tarnel::forwardMNN(Molecule* molecule, NodeIOTable& table, double* sum) {
 }
 
 double Tarnel::forward(Molecule* molecule, const double* onnAttributes, double* descriptors) {
+  if (fastPath) {
+    const int m = fastPath->find(molecule);
+    if (m >= 0) return fastPath->forward(*this, m, onnAttributes, descriptors);
+  }
   Graph& graph = *molecule->graph;
   graph.orderGraph();
   graph.loadNeighbours();

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "AtomicFile.h"
+#include "FastPath.h"
 #include "General.h"
 #include "Tarnel.h"
 
@@ -40,6 +41,7 @@ void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& 
   for (const std::string& name : names) std::cout << name << '\n';
   const int T = static_cast<int>(testIndices.size());
   const int M = static_cast<int>(names.size());
+  const FastScope fast(*this, {{testMolecules, T}});
   // Each pair is loaded once; every molecule's sum still adds in list order.
   std::vector<double> sums(static_cast<size_t>(T), 0.0);
   double onnAttributes[1] = {0.0};
@@ -72,6 +74,7 @@ std::vector<double> Tarnel::predictTarget(Molecule* const* molecules, std::vecto
   const std::vector<std::string> names = readModelNames(nModels);
   const int N = static_cast<int>(predictionIndices.size());
   const size_t M = names.size();
+  const FastScope fast(*this, {{molecules, N}});
   // outputs[j * M + k]: model k's normalised output for molecule j.
   std::vector<double> outputs(static_cast<size_t>(N) * M, 0.0);
   double onnAttributes[1] = {0.0};
@@ -108,6 +111,8 @@ void Tarnel::printDescriptors(Molecule* const* trainMolecules, Molecule* const* 
                               std::vector<double> bounds, int nModels) {
   const std::vector<std::string> names = readModelNames(nModels);
   for (const std::string& name : names) std::cout << name << '\n';
+  const FastScope fast(*this, {{testMolecules, static_cast<int>(testIndices.size())},
+                               {trainMolecules, static_cast<int>(trainIndices.size())}});
   const int n = MNN->nOutputs;
   std::vector<double> descriptors(static_cast<size_t>(n));
   double onnAttributes[1] = {0.0};

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "AtomicFile.h"
+#include "FastPath.h"
 #include "General.h"
 #include "Tarnel.h"
 
@@ -71,6 +72,10 @@ std::vector<int> Tarnel::shuffle(int n, int seed) {
 }
 
 double Tarnel::trainStep(Molecule* molecule, double* onnAttributes) {
+  if (fastPath) {
+    const int m = fastPath->find(molecule);
+    if (m >= 0) return fastPath->trainStep(*this, m, *molecule, onnAttributes);
+  }
   Graph& graph = *molecule->graph;
   graph.orderGraph();
   graph.loadNeighbours();
@@ -96,6 +101,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
   const int T = static_cast<int>(trainIndices.size());
   const int V = static_cast<int>(validationIndices.size());
   checkTrainingSetup(options, V);
+  const FastScope fast(*this, {{trainMolecules, T}, {validationMolecules, V}});
   const int nEpochs = options.nEpochs;
 
   double rate = options.epsilon;
