@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Kills tarnelTrain with SIGKILL at 30 seeded random moments of a small run
-# (forty epochs on six molecules, ten kept). Odd kills hit a first run in an
+# (150 epochs on six molecules, ten kept). Odd kills hit a first run in an
 # empty model directory, even kills a retraining over a complete model. After
 # each kill, tarnelPredict on the directory must either print exactly the
 # predictions of an uninterrupted run (a complete model) or refuse with a
@@ -20,7 +20,7 @@ layout() {  # directory
   mkdir -p "$1"
   cp -r "$source/tests/data/tiny/data" "$source/tests/data/tiny/test" "$1/"
   chmod -R u+w "$1"
-  sed -i 's/^nEpochs .*/nEpochs 40/; s/^epsEpoch .*/epsEpoch 40/' "$1/test/fx/fold0/model0/myOptions"
+  sed -i 's/^nEpochs .*/nEpochs 150/; s/^epsEpoch .*/epsEpoch 150/' "$1/test/fx/fold0/model0/myOptions"
 }
 train() { (cd "$1" && exec "$build/tarnelTrain" -d tiny.dat -t fx -f 0 -m 0 -tsval > train.log 2> train.err); }
 predict() {  # the table of -o holds the predictions
