@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <unordered_set>
 
 #include "AtomicFile.h"
 #include "DataSet.h"
@@ -25,16 +26,10 @@ std::vector<Molecule*> moleculeSet(const DataSet& data, const std::vector<int>& 
 // The molecules of `set` not scaled yet, each once, marking them scaled:
 // lists share molecules, and a second scaling would corrupt a target.
 std::vector<Molecule*> notYetScaled(const std::vector<Molecule*>& set,
-                                    std::vector<Molecule*>& scaled) {
+                                    std::unordered_set<const Molecule*>& scaled) {
   std::vector<Molecule*> fresh;
-  for (Molecule* m : set) {
-    bool seen = false;
-    for (const Molecule* s : scaled) seen = seen || s == m;
-    if (!seen) {
-      scaled.push_back(m);
-      fresh.push_back(m);
-    }
-  }
+  for (Molecule* m : set)
+    if (scaled.insert(m).second) fresh.push_back(m);
   return fresh;
 }
 
@@ -94,7 +89,7 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
   const std::vector<Molecule*> testSet = moleculeSet(data, test);
   const std::vector<Molecule*> validationSet = moleculeSet(data, validation);
 
-  std::vector<Molecule*> scaled;
+  std::unordered_set<const Molecule*> scaled;
   const std::vector<Molecule*> trainScaled = notYetScaled(trainSet, scaled);
   if (trainScaled.empty()) fatal("THE TRAINING LIST " + request.foldDirectory() + "/train HOLDS NO MOLECULES\n");
   data.normalizeTargets(trainScaled.data(), static_cast<int>(trainScaled.size()));
