@@ -9,6 +9,7 @@
 AtomicFile::AtomicFile(std::string path, std::ios::openmode mode)
     : path_(std::move(path)), temp_(path_ + ".tmp") {
   out_.open(temp_, mode | std::ios::out | std::ios::trunc);
+  opened_ = out_.is_open();
 }
 
 AtomicFile::~AtomicFile() {
@@ -19,12 +20,12 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::commit() {
-  if (!out_.is_open()) fatal("CANNOT WRITE " + path_ + "\n");
-  out_.flush();
+  if (!opened_) fatal("CANNOT WRITE " + path_ + "\n");
+  if (out_.is_open()) out_.flush();
   const bool writeFailed = out_.fail();
-  out_.close();
+  if (out_.is_open()) out_.close();
   if (writeFailed || out_.fail()) {
-    const std::string reason = std::strerror(errno);
+    const std::string reason = errno != 0 ? std::strerror(errno) : "write failed";
     std::remove(temp_.c_str());
     committed_ = true;
     fatal("CANNOT WRITE " + path_ + ": " + reason + "\n");

@@ -20,12 +20,15 @@ class AtomicFile {
   const std::string& path() const { return path_; }
 
   // Flushes, closes and renames into place. A failed write, close or rename
-  // (a full disk, say) throws Fatal naming the file; the old file stays.
+  // (a full disk, say) throws Fatal naming the file; the old file stays. The
+  // stream may already have been closed by a writer that closes what it
+  // writes; its failure state still counts.
   void commit();
 
  private:
   std::string path_;
   std::string temp_;
   std::ofstream out_;
+  bool opened_ = false;
   bool committed_ = false;
 };

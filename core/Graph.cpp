@@ -1,6 +1,7 @@
 #include "Graph.h"
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 
 #include "General.h"
@@ -176,4 +177,165 @@ void Graph::lightenGraph() {
   order.clear();
   sccOrder.clear();
   sccSize.clear();
+}
+
+// ---- Cycle search ----
+
+void Graph::printSlot(const std::vector<int>& slot) const {
+  for (int v : slot) std::cout << v << " ";
+  std::cout << "\n";
+}
+
+void Graph::getCycles() {
+  if (numNodes > 0 && sccOrder.empty()) fatal("Graph: getCycles() needs orderGraph() first\n");
+  const auto n = static_cast<std::size_t>(numNodes);
+  backEdge.assign(n, std::vector<int>(n, 0));
+  numCycles.assign(static_cast<std::size_t>(numScc), 0);
+  cycles.assign(static_cast<std::size_t>(numScc), {});
+  for (int c = 0; c < numScc; ++c) {
+    for (auto& row : backEdge) std::fill(row.begin(), row.end(), 0);
+    std::cout << "Calculating Back Edges.. \n";
+    dfs(c);
+    std::cout << "Number of cycles " << numCycles[c] << "\n";
+    numCycles[c] = cycleSlots;
+    cycles[c].assign(cycleSlots, std::vector<int>(n, -1));
+    int count = 0;
+    for (int k = 0; k < numNodes && count < cycleSlots; ++k)
+      for (int l = 0; l < numNodes && count < cycleSlots; ++l)
+        if (backEdge[k][l] > 0) count = shortestCycle(k, l, count, c);
+    std::cout << "Cycles found::\n";
+    for (const auto& slot : cycles[c]) printSlot(slot);
+  }
+  std::vector<std::vector<int>>().swap(backEdge);
+  std::cout.flush();
+}
+
+void Graph::dfs(int component) {
+  const auto n = static_cast<std::size_t>(numNodes);
+  const std::vector<int>& firstRow = sccOrder[component][0];
+  // Row 0 belongs to the first member of the representative's order, and every row ends
+  // with its own member (its root comes last).
+  const int start = firstRow[firstRow.size() - 1];
+  std::vector<int> stack, pushedFrom(n, -1);
+  std::vector<char> visited(n, 0), onStack(n, 0);
+  stack.push_back(start);
+  onStack[start] = 1;
+  for (int seen = 0; !stack.empty() && seen < sccSize[component]; ++seen) {
+    const int v = stack.back();
+    stack.pop_back();
+    onStack[v] = 0;
+    visited[v] = 1;
+    for (int e = neighbourStart_[v]; e < neighbourStart_[v + 1]; ++e) {
+      const int w = neighbourList_[e];
+      if (visited[w]) {
+        if (w != pushedFrom[v] && backEdge[w][v] != backEdgeMark) {
+          std::cout << v << " " << w << " " << pushedFrom[v] << "\n";
+          backEdge[v][w] = backEdgeMark;
+          ++numCycles[component];
+        }
+      } else if (!onStack[w]) {
+        if (static_cast<int>(stack.size()) == maxSearchStack)
+          fatal("Graph: the cycle search stack holds at most " + std::to_string(maxSearchStack) + " nodes\n");
+        stack.push_back(w);
+        onStack[w] = 1;
+        pushedFrom[w] = v;
+      }
+    }
+  }
+}
+
+int Graph::shortestCycle(int row, int col, int found, int component) {
+  const auto n = static_cast<std::size_t>(numNodes);
+  const int s = sccSize[component];
+  std::vector<std::vector<int>>& slots = cycles[component];
+  std::cout << "Finding shortest cycles between " << row << " " << col << "\n";
+
+  std::vector<int> dist(n);
+  std::vector<char> done(n, 0);
+  // The start state: row's neighbours at 1, col beyond reach through the back edge itself.
+  const auto startState = [&] {
+    std::fill(dist.begin(), dist.end(), backEdgeMark);
+    for (int e = neighbourStart_[row]; e < neighbourStart_[row + 1]; ++e) dist[neighbourList_[e]] = 1;
+    dist[col] = backEdge[row][col] + 1;
+    dist[row] = 0;
+    done[row] = 1;
+  };
+  startState();
+
+  int last = found;
+  std::vector<int> pred, succ;  // the distance updates of one attempt, in order
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    pred.clear();
+    succ.clear();
+    done[col] = 0;
+    bool cycle = false;
+    for (int step = 0; step < s && !cycle; ++step) {
+      int u = -1;
+      for (int v = 0; v < numNodes; ++v)
+        if (!done[v] && dist[v] < backEdgeMark && (u < 0 || dist[v] < dist[u])) u = v;
+      if (u < 0) continue;
+      done[u] = 1;
+      for (int e = neighbourStart_[u]; e < neighbourStart_[u + 1] && !cycle; ++e) {
+        const int w = neighbourList_[e];
+        if (dist[w] > dist[u] + 1) {
+          dist[w] = dist[u] + 1;
+          pred.push_back(u);
+          succ.push_back(w);
+          // One recorded step into col closes a ring of three (row, u, col).
+          if (w == col) cycle = true;
+        }
+      }
+    }
+    if (!cycle) {
+      std::cout << "Cannot find cycle YET\n";
+      continue;
+    }
+
+    int slot = -1;
+    for (int k = 0; k < cycleSlots && slot < 0; ++k)
+      if (slots[k][0] == -1) slot = k;
+    if (slot < 0) {
+      std::cout << "All " << cycleSlots << " cycle slots are in use: dropping the cycle through " << row << " " << col
+                << "\n";
+      break;
+    }
+    std::vector<int>& ring = slots[slot];
+    int written = 0;
+    ring[written++] = row;
+    ring[written++] = col;
+    ring[written++] = pred.back();
+    // Walk the updates back towards row's neighbours.
+    for (int node = pred.back();;) {
+      int k = static_cast<int>(succ.size()) - 1;
+      while (k >= 0 && succ[k] != node) --k;
+      if (k < 0 || written == numNodes) break;
+      node = pred[k];
+      ring[written++] = node;
+    }
+
+    std::fill(done.begin(), done.end(), 0);
+    const int blocking = ring[written / 2];
+    done[blocking] = 1;
+    std::cout << "blocking vertex " << blocking << "\n";
+    startState();
+    std::cout << "Curently blocked edges \n";
+    for (char d : done) std::cout << (d ? 1 : 0) << " ";
+    std::cout << "\n";
+    std::cout << "Before Sort: The cycle found and the position placed " << slot << "\n";
+    printSlot(ring);
+    std::sort(ring.begin(), ring.begin() + written);
+    std::cout << "After Sort: The cycle found and the position placed " << slot << "\n";
+    printSlot(ring);
+    bool duplicate = false;
+    for (int k = 0; k < cycleSlots && !duplicate; ++k)
+      duplicate = k != slot && slots[k][0] != -1 && slots[k] == ring;
+    if (duplicate) {
+      std::cout << "Found cycle already. Deleting..... \n";
+      std::fill(ring.begin(), ring.end(), -1);
+    } else {
+      last = slot;
+    }
+  }
+  std::cout << last << " cycles found SOFAR\n\n";
+  return last;
 }

@@ -11,13 +11,19 @@ class Graph {
  public:
   static constexpr int maxNeighbours = 40;
   static constexpr int maxComponents = 2000;
+  static constexpr int cycleSlots = 20;       // cycles kept per component
+  static constexpr int maxSearchStack = 1000;  // depth-first stack of the cycle search
+  static constexpr int backEdgeMark = 10000;
   using NeighbourList = std::array<int, maxNeighbours>;
 
   const std::vector<std::vector<int>>* bondStereo;  // the molecule's matrix; never read here
   // Per root: the reachable nodes, farthest first (equal distances by decreasing index),
   // the root last, then -1. From orderGraph() to unloadGraph().
   std::vector<std::vector<int>> order;
-  // Cycle search results (getCycles): per component.
+  // Cycle search (getCycles), per component: numCycles (the back edges found, then the
+  // slot count), cycles (cycleSlots slots of numNodes ints: a ring's nodes ascending, then
+  // -1; a free slot is all -1). backEdge (numNodes x numNodes, backEdgeMark on a back
+  // edge) lives only inside getCycles(). None of them is released by unloadGraph().
   std::vector<int> numCycles;
   std::vector<std::vector<int>> backEdge;
   std::vector<std::vector<std::vector<int>>> cycles;
@@ -60,6 +66,17 @@ class Graph {
   // Drops the parent lists, order and component tables; keeps children and num_children.
   void lightenGraph();
 
+  // Finds the rings of every component, printing its progress. Needs orderGraph().
+  // A node's candidates are its bonded nodes in ascending order. Throws Fatal when the
+  // depth-first stack would exceed maxSearchStack nodes.
+  void getCycles();
+  // Marks the back edges of one component's depth-first search and counts them.
+  void dfs(int component);
+  // Stores the shortest cycle through the back edge row-col and a second one avoiding its
+  // middle node; answers the slot of the last cycle kept, or `found` when none was kept.
+  // A cycle found when every slot is in use is dropped with a message.
+  int shortestCycle(int row, int col, int found, int component);
+
   Node* getNode(int i) const { return nodes[i]; }
   void setMainScc();
   bool isCycle() const { return false; }
@@ -69,4 +86,5 @@ class Graph {
   // Bonded neighbours of each node in ascending order, as offsets into one flat list.
   std::vector<int> neighbourStart_, neighbourList_;
   std::vector<int> scratch_;  // numNodes + 1 ints reused by the per-root steps
+  void printSlot(const std::vector<int>& slot) const;
 };

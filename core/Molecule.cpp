@@ -1,5 +1,6 @@
 #include "Molecule.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -309,4 +310,85 @@ void Molecule::loadweights() {
     if (!(file >> w)) break;
   // The file's values are read but not used: every atom weighs 1.
   for (double& w : atomWeights) w = 1.0;
+}
+
+void Molecule::getCycles(const int* first, const int* second) const {
+  constexpr std::size_t maxPartners = 10;
+  std::vector<std::vector<int>> partners(static_cast<std::size_t>(numAtoms));
+  for (int k = 0; k < numBonds; ++k) {
+    const int a = std::min(first[k], second[k]), b = std::max(first[k], second[k]);
+    if (a < 1 || b > numAtoms)
+      fatal(where() + ": getCycles: bond " + std::to_string(k + 1) + " names atom " +
+            std::to_string(a < 1 ? a : b) + ", outside 1 to " + std::to_string(numAtoms) + "\n");
+    if (partners[a - 1].size() == maxPartners)
+      fatal(where() + ": getCycles: atom " + std::to_string(a) + " has more than " + std::to_string(maxPartners) +
+            " higher-numbered bond partners\n");
+    partners[a - 1].push_back(b - 1);
+  }
+  std::cout << "The atoms and there connections \n";
+  for (int a = 1; a <= numAtoms; ++a) {
+    std::vector<int>& list = partners[a - 1];
+    std::sort(list.begin(), list.end());
+    for (int partner : list) std::cout << a << " " << partner + 1 << "\n";
+  }
+  std::cout.flush();
+}
+
+void Molecule::getMol2Info(std::istream& in) {
+  RecordReader reader(in, where() + " (mol2)");
+  const auto n = static_cast<std::size_t>(numAtoms);
+  partialCharges.assign(n, 0.0);
+  x.assign(n, 0.0);
+  y.assign(n, 0.0);
+  z.assign(n, 0.0);
+  atomCodes.assign(n, 0);
+  atomSymbols.assign(n, std::string());
+  atomTypes.assign(n, std::string());
+  valences.assign(n, 0);
+
+  const int atoms = reader.integer("the atom count of the mol2 counts line");
+  const int bonds = reader.integer("the bond count of the mol2 counts line");
+  if (atoms != numAtoms || bonds != numBonds)
+    reader.fail("expected " + std::to_string(numAtoms) + " atoms and " + std::to_string(numBonds) +
+                " bonds in the mol2 counts line, found " + std::to_string(atoms) + " and " + std::to_string(bonds));
+  reader.integer("the substructure count of the mol2 counts line");
+  for (int k = 0; k < 4; ++k) reader.word("the rest of the mol2 molecule section");
+  reader.integer("the integer before the mol2 atom section");
+  if (reader.word("the mol2 atom section header") != "@<TRIPOS>ATOM")
+    reader.fail("expected @<TRIPOS>ATOM before the mol2 atom lines");
+
+  mol2Types.clear();
+  for (int i = 0; i < numAtoms; ++i) {
+    reader.word("the number of mol2 atom", i + 1);
+    reader.word("the name of mol2 atom", i + 1);
+    x[i] = reader.number("the x coordinate of mol2 atom", i + 1);
+    y[i] = reader.number("the y coordinate of mol2 atom", i + 1);
+    z[i] = reader.number("the z coordinate of mol2 atom", i + 1);
+    const std::string type = reader.word("the type of mol2 atom", i + 1);
+    mol2Types += type + " ";
+    atomCodes[i] = translateMol2U(type);
+    atomSymbols[i] = type.substr(0, type.find('.'));
+    atomTypes[i] = atomSymbols[i];
+    valences[i] = getValance(atomSymbols[i]);
+    reader.word("the substructure number of mol2 atom", i + 1);
+    reader.word("the substructure name of mol2 atom", i + 1);
+    partialCharges[i] = reader.number("the charge of mol2 atom", i + 1);
+  }
+
+  if (reader.word("the mol2 bond section header") != "@<TRIPOS>BOND")
+    reader.fail("expected @<TRIPOS>BOND before the mol2 bond lines");
+  for (int k = 0; k < numBonds; ++k) {
+    reader.word("the number of mol2 bond", k + 1);
+    const int a = reader.atomNumber("the origin atom of mol2 bond", k + 1, numAtoms) - 1;
+    const int b = reader.atomNumber("the target atom of mol2 bond", k + 1, numAtoms) - 1;
+    if (a == b) reader.fail("mol2 bond " + std::to_string(k + 1) + " joins atom " + std::to_string(a + 1) + " to itself");
+    const std::string& type = reader.word("the type of mol2 bond", k + 1);
+    int code = 6;
+    if (type == "1") code = 1;
+    else if (type == "2") code = 2;
+    else if (type == "3") code = 3;
+    else if (type == "ar") code = 4;
+    else if (type == "am") code = 5;
+    bondTypes[a][b] = bondTypes[b][a] = code;
+  }
 }

@@ -44,9 +44,15 @@ class Molecule {
   double logP = 0;
   std::vector<double> atomWeights;  // filled only by loadweights
 
-  // Filled only by getMol2Info.
+  // Filled only by getMol2Info: the mol2 charge of each atom, and every atom's mol2 type
+  // followed by a blank, in atom order.
   std::vector<double> partialCharges;
   std::string mol2Types;
+  // The per-atom working arrays of getMol2Info (coordinates and mol2 type codes, a
+  // numbering of their own, -1 for pseudo-atoms). It sizes them itself and they stay with
+  // the molecule; the connection-table reader writes its values into the Node records.
+  std::vector<double> x, y, z;
+  std::vector<int> atomCodes;
 
   // Reads one record from a stream positioned at its first header word. `index` (the
   // record's 0-based position in its data set) and `source` (the file) only name the
@@ -78,6 +84,24 @@ class Molecule {
   void setAtomMap(int index, const std::string& text);
   // Reads "avgweights" if present, then sets every atom weight to 1.0.
   void loadweights();
+
+  // Prints each atom's higher-numbered bond partners. `first` and `second` hold numBonds
+  // 1-based atom numbers each. Throws Fatal on an atom number outside 1..numAtoms or an
+  // atom with more than 10 higher-numbered partners.
+  void getCycles(const int* first, const int* second) const;
+
+  // Reads the atom and bond sections of a Tripos mol2 description of this molecule (same
+  // atom and bond counts). The stream must stand right after the name line of the
+  // @<TRIPOS>MOLECULE section; it then holds, as words: the counts line (atoms, bonds,
+  // substructures and two more fields), the molecule type, the charge type, one integer,
+  // and "@<TRIPOS>ATOM"; the atom lines (number, name, x, y, z, type, substructure number,
+  // substructure name, charge); "@<TRIPOS>BOND"; the bond lines (number, origin, target,
+  // type). Fills x, y, z, atomCodes, partialCharges, mol2Types, atomSymbols, atomTypes and
+  // valences (re-created if lightened) and the bond codes of bondTypes: 1, 2, 3 for "1",
+  // "2", "3", 4 for "ar", 5 for "am", 6 for any other type. The Node records and the graph
+  // keep what the connection table gave. Counts that differ from the molecule's, missing
+  // section headers, bad numbers and atom numbers outside 1..numAtoms throw Fatal.
+  void getMol2Info(std::istream& in);
 
  private:
   std::string where() const;  // "source: molecule i" for messages

@@ -1,25 +1,15 @@
 #pragma once
 // The two-layer tanh network (hidden layer, output layer) used for both of the
-// model's networks, with its weight file.
+// model's networks, with its weight file. Members, passes and file handling
+// are those of TwoLayerNetwork.
 
 #include <istream>
-#include <memory>
-#include <ostream>
 #include <string>
-#include <vector>
 
-#include "Layer.h"
-#include "NetworkPasses.h"
+#include "TwoLayerNetwork.h"
 
-class NNt {
+class NNt : public TwoLayerNetwork {
  public:
-  int nAttributes = 0, nContextual = 0, attributeWidth = 0, nHidden = 0, nOutputs = 0;
-  std::vector<int> attributeSizes, contextualSizes;
-  int reserved = 0, outputLayer = 0, lowerBackprop = 0;
-  // Error at the network input after backward, laid out as the flat input.
-  std::vector<double> inputDelta;
-  std::unique_ptr<Layer> upper, lower;  // output layer, hidden layer
-
   // Zero weights; Fatal for more than 1024 hidden units or outputs, a negative
   // size or a lowerBackprop other than 0, 1, 2 (how far backward propagates
   // into the input: nothing, the contextual inputs, the whole input).
@@ -27,39 +17,8 @@ class NNt {
       int outputLayer, int lowerBackprop);
   // From a weight file; `source` names it in messages.
   explicit NNt(std::istream& in, const std::string& source = "");
-  virtual ~NNt() = default;
-  NNt(const NNt&) = delete;
-  NNt& operator=(const NNt&) = delete;
 
-  void forward(const int* a);
-  void forward(const double* x);
-  void forward(const int* a, const double* c);
-  void forward(const double* x, const double* c);
-  // v: targets (outputLayer 1) or the error at the outputs (0).
-  double backward(const double* v, double w);
-  // The last argument is not read.
-  void gradient(const int* a, const double* unused);
-  void gradient(const double* x, const double* unused);
-  void gradient(const int* a, const double* c, const double* unused);
-  void gradient(const double* x, const double* c, const double* unused);
-  void resetGradient();
   void scaleGradient(int n);
   void getDWcontribution(const double* x, const double* c, const double* unused) const;
-
-  virtual void updateWeights(double rate);
-  virtual void updateWeightsL1(double rate);
-  virtual void updateWeightsClipped(double rate);
   virtual void updateWeightsClippedWeighted(double rate, double decay);
-  virtual void initWeights(int seed);
-
-  // Loads a weight file of this network's shape. Any other shape, an early
-  // end or a non-number is refused with Fatal and the network is unchanged.
-  void read(std::istream& in, const std::string& source = "");
-  void write(std::ostream& out) const;
-
-  const std::vector<double>& outputs() const { return upper->output; }
-
- private:
-  NetworkHeader header() const;
-  void setFlags();
 };

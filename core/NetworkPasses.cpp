@@ -104,3 +104,24 @@ void setTwoLayerFlags(Layer& upper, Layer& lower, int outputLayer, int lowerBack
   upper.backprop = 2;
   lower.backprop = lowerBackprop;
 }
+
+SingleLayerFile parseSingleLayerFile(std::istream& in, const std::string& source, const NetworkHeader* own,
+                                     const Layer* layer) {
+  const std::string where = weightFileName(source);
+  SingleLayerFile f;
+  f.header = parseNetworkHeader(in, where + ", header");
+  if (own) checkSameSizes(f.header, *own, where);
+  const std::string layerWhere = where + ", layer";
+  f.layer = parseLayerShape(in, layerWhere);
+  auto mismatch = [&](const std::string& what, int found, int expected) {
+    if (found != expected)
+      fatal(where + ": " + what + " " + std::to_string(found) + ", the header says " + std::to_string(expected) +
+            "\n");
+  };
+  mismatch("layer units", f.layer.nUnits, f.header.nOutputs);
+  mismatch("layer attribute groups", f.layer.nAttributes, f.header.nAttributes);
+  mismatch("layer contextual inputs", f.layer.nContextual, f.header.nContextual);
+  if (layer) layer->checkShape(f.layer, layerWhere);
+  parseLayerValues(in, layerWhere, f.layer);
+  return f;
+}

@@ -1,1 +1,142 @@
+// Model construction, vocabulary and child-slot count, destructor.
 #include "Tarnel.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "FastPath.h"
+#include "General.h"
+
+namespace {
+
+// Inverse of Molecule::translateU: symbol of each atom code 0..74.
+const char* const kAtomSymbols[] = {
+    "C",  "H",  "N",  "O",  "S",  "F",  "Cl", "Br", "I",  "In", "K",   "Na",  "Ba", "Sb", "P",
+    "Be", "Sn", "Cu", "B",  "Cd", "Ca", "As", "Co", "Cr", "Te", "Fe",  "Pb",  "Mn", "Hg", "Mo",
+    "Ni", "Se", "Ti", "Zn", "Si", "?",  "Mg", "V",  "Li", "Al", "Zr",  "Bi",  "Pd", "Pt", "Ru",
+    "Rh", "Ga", "Ge", "Ag", "Tb", "Ir", "W",  "Cs", "Re", "Pr", "Nd",  "Gd",  "Yb", "Er", "U",
+    "Tl", "Au", "Ac", "Ho", "Os", "Sm", "Nb", "R3", "R4", "R5", "R6",  "R7",  "R8", "R14", "R24"};
+constexpr int kAtomCodes = static_cast<int>(sizeof kAtomSymbols / sizeof kAtomSymbols[0]);
+
+}  // namespace
+
+Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int moleculeCount,
+               std::string modelDir_, int predictMode)
+    : modelDir(std::move(modelDir_)) {
+  popertiesNum = options_.properties;
+  if (predictMode == 0) {
+    // Everything that can refuse the molecules (the neighbour limit among
+    // them) runs before the first file of the directory is touched.
+    totalAtoms = getAllAtoms(molecules, moleculeCount);
+    MAX_CHILDREN = getMaxNumberOfChildren(molecules, moleculeCount);
+    logTP.open(filePath("logTP"), std::ios::app);
+    std::cout << filePath("logTP") << '\n';
+    if (!logTP.is_open()) fatal("CANNOT OPEN logTP file\n");
+    logTPVal.open(filePath("logTPVal"), std::ios::app);
+    std::cout << filePath("logTPVal") << '\n';
+    if (!logTPVal.is_open()) fatal("CANNOT OPEN logTPVal file\n");
+    writeTotalAtoms(filePath("totalAtoms"));
+    options = options_;
+    std::cout << "Seed=" << options.seed << '\n';
+    for (const std::string& symbol : totalAtoms) std::cout << symbol << ' ';
+    std::cout << '\n';
+    ATOM_NUMBER = static_cast<int>(totalAtoms.size());
+    writeMAX_CHILDREN(filePath("MAX_CHILDREN"));
+    std::cout << "MAX_CHILDREN=" << MAX_CHILDREN << '\n';
+  } else {
+    const std::vector<std::string> newAtoms = getAllAtoms(molecules, moleculeCount);
+    readTotalAtoms(filePath("totalAtoms"));
+    compareTotalAtoms(totalAtoms, newAtoms);
+    ATOM_NUMBER = static_cast<int>(totalAtoms.size());
+    const int needed = getMaxNumberOfChildren(molecules, moleculeCount);
+    readMAX_CHILDREN(filePath("MAX_CHILDREN"));
+    if (needed > MAX_CHILDREN) {
+      fatal("MAX_CHILDREN=" + std::to_string(MAX_CHILDREN) + "\nMAX_CHILDRENPredict=" +
+            std::to_string(needed) + "\ntotalAtoms=" + std::to_string(totalAtoms.size()) +
+            "\ntotalAtomsPredict=" + std::to_string(newAtoms.size()) + "\n");
+    }
+    options = options_;
+    std::cout << "MAX_CHILDREN=" << MAX_CHILDREN << '\n';
+  }
+
+  const int n = mnnOutputs();
+  TOTAL_INPUTS = MAX_CHILDREN * (n + 1) + 1;
+  std::cout << "TOTAL_INPUTS=" << TOTAL_INPUTS << '\n' << "ATOM_NUMBER=" << ATOM_NUMBER << '\n';
+
+  const int atomGroup[1] = {ATOM_NUMBER};
+  MNN = std::make_unique<NNt>(1, MAX_CHILDREN * (n + 1), options.MNN_HIDDEN_UNITS, n, atomGroup,
+                              2, 0, 1);
+  MNN->initWeights(options.seed);
+  if (popertiesNum <= 0) {
+    ONN = std::make_unique<NNt>(0, n, options.ONN_HIDDEN_UNITS, options.ONN_OUTPUTS_NUMBER,
+                                nullptr, 2, 1, 1);
+  } else if (popertiesNum == 1) {
+    std::cout << "popertiesNum=" << 1 << '\n';
+    const int logPGroup[1] = {1};
+    ONN = std::make_unique<NNt>(1, n, options.ONN_HIDDEN_UNITS, options.ONN_OUTPUTS_NUMBER,
+                                logPGroup, 2, 1, 1);
+  } else {
+    fatal("properties must be 0 or 1, not " + std::to_string(popertiesNum) + "\n");
+  }
+  ONN->initWeights(options.seed);
+}
+
+Tarnel::~Tarnel() {
+  std::cout << "TARNEL DESTRUCTOR" << std::endl;
+  ONN.reset();
+  MNN.reset();
+}
+
+std::vector<std::string> Tarnel::getAllAtoms(Molecule* const* molecules, int count) {
+  std::vector<std::string> atoms;
+  for (int m = 0; m < count; ++m) {
+    const Graph& graph = *molecules[m]->graph;
+    const int n = std::min<int>(molecules[m]->numAtoms, static_cast<int>(graph.nodes.size()));
+    for (int i = 0; i < n; ++i) {
+      std::string symbol = unTranslateU(graph.nodes[i]->atomCode);
+      if (std::find(atoms.begin(), atoms.end(), symbol) == atoms.end()) {
+        atoms.push_back(std::move(symbol));
+      }
+    }
+  }
+  return atoms;
+}
+
+void Tarnel::compareTotalAtoms(std::vector<std::string> trainingAtoms,
+                               std::vector<std::string> newAtoms) {
+  std::vector<int> trainingCodes;
+  trainingCodes.reserve(trainingAtoms.size());
+  for (const std::string& symbol : trainingAtoms) trainingCodes.push_back(Molecule::translateU(symbol));
+  std::vector<int> newCodes;
+  newCodes.reserve(newAtoms.size());
+  for (const std::string& symbol : newAtoms) newCodes.push_back(Molecule::translateU(symbol));
+  for (int code : newCodes) {
+    if (std::find(trainingCodes.begin(), trainingCodes.end(), code) == trainingCodes.end()) {
+      fatal("TEST SET CONTAINS AN ATOM WHICH IS NOT INSIDE THE TRAINING SET\n");
+    }
+  }
+}
+
+std::string Tarnel::unTranslateU(int code) {
+  if (code < 0 || code >= kAtomCodes) return "None";
+  return kAtomSymbols[code];
+}
+
+int Tarnel::getMaxNumberOfChildren(Molecule* const* molecules, int count) {
+  int result = 0;
+  for (int m = 0; m < count; ++m) {
+    Graph& graph = *molecules[m]->graph;
+    graph.orderGraph();
+    graph.loadNeighbours();
+    for (int r = 0; r < graph.numNodes; ++r) {
+      for (int v = 0; v < graph.numNodes; ++v) result = std::max(result, graph.num_children[r][v]);
+    }
+    graph.unloadGraph();
+  }
+  return result;
+}
+
+void Tarnel::initWeights(int seed) {
+  MNN->initWeights(seed);
+  ONN->initWeights(seed);
+}

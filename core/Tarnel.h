@@ -1,1 +1,138 @@
 #pragma once
+// The recursive graph model: the per-atom network MNN, the output network ONN,
+// the atom vocabulary and the model directory they are saved in.
+
+#include <array>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Graph.h"
+#include "Molecule.h"
+#include "NNt.h"
+#include "myOptions.h"
+#include "nodeIO.h"
+
+class FastPath;
+
+// Records of one molecule under one root: row[v] is node v's record.
+using NodeIORow = std::vector<std::unique_ptr<NodeIO>>;
+// One row per root: table[r][v].
+using NodeIOTable = std::vector<NodeIORow>;
+// children[r] of a molecule's graph: per node, its child list under root r.
+using ChildLists = std::vector<Graph::NeighbourList>;
+// Ranking table of training: per epoch (epoch number, validation RMSE).
+// An epoch number below 0 marks a row this run has not validated.
+using EpochErrors = std::vector<std::array<double, 2>>;
+
+class Tarnel {
+ public:
+  std::unique_ptr<NNt> ONN;
+  std::unique_ptr<NNt> MNN;
+  int ATOM_NUMBER = 0;
+  int MAX_CHILDREN = 0;
+  int TOTAL_INPUTS = 0;
+  int popertiesNum = 0;
+  int restartEpoch = 0;
+  std::vector<std::string> totalAtoms;
+  myOptions options;
+  std::vector<int> trainIndices;
+  std::vector<int> testIndices;
+  std::vector<int> validationIndices;
+  std::vector<int> predictionIndices;
+  std::string modelDir;
+  std::ofstream logTP;
+  std::ofstream logTPVal;
+  std::ofstream logError;
+  std::ofstream logValidationError;
+  std::ofstream trainDescriptors;
+  std::ofstream testDescriptors;
+  // Open while a training or prediction loop runs (FastScope): forward and
+  // trainStep then evaluate that loop's molecules through it.
+  std::unique_ptr<FastPath> fastPath;
+
+  // predictMode 0: learn vocabulary and MAX_CHILDREN from the molecules and
+  // write them to modelDir; otherwise read them back and check the molecules.
+  Tarnel(Molecule* const* molecules, const myOptions& options, int moleculeCount,
+         std::string modelDir, int predictMode);
+  ~Tarnel();
+  Tarnel(const Tarnel&) = delete;
+  Tarnel& operator=(const Tarnel&) = delete;
+
+  // --- construction helpers
+  static std::vector<std::string> getAllAtoms(Molecule* const* molecules, int count);
+  static void compareTotalAtoms(std::vector<std::string> trainingAtoms,
+                                std::vector<std::string> newAtoms);
+  static std::string unTranslateU(int code);
+  static int getMaxNumberOfChildren(Molecule* const* molecules, int count);
+  void initWeights(int seed);
+
+  // --- node records and passes (one visit per path, the reference evaluation)
+  void initNodeIO(Molecule* molecule, NodeIOTable& table);
+  const double* compute(int v, NodeIORow& row, const ChildLists& childLists,
+                        const std::vector<int>& childCounts, int c,
+                        const std::vector<std::vector<int>>& bondTypes);
+  void forwardMNN(Molecule* molecule, NodeIOTable& table, double* sum);
+  double forward(Molecule* molecule, const double* onnAttributes, double* descriptors);
+  void computeBack(int v, NodeIORow& row, const double* delta, const ChildLists& childLists,
+                   const std::vector<int>& childCounts, int c);
+  void backwardMNN(Molecule* molecule, NodeIOTable& table);
+
+  // --- training
+  // One training step: forward, ONN and MNN gradients accumulated, no update.
+  // Returns ONN's first output (normalised scale). The orientation is loaded
+  // and released inside.
+  double trainStep(Molecule* molecule, double* onnAttributes);
+  void trainAndValidate(Molecule* const* trainMolecules, Molecule* const* validationMolecules,
+                        const std::vector<double>& bounds, int nModels);
+  static std::vector<int> shuffle(int n, int seed);
+  // Moves the rows this run validated to the front, ranked by RMSE with a stable
+  // bubble sort (ties keep the earlier epoch; a NaN row never moves); returns their count.
+  static int rankEpochs(EpochErrors& epochErrors);
+  void validate(Molecule* const* validationMolecules, const std::vector<double>& bounds,
+                std::vector<double>& bestEpochs, std::vector<double>& predictions,
+                std::vector<double>& targets, int epoch, int nModels, EpochErrors& epochErrors);
+  // Refuses options the training loop cannot run with, and a validation list
+  // too short to select a model.
+  static void checkTrainingSetup(const myOptions& trainingOptions, int validationCount);
+
+  // --- prediction
+  void predict(Molecule* const* testMolecules, const std::vector<double>& bounds, int nModels);
+  // When `spread` is given, it receives per molecule the sample standard
+  // deviation of the kept models' own predictions (NaN with a single model).
+  std::vector<double> predictTarget(Molecule* const* molecules, std::vector<double> bounds,
+                                    int nModels, std::vector<double>* spread = nullptr);
+  void printDescriptors(Molecule* const* trainMolecules, Molecule* const* testMolecules,
+                        std::vector<double> bounds, int nModels);
+  // The first nModels names of `models`; refuses a missing file or one with no names.
+  std::vector<std::string> readModelNames(int nModels) const;
+  // Loads every named weight pair once, so a missing, damaged or mismatched
+  // file is refused before any prediction is made.
+  void checkWeightPairs(const std::vector<std::string>& names);
+
+  // --- model directory files
+  void read(std::string onnPath, std::string mnnPath);
+  void write(std::ofstream& onnFile, std::ofstream& mnnFile);
+  void writeTotalAtoms(const std::string& path);
+  void readTotalAtoms(const std::string& path);
+  void writeMAX_CHILDREN(const std::string& path);
+  void readMAX_CHILDREN(const std::string& path);
+  std::string filePath(const std::string& name) const { return modelDir + "/" + name; }
+
+  // --- statistics
+  static std::vector<double> computeError(const std::vector<double>& targets,
+                                          const std::vector<double>& predictions, int n);
+  static double computeCorrelation(const std::vector<double>& a, const std::vector<double>& b,
+                                   int n);
+  static double denormalize(double x, const std::vector<double>& bounds);
+  double normalizeLogP(double x, const std::vector<double>& bounds) const;
+  void sum(double* a, const double* b, int n) const;
+  double computeAverageAtomsNumber(Molecule* const* molecules, int n) const;
+  void normalizeOut(double* values, int n, int divisor) const;
+  void computeAverageOut(double* values, int n, int divisor) const;
+  void print(const double* values, int n, std::string label) const;
+
+ private:
+  int mnnOutputs() const { return options.MNN_OUTPUTS_NUMBER; }
+};

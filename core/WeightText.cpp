@@ -71,7 +71,9 @@ LayerBlock parseLayerShape(std::istream& in, const std::string& where) {
     const int size = readIntWord(in, where, "a group width");
     if (size < 0) fatal(where + ": negative width " + std::to_string(size) + " of group " + std::to_string(j) + "\n");
     width += size;
-    if (width > INT_MAX) fatal(where + ": input width too large\n");
+    if (width > maxInputWidth)
+      fatal(where + ": input width " + std::to_string(width) + " after group " + std::to_string(j) +
+            ", a layer reads at most " + std::to_string(maxInputWidth) + " inputs\n");
     b.groupSize.push_back(size);
   }
   return b;

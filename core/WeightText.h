@@ -15,6 +15,11 @@ double readRealWord(std::istream& in, const std::string& where, const std::strin
 
 // Largest number of units a layer may have.
 constexpr int maxUnits = 1024;
+// Largest input width of a layer read from a file. A layer allocates its input
+// buffers from the widths alone, so an unchecked width in a short file would
+// ask for gigabytes; the widest real input (vocabulary plus every child slot of
+// the widest per-atom network) is far below it.
+constexpr int maxInputWidth = 1 << 20;
 
 // One layer's text block as read: counts, group widths, then per unit its
 // weights (group after group) and its bias.

@@ -1,3 +1,112 @@
 #include "mainPredict.h"
 
-int runPredict(int, char**) { return 0; }
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "DataSet.h"
+#include "General.h"
+#include "Tarnel.h"
+#include "myOptions.h"
+#include "predictionTable.h"
+
+namespace {
+
+const char* const kUsage = "USAGE: ./tarnelPredict -i input -md modelDirectory -f fold -m model\n";
+
+}  // namespace
+
+void parseInput(int argc, char** argv, std::string& input, std::string& modelDirectory,
+                std::string& fold, std::string& model) {
+  input.clear();
+  modelDirectory.clear();
+  fold = "0";
+  model = "0";
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string* target = nullptr;
+    if (arg == "-i") target = &input;
+    if (arg == "-md") target = &modelDirectory;
+    if (arg == "-f") target = &fold;
+    if (arg == "-m") target = &model;
+    if (target == nullptr) continue;
+    if (i + 1 >= argc) fatal(kUsage);
+    *target = argv[i + 1];
+  }
+  if (input.empty() || modelDirectory.empty()) fatal(kUsage);
+}
+
+std::vector<double> initBound(std::istream& in, const std::string& source) {
+  int count = 0;
+  if (!(in >> count)) fatal("BOUND FILE " + source + ": expected the count of values\n");
+  std::vector<double> bounds;
+  for (int i = 0; i < count; ++i) {
+    double value = 0.0;
+    if (!(in >> value)) {
+      fatal("BOUND FILE " + source + " ENDS BEFORE ITS COUNT: value " + std::to_string(i + 1) +
+            " of " + std::to_string(count) + " is missing\n");
+    }
+    bounds.push_back(value);
+  }
+  return bounds;
+}
+
+void checkBounds(const std::vector<double>& bounds, const std::string& source) {
+  // Predictions are scaled back with these ranges: an empty or reversed one
+  // would turn every prediction into something that is not a number.
+  if (!(bounds[1] > bounds[0]) || !(bounds[3] > bounds[2]) || !(bounds[5] >= bounds[4]))
+    fatal("BOUND FILE " + source + ": the target range " + std::to_string(bounds[0]) + " to " +
+          std::to_string(bounds[1]) + ", the scaled range " + std::to_string(bounds[2]) + " to " +
+          std::to_string(bounds[3]) + " and the logP range " + std::to_string(bounds[4]) + " to " +
+          std::to_string(bounds[5]) + " must each run upwards\n");
+}
+
+int runPredict(int argc, char** argv) {
+  std::string input, modelDirectory, fold, model;
+  parseInput(argc, argv, input, modelDirectory, fold, model);
+  const std::string tablePath = parseOutputTable(argc, argv);
+
+  const std::string fold0 = modelDirectory + "/fold0/model" + model;
+  std::ifstream optionsFile(fold0 + "/myOptions");
+  if (!optionsFile.is_open()) fatal("CANNOT OPEN myOptions FILE\n" + fold0 + "/myOptions\n");
+  myOptions options;
+  {
+    const myOptions read(optionsFile);
+    options = read;
+  }
+  options.write();
+  optionsFile.close();
+  options.validate();
+
+  std::ifstream dataFile(input);
+  if (!dataFile.is_open()) fatal("CANNOT OPEN DATASET " + input + "\n");
+  DataSet data(dataFile, options.classes, input);
+  dataFile.close();
+
+  const std::vector<Molecule*> molecules = data.pointers();
+  auto tarnel = std::make_unique<Tarnel>(molecules.data(), options, data.numMolecules,
+                                         modelDirectory + "/fold" + fold + "/model" + model, 1);
+  tarnel->predictionIndices.resize(molecules.size());
+  for (size_t i = 0; i < molecules.size(); ++i) tarnel->predictionIndices[i] = static_cast<int>(i);
+
+  const std::string boundPath = fold0 + "/bound";
+  std::ifstream boundFile(boundPath);
+  if (!boundFile.is_open()) fatal("CANNOT OPEN BOUND FILE\n");
+  const std::vector<double> bounds = initBound(boundFile, boundPath);
+  if (bounds.size() < 6) {
+    fatal("BOUND FILE " + boundPath + " HOLDS " + std::to_string(bounds.size()) +
+          " VALUES: 6 ARE NEEDED\n");
+  }
+  checkBounds(bounds, boundPath);
+  // The whole model is checked before the first prediction.
+  tarnel->checkWeightPairs(tarnel->readModelNames(10));
+
+  std::vector<double> spread;
+  const std::vector<double> predictions =
+      tarnel->predictTarget(molecules.data(), bounds, 10, tablePath.empty() ? nullptr : &spread);
+  for (double p : predictions) std::cout << p << ' ';
+  std::cout << '\n';
+  if (!tablePath.empty()) writePredictionTable(tablePath, molecules, predictions, spread);
+  tarnel.reset();
+  return 0;
+}

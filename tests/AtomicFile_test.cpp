@@ -93,3 +93,26 @@ TEST(AtomicFile, FailedWriteIsAnErrorAndKeepsOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(slurp(target), "old\n");
 }
+
+// Writers that close what they write (the weight-pair writer does) hand over a
+// closed stream: its text is committed, and a failed write still counts.
+TEST(AtomicFile, StreamClosedByTheWriterIsCommittedOrRefused) {
+  TempDir t;
+  const fs::path target = t.dir / "ONN3";
+  {
+    AtomicFile f(target.string());
+    f.stream() << "weights\n";
+    f.stream().close();
+    f.commit();
+  }
+  EXPECT_EQ(slurp(target), "weights\n");
+  {
+    AtomicFile f(target.string());
+    f.stream() << "half";
+    f.stream().setstate(std::ios::badbit);  // as a write to a full disk leaves it
+    f.stream().close();
+    EXPECT_THROW(f.commit(), Fatal);
+  }
+  EXPECT_EQ(slurp(target), "weights\n");
+  EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+}

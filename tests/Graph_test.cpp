@@ -246,3 +246,134 @@ TEST(Graph, OrientationInvariantsOverTheExampleData) {
   }
   EXPECT_GT(checkedBonds, 100000);
 }
+
+namespace {
+
+// Runs the cycle search and returns, per component, the rings it kept (sorted node
+// lists) and what it printed.
+std::vector<std::vector<V>> ringsOf(TestGraph& g, std::string* out = nullptr) {
+  testing::internal::CaptureStdout();
+  g.graph->getCycles();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  if (out) *out = printed;
+  std::vector<std::vector<V>> rings;
+  for (const auto& slots : g.graph->cycles) {
+    rings.emplace_back();
+    for (const V& slot : slots) {
+      if (slot[0] == -1) {
+        EXPECT_EQ(slot, V(slot.size(), -1));  // a free slot is all -1
+        continue;
+      }
+      rings.back().emplace_back(slot.begin(), std::find(slot.begin(), slot.end(), -1));
+    }
+  }
+  return rings;
+}
+
+}  // namespace
+
+TEST(Graph, CycleSearchFindsExactlyTheRings) {
+  struct Case {
+    const char* name;
+    int n;
+    Edges edges;
+    std::vector<std::vector<V>> rings;  // per component
+  };
+  const Case cases[] = {
+      {"benzene", 6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}}, {{{0, 1, 2, 3, 4, 5}}}},
+      {"naphthalene",
+       10,
+       {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 9}, {9, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}},
+       {{{0, 1, 2, 3, 4, 9}, {4, 5, 6, 7, 8, 9}}}},
+      {"chain", 4, {{0, 1}, {1, 2}, {2, 3}}, {{}}},
+      {"cyclopropane and cyclobutane",
+       7,
+       {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 6}, {6, 3}},
+       {{{0, 1, 2}}, {{3, 4, 5, 6}}}},
+      {"spiro rings with a tail", 8, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 5}, {5, 2}, {5, 6}, {6, 7}},
+       {{{0, 1, 2}, {2, 3, 4, 5}}}},
+  };
+  for (const Case& c : cases) {
+    TestGraph g(c.n, c.edges);
+    auto rings = ringsOf(g);
+    for (auto& component : rings) std::sort(component.begin(), component.end());
+    EXPECT_EQ(rings, c.rings) << c.name;
+    EXPECT_EQ(g.graph->numCycles, V(c.rings.size(), Graph::cycleSlots)) << c.name;
+    EXPECT_TRUE(g.graph->backEdge.empty()) << c.name;
+  }
+}
+
+TEST(Graph, CycleSearchOfAChainPrintsNoCycles) {
+  TestGraph g(3, {{0, 1}, {1, 2}});
+  std::string out;
+  ringsOf(g, &out);
+  std::string expected = "Calculating Back Edges.. \nNumber of cycles 0\nCycles found::\n";
+  for (int k = 0; k < Graph::cycleSlots; ++k) expected += "-1 -1 -1 \n";
+  EXPECT_EQ(out, expected);
+}
+
+TEST(Graph, CycleSearchKeepsTwentyCycles) {
+  // 25 triangles joined in a row by single bonds: 25 rings, of which 20 fit.
+  Edges edges;
+  for (int t = 0; t < 25; ++t) {
+    edges.insert(edges.end(), {{3 * t, 3 * t + 1}, {3 * t + 1, 3 * t + 2}, {3 * t + 2, 3 * t}});
+    if (t > 0) edges.push_back({3 * t - 1, 3 * t});
+  }
+  TestGraph g(75, edges);
+  std::string out;
+  const auto rings = ringsOf(g, &out);
+  ASSERT_EQ(rings[0].size(), 20u);
+  for (const V& ring : rings[0]) EXPECT_TRUE(ring.size() == 3u && ring[0] % 3 == 0 && ring[2] == ring[0] + 2);
+  EXPECT_NE(out.find("All 20 cycle slots are in use: dropping the cycle through "), std::string::npos);
+}
+
+TEST(Graph, CycleSearchOfTheExampleDataKeepsSortedDistinctRings) {
+  std::ifstream file(testSupport::sourceFile("data/esol.dat"));
+  testing::internal::CaptureStdout();
+  DataSet data(file, 1, "esol.dat");
+  testing::internal::GetCapturedStdout();
+  for (int i = 0; i < 60; ++i) {
+    Graph& g = *data.molecules[i]->graph;
+    g.orderGraph();
+    g.loadNeighbours();
+    testing::internal::CaptureStdout();
+    g.getCycles();
+    testing::internal::GetCapturedStdout();
+    for (const auto& slots : g.cycles) {
+      std::vector<V> kept;
+      for (const V& slot : slots) {
+        if (slot[0] == -1) continue;
+        const V ring(slot.begin(), std::find(slot.begin(), slot.end(), -1));
+        EXPECT_TRUE(std::is_sorted(ring.begin(), ring.end()));
+        EXPECT_GE(ring.size(), 3u);
+        // Consecutive ring members in some order are bonded: each member has two ring neighbours.
+        for (int v : ring) {
+          int ringNeighbours = 0;
+          for (int w : ring) ringNeighbours += g.adjacency[v][w] > 0;
+          EXPECT_GE(ringNeighbours, 2) << data.molecules[i]->token;
+        }
+        EXPECT_EQ(std::find(kept.begin(), kept.end(), ring), kept.end());
+        kept.push_back(ring);
+      }
+    }
+    g.unloadGraph();
+  }
+}
+
+TEST(Graph, CycleSearchStackLimit) {
+  // A caterpillar of 30 backbone atoms, each with 38 leaves numbered below it and above
+  // the backbone atom before it. The search starts at a leaf of the first group (the
+  // farthest from atom 0, a pendant on the last backbone atom); each backbone atom pushes
+  // the next one last, pops it first, and leaves its own leaves waiting on the stack.
+  Edges edges;
+  const int group = 39;
+  for (int k = 0; k < 30; ++k) {
+    const int spine = 1 + k * group + group - 1;
+    for (int leaf = spine - group + 1; leaf < spine; ++leaf) edges.push_back({leaf, spine});
+    if (k > 0) edges.push_back({spine - group, spine});
+  }
+  edges.push_back({0, 30 * group});
+  TestGraph g(1 + 30 * group, edges, false);
+  EXPECT_EQ(testSupport::fatalMessage([&] { g.graph->getCycles(); }),
+            "Graph: the cycle search stack holds at most 1000 nodes\n");
+}

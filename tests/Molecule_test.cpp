@@ -231,3 +231,99 @@ TEST(Molecule, SmallHelpers) {
   m->lightenMolecule();
   EXPECT_NE(fatalMessage([&] { m->setAtomMap(0, "A"); }).find("setAtomMap"), std::string::npos);
 }
+
+namespace {
+
+// The connection table of the mol2 fixture's molecule (the pseudo-atom as "?").
+const std::string kBenzamide =
+    "benzamide\nhandmade\n 10 10  0  0  0  0  0  0  0  0999 V2000\n"
+    " 1.2 0.7 0 C 0 0 0 0 0\n 0 1.4 0 C 0 0 0 0 0\n -1.2 0.7 0 C 0 0 0 0 0\n -1.2 -0.7 0 C 0 0 0 0 0\n"
+    " 0 -1.4 0 C 0 0 0 0 0\n 1.2 -0.7 0 C 0 0 0 0 0\n 2.5 1.4 0 C 0 0 0 0 0\n 2.5 2.6 0 O 0 0 0 0 0\n"
+    " 3.7 0.7 0 N 0 0 0 0 0\n 4.9 1.4 0 ? 0 0 0 0 0\n"
+    " 1 2 4 0 0 0\n 2 3 4 0 0 0\n 3 4 4 0 0 0\n 4 5 4 0 0 0\n 5 6 4 0 0 0\n 6 1 4 0 0 0\n"
+    " 1 7 1 0 0 0\n 7 8 2 0 0 0\n 7 9 1 0 0 0\n 9 10 1 0 0 0\nM  END\nbza 1 0\n";
+
+// The mol2 fixture with the stream placed after the molecule section's name line.
+std::istringstream mol2After(const std::string& from = "", const std::string& to = "") {
+  std::string text = testSupport::readText(testSupport::fixture("benzamide.mol2"));
+  if (!from.empty()) text = replaced(text, from, to);
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);  // @<TRIPOS>MOLECULE
+  std::getline(in, line);  // name
+  return in;
+}
+
+}  // namespace
+
+TEST(Molecule, Mol2AtomTypesChargesAndBondCodes) {
+  const auto m = parse(kBenzamide);
+  m->lightenMolecule();  // the reader re-creates what lightening released
+  std::istringstream in = mol2After();
+  m->getMol2Info(in);
+  EXPECT_EQ(m->mol2Types, "C.ar C.ar C.ar C.ar C.ar C.ar C.2 O.2 N.am Du ");
+  EXPECT_EQ(m->atomCodes, (std::vector<int>{3, 3, 3, 3, 3, 3, 1, 13, 9, -1}));
+  EXPECT_EQ(m->atomSymbols, (std::vector<std::string>{"C", "C", "C", "C", "C", "C", "C", "O", "N", "Du"}));
+  EXPECT_EQ(m->atomTypes, m->atomSymbols);
+  EXPECT_EQ(m->valences, (std::vector<int>{4, 4, 4, 4, 4, 4, 4, 2, 3, 3}));
+  EXPECT_EQ(m->partialCharges,
+            (std::vector<double>{-0.06, -0.12, -0.11, -0.1, -0.11, -0.12, 0.55, -0.55, -0.4, 0}));
+  EXPECT_DOUBLE_EQ(m->x[9], 4.9);
+  EXPECT_DOUBLE_EQ(m->y[7], 2.6);
+  struct Bond {
+    int a, b, code;
+  };
+  for (const Bond& b : {Bond{0, 1, 4}, Bond{5, 0, 4}, Bond{0, 6, 1}, Bond{6, 7, 2}, Bond{6, 8, 5}, Bond{8, 9, 6}}) {
+    EXPECT_EQ(m->bondTypes[b.a][b.b], b.code) << b.a << "-" << b.b;
+    EXPECT_EQ(m->bondTypes[b.b][b.a], b.code) << b.a << "-" << b.b;
+  }
+  // The atom records keep the element codes of the connection table.
+  EXPECT_EQ(m->nodes[9]->atomCode, 35);
+}
+
+TEST(Molecule, Mol2RefusesWhatItCannotRead) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"    10     9    10", "    10     9    11",
+       "molecule 0 (mol2): expected the target atom of mol2 bond 10 between 1 and 10, found 11\n"},
+      {"     1     1     2", "     1     0     2",
+       "molecule 0 (mol2): expected the origin atom of mol2 bond 1 between 1 and 10, found 0\n"},
+      {" 10 10 1", " 10 9 1",
+       "molecule 0 (mol2): expected 10 atoms and 10 bonds in the mol2 counts line, found 10 and 9\n"},
+      {"@<TRIPOS>ATOM", "@<TRIPOS>ATOMS", "molecule 0 (mol2): expected @<TRIPOS>ATOM before the mol2 atom lines\n"},
+      {"@<TRIPOS>BOND", "@<TRIPOS>SUBSTRUCTURE",
+       "molecule 0 (mol2): expected @<TRIPOS>BOND before the mol2 bond lines\n"},
+      {"-0.4000", "-0.4x", "molecule 0 (mol2): expected the charge of mol2 atom 9, found \"-0.4x\"\n"},
+      {"N.am", "N.xx", "Unknown symbol N.xx\n"},
+      {"    10     9    10    du\n", "", "molecule 0 (mol2): expected the number of mol2 bond 10, found the end of the file\n"},
+  };
+  for (const Case& c : cases) {
+    const auto m = parse(kBenzamide);
+    std::istringstream in = mol2After(c.from, c.to);
+    EXPECT_EQ(fatalMessage([&] { m->getMol2Info(in); }), c.message) << c.to;
+  }
+}
+
+TEST(Molecule, GetCyclesListsHigherPartners) {
+  const auto m = parse(replaced(replaced(kRecord, "  3  2  0", "  3  3  0"), "M  CHG", "  1  3  1  0  0  0\nM  CHG"));
+  const int first[] = {1, 3, 1}, second[] = {2, 2, 3};
+  testing::internal::CaptureStdout();
+  m->getCycles(first, second);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "The atoms and there connections \n1 2\n1 3\n2 3\n");
+  const int outside[] = {1, 4, 1};
+  EXPECT_EQ(fatalMessage([&] { m->getCycles(first, outside); }),
+            "molecule 0: getCycles: bond 2 names atom 4, outside 1 to 3\n");
+
+  // A centre with eleven higher-numbered partners overflows its ten slots.
+  std::string star = "star\nx\n 12 11  0  0  0  0  0  0  0  0999 V2000\n";
+  for (int i = 0; i < 12; ++i) star += " 0 0 0 C 0 0 0 0 0\n";
+  std::vector<int> centre(11, 1), leaves;
+  for (int i = 2; i <= 12; ++i) star += " 1 " + std::to_string(i) + " 1 0 0 0\n", leaves.push_back(i);
+  const auto s = parse(star + "M  END\nstar 0 0\n");
+  EXPECT_EQ(fatalMessage([&] { s->getCycles(centre.data(), leaves.data()); }),
+            "molecule 0: getCycles: atom 1 has more than 10 higher-numbered bond partners\n");
+}

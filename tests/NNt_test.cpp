@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "FiniteDifference.h"
 #include "General.h"
 #include "NNt.h"
 
 namespace {
 
 void fillWeights(NNt& n) {
-  for (Layer* l : {n.lower.get(), n.upper.get()}) {
-    for (size_t k = 0; k < l->W.size(); ++k) l->W[k] = 0.4 * std::sin(0.7 + 1.3 * static_cast<double>(k));
-    for (size_t i = 0; i < l->B.size(); ++i) l->B[i] = 0.2 * std::cos(0.3 + static_cast<double>(i));
-  }
+  fillLayer(*n.lower);
+  fillLayer(*n.upper);
 }
 
 std::string text(const NNt& n) {
@@ -95,24 +94,11 @@ TEST(NNt, GradientsMatchFiniteDifferences) {
       n.gradient(index, c.data(), nullptr);
     const std::vector<double> inputDelta = n.inputDelta;
 
-    const double h = 1e-6;
-    auto numeric = [&](double& p) {
-      const double keep = p;
-      p = keep + h;
-      const double up = cost();
-      p = keep - h;
-      const double down = cost();
-      p = keep;
-      return (up - down) / (2 * h);
-    };
-    auto near = [&](double analytic, double num, const std::string& what) {
-      EXPECT_LE(std::fabs(analytic - num), 1e-6 * std::max(std::fabs(num), 1e-3))
-          << what << " outputLayer " << gc.outputLayer << " form " << static_cast<int>(gc.form);
-    };
-    for (Layer* l : {n.upper.get(), n.lower.get()}) {
-      for (size_t k = 0; k < l->W.size(); ++k) near(l->dW[k], numeric(l->W[k]), "dW " + std::to_string(k));
-      for (size_t i = 0; i < l->B.size(); ++i) near(l->dB[i], numeric(l->B[i]), "dB " + std::to_string(i));
-    }
+    const std::string label = "outputLayer " + std::to_string(gc.outputLayer) + " form " +
+                              std::to_string(static_cast<int>(gc.form));
+    expectLayerGradients({n.upper.get(), n.lower.get()}, cost, label);
+    auto near = [&](double analytic, double num, const std::string& what) { expectNear(analytic, num, label + " " + what); };
+    auto numeric = [&](double& p) { return centralDifference(p, cost); };
     for (int k = 0; k < 4; ++k) near(inputDelta[5 + k], numeric(c[k]), "contextual " + std::to_string(k));
     for (int k = 0; k < 5; ++k) {
       if (gc.lowerBackprop == 2)

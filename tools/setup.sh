@@ -6,7 +6,8 @@ pkgs=(cmake g++ make libgtest-dev googletest
       librdkit-dev libboost-dev
       gnuplot-nox
       slurm-wlm munge
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev
+      valgrind)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -13,6 +13,7 @@
 #include "indexList.h"
 #include "myOptions.h"
 #include "trainArgs.h"
+#include "trainSequence.h"
 
 namespace {
 
@@ -84,5 +85,5 @@ int runTrain(int argc, char** argv) {
   const std::unique_ptr<DataSet> data = loadDataSet(args, options);
   const RunLists lists = readLists(args, data->numMolecules);
   refuseFlatLogP(*data, lists.train, options);
-  return 0;
+  return runTrainingSequence(args, options, *data, lists.train, lists.validation, lists.test);
 }

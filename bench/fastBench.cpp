@@ -1,0 +1,352 @@
+// Reference (per-visit) against fast evaluation on whole data sets: one training
+// epoch, prediction throughput, a cost model of the fast path from counted
+// multiply-adds and tanh evaluations times unit costs measured here, and memory.
+// Usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DataSet.h"
+#include "FastEval.h"
+#include "FastPath.h"
+#include "General.h"
+#include "Tarnel.h"
+#include "myOptions.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs body with standard output swallowed (the model and reader are talkative).
+template <typename Body>
+auto quietly(Body body) {
+  std::ostringstream sink;
+  std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+  struct Restore {
+    std::streambuf* saved;
+    ~Restore() { std::cout.rdbuf(saved); }
+  } restore{saved};
+  return body();
+}
+
+// Kilobytes of a /proc/self/status line (VmRSS, VmHWM).
+double statusKiB(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, key.size(), key) == 0) return std::stod(line.substr(key.size() + 1));
+  return 0;
+}
+
+// The demo's default options (examples/esol_demo.sh).
+myOptions demoOptions() {
+  myOptions o;
+  o.classes = 1;
+  o.ONN_OUTPUTS_NUMBER = 1;
+  o.ONN_HIDDEN_UNITS = 10;
+  o.MNN_OUTPUTS_NUMBER = 8;
+  o.MNN_HIDDEN_UNITS = 10;
+  o.seed = 7;
+  o.epsilon = 0.02;
+  o.nEpochs = 1;
+  o.batchBlocks = 4;
+  o.folds = 1;
+  o.epsilonMin = 0.001;
+  o.epsEpoch = 1;
+  o.properties = 1;
+  return o;
+}
+
+// One epoch as the training loop runs it, from the model's seeded weights.
+double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
+  model.initWeights(model.options.seed);
+  model.ONN->resetGradient();
+  model.MNN->resetGradient();
+  const int T = static_cast<int>(molecules.size());
+  const std::vector<int> perm = Tarnel::shuffle(T, 5);
+  double attributes[1] = {0.0};
+  double checksum = 0;
+  auto update = [&] {
+    model.ONN->updateWeightsClipped(0.02);
+    model.MNN->updateWeightsClipped(0.02);
+    model.ONN->resetGradient();
+    model.MNN->resetGradient();
+  };
+  const auto start = Clock::now();
+  for (int p = 0; p < T; ++p) {
+    checksum += model.trainStep(molecules[perm[p]], attributes);
+    if (p > 0 && p % model.options.batchBlocks == 0) update();
+  }
+  update();
+  const double seconds = secondsSince(start);
+  if (!std::isfinite(checksum)) std::cout << "(non-finite outputs)\n";
+  return seconds;
+}
+
+// Seconds per prediction pass over all molecules (repeated until about `budget` s).
+double predictionSeconds(Tarnel& model, const std::vector<Molecule*>& molecules, double budget) {
+  double attributes[1] = {0.0};
+  double checksum = 0;
+  int passes = 0;
+  const auto start = Clock::now();
+  do {
+    for (Molecule* m : molecules) {
+      attributes[0] = m->logP;
+      checksum += model.forward(m, attributes, nullptr);
+    }
+    ++passes;
+  } while (secondsSince(start) < budget);
+  if (!std::isfinite(checksum)) std::cout << "(non-finite outputs)\n";
+  return secondsSince(start) / passes;
+}
+
+// Unit costs of the two kinds of arithmetic the fast path must do, each at the
+// best rate this machine reaches: multiply-adds into independent per-unit sums
+// over weights in cache (contiguous, so the compiler may vectorise), and std::tanh
+// on values spread like a hidden layer's.
+struct UnitCosts {
+  double multiplyAdd = 0, tanh = 0;  // seconds
+};
+
+// Peak multiply-add rate: eight independent sums held in registers over
+// arrays in cache, the best shape the per-unit sums of a layer can take.
+double multiplyAddSeconds() {
+  std::vector<double> a(512), b(512);
+  for (size_t i = 0; i < a.size(); ++i) {
+    a[i] = std::sin(0.37 * static_cast<double>(i)) * 1e-3;
+    b[i] = std::cos(0.11 * static_cast<double>(i));
+  }
+  double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  const long repetitions = 20000;
+  const auto start = Clock::now();
+  for (long r = 0; r < repetitions; ++r) {
+    double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3], s4 = s[4], s5 = s[5], s6 = s[6], s7 = s[7];
+    for (size_t i = 0; i < a.size(); i += 8) {
+      s0 += a[i] * b[i];
+      s1 += a[i + 1] * b[i + 1];
+      s2 += a[i + 2] * b[i + 2];
+      s3 += a[i + 3] * b[i + 3];
+      s4 += a[i + 4] * b[i + 4];
+      s5 += a[i + 5] * b[i + 5];
+      s6 += a[i + 6] * b[i + 6];
+      s7 += a[i + 7] * b[i + 7];
+    }
+    s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3, s[4] = s4, s[5] = s5, s[6] = s6, s[7] = s7;
+    b[static_cast<size_t>(r) % b.size()] += 1e-12;  // keeps the loop from being hoisted
+  }
+  const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(a.size()));
+  if (s[0] + s[7] == 12345.678) std::cout << s[0];
+  return seconds;
+}
+
+// std::tanh on the given values (its cost depends on the argument's range).
+double tanhSeconds(const std::vector<double>& values) {
+  double sink = 0;
+  const int repetitions = static_cast<int>(4e6 / static_cast<double>(values.size())) + 1;
+  const auto start = Clock::now();
+  for (int r = 0; r < repetitions; ++r)
+    for (double v : values) sink += std::tanh(v + 1e-12 * r);
+  const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(values.size()));
+  if (sink == 12345.678) std::cout << sink;
+  return seconds;
+}
+
+// The best of three measurements of each: the machine may be shared.
+UnitCosts measureUnitCosts(const std::vector<double>& tanhArguments) {
+  UnitCosts costs{1e9, 1e9};
+  for (int k = 0; k < 3; ++k) {
+    costs.multiplyAdd = std::min(costs.multiplyAdd, multiplyAddSeconds());
+    costs.tanh = std::min(costs.tanh, tanhSeconds(tanhArguments));
+  }
+  return costs;
+}
+
+// The shortest of three timings: the machine may be shared.
+template <typename Timing>
+double bestOfThree(Timing timing) {
+  double best = timing();
+  for (int k = 0; k < 2; ++k) best = std::min(best, timing());
+  return best;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) fatal("cannot open " + path + "\n");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The records of a data set file (everything after its count line), one string each.
+std::vector<std::string> records(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line, record;
+  std::getline(in, line);
+  bool afterEnd = false;
+  while (std::getline(in, line)) {
+    record += line + "\n";
+    if (afterEnd) {
+      out.push_back(record);
+      record.clear();
+      afterEnd = false;
+    } else if (line.compare(0, 6, "M  END") == 0) {
+      afterEnd = true;
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<DataSet> parse(const std::string& text, const std::string& name) {
+  std::istringstream in(text);
+  auto data = quietly([&] { return std::make_unique<DataSet>(in, 1, name); });
+  const std::vector<Molecule*> all = data->pointers();
+  quietly([&] { data->normalizeTargets(all.data(), data->numMolecules); return 0; });
+  return data;
+}
+
+// Arguments the per-atom network's tanh really gets: the hidden and output
+// sums of the last visit of each molecule's reference pass (seeded weights).
+std::vector<double> tanhArguments(Tarnel& model, const std::vector<Molecule*>& molecules) {
+  std::vector<double> values;
+  double attributes[1] = {0.0};
+  for (size_t m = 0; m < molecules.size() && m < 2000; ++m) {
+    attributes[0] = molecules[m]->logP;
+    model.forward(molecules[m], attributes, nullptr);
+    for (const Layer* layer : {model.MNN->lower.get(), model.MNN->upper.get()})
+      values.insert(values.end(), layer->net.begin(), layer->net.end());
+  }
+  return values;
+}
+
+// dataKiB: what reading the data set added to the resident set.
+void runSet(const std::string& name, DataSet& data, double dataKiB, bool withReference) {
+  const std::vector<Molecule*> all = data.pointers();
+  const int count = data.numMolecules;
+  double atoms = 0;
+  for (Molecule* m : all) atoms += m->numAtoms;
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("tarnel-bench-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(dir);
+  const myOptions options = demoOptions();
+  auto model = quietly([&] { return std::make_unique<Tarnel>(all.data(), options, count, dir, 0); });
+
+  std::printf("\n== %s: %d molecules, %.1f atoms per molecule, MAX_CHILDREN %d, vocabulary %d\n",
+              name.c_str(), count, atoms / count, model->MAX_CHILDREN, model->ATOM_NUMBER);
+  const double rssBefore = statusKiB("VmRSS:");
+
+  double referenceEpoch = 0, referencePredict = 0;
+  if (withReference) {
+    referenceEpoch = bestOfThree([&] { return quietly([&] { return epochSeconds(*model, all); }); });
+    referencePredict = bestOfThree([&] { return predictionSeconds(*model, all, 0.5); });
+  }
+
+  model->initWeights(options.seed);
+  const UnitCosts unit = measureUnitCosts(tanhArguments(*model, all));
+  std::printf("unit costs (micro-kernels, now): multiply-add %.3f ns, tanh %.2f ns\n", unit.multiplyAdd * 1e9,
+              unit.tanh * 1e9);
+  const auto buildStart = Clock::now();
+  auto scope = std::make_unique<FastScope>(*model, std::initializer_list<MoleculeList>{{all.data(), count}});
+  const double buildSeconds = secondsSince(buildStart);
+  const RootedGraphs& graphs = model->fastPath->graphs();
+  const double rssAfter = statusKiB("VmRSS:");
+  const double fastEpoch = bestOfThree([&] { return quietly([&] { return epochSeconds(*model, all); }); });
+  const double fastPredict = bestOfThree([&] { return predictionSeconds(*model, all, 0.5); });
+
+  FastEval::Work forward, backward;
+  const int H = options.MNN_HIDDEN_UNITS, n = options.MNN_OUTPUTS_NUMBER;
+  for (int m = 0; m < graphs.size(); ++m) {
+    const FastEval::Work f = FastEval::forwardWork(graphs.molecule(m), H, n);
+    const FastEval::Work b = FastEval::backwardWork(graphs.molecule(m), H, n);
+    forward.multiplyAdds += f.multiplyAdds;
+    forward.tanhs += f.tanhs;
+    backward.multiplyAdds += b.multiplyAdds;
+  }
+  const double epochMacs = forward.multiplyAdds + backward.multiplyAdds;
+  const double epochBound = epochMacs * unit.multiplyAdd + forward.tanhs * unit.tanh;
+  const double predictBound = forward.multiplyAdds * unit.multiplyAdd + forward.tanhs * unit.tanh;
+
+  std::printf("per molecule: %.1f (root, node) pairs, %.1f per-visit evaluations, %.1f cells evaluated\n",
+              graphs.pairs() / count, graphs.visits() / count, graphs.cells() / count);
+  std::printf("orientation store: built once in %.3f s (%.2f us per molecule), %.0f bytes, %.0f bytes per molecule\n",
+              buildSeconds, buildSeconds / count * 1e6, static_cast<double>(graphs.bytes()),
+              static_cast<double>(graphs.bytes()) / count);
+  if (withReference) {
+    std::printf("training epoch:   reference %9.4f s   fast %9.4f s (%.2f us per molecule)   speed-up %6.1fx\n",
+                referenceEpoch, fastEpoch, fastEpoch / count * 1e6, referenceEpoch / fastEpoch);
+    std::printf("prediction:       reference %9.0f mol/s fast %9.0f mol/s speed-up %6.1fx\n",
+                count / referencePredict, count / fastPredict, referencePredict / fastPredict);
+  } else {
+    std::printf("training epoch:   fast %9.4f s (%.2f us per molecule)\n", fastEpoch, fastEpoch / count * 1e6);
+    std::printf("prediction:       fast %9.0f mol/s\n", count / fastPredict);
+  }
+  std::printf("cost model, epoch: %.3g multiply-adds x %.3g ns + %.3g tanh x %.3g ns = %.4f s; measured %.4f s = %.2fx the bound\n",
+              epochMacs, unit.multiplyAdd * 1e9, forward.tanhs, unit.tanh * 1e9, epochBound, fastEpoch,
+              fastEpoch / epochBound);
+  std::printf("cost model, prediction pass: bound %.4f s; measured %.4f s = %.2fx the bound\n", predictBound,
+              fastPredict, fastPredict / predictBound);
+  std::printf("memory: resident %.1f MiB, peak %.1f MiB; per molecule: molecules as read %.0f bytes, "
+              "orientation store %.0f bytes (%.0f bytes of resident set while building)\n",
+              statusKiB("VmRSS:") / 1024, statusKiB("VmHWM:") / 1024, dataKiB * 1024 / count,
+              static_cast<double>(graphs.bytes()) / count, (rssAfter - rssBefore) * 1024 / count);
+  scope.reset();
+  model = quietly([&] { model.reset(); return std::unique_ptr<Tarnel>(); });
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT]\n";
+    return 1;
+  }
+  try {
+    const myOptions options = demoOptions();
+    std::printf("networks: MNN %d hidden, %d outputs; ONN %d hidden (demo defaults)\n", options.MNN_HIDDEN_UNITS,
+                options.MNN_OUTPUTS_NUMBER, options.ONN_HIDDEN_UNITS);
+
+    const std::string esolText = readFile(argv[1]);
+    {
+      const double before = statusKiB("VmRSS:");
+      auto esol = parse(esolText, argv[1]);
+      runSet("ESOL", *esol, statusKiB("VmRSS:") - before, true);
+    }
+    if (argc > 2 && std::string(argv[2]) != "-") {
+      const std::string text = readFile(argv[2]);
+      const double before = statusKiB("VmRSS:");
+      auto explicitH = parse(text, argv[2]);
+      runSet("ESOL with explicit hydrogens", *explicitH, statusKiB("VmRSS:") - before, true);
+    }
+    const int synthetic = argc > 3 ? std::stoi(argv[3]) : 100000;
+    if (synthetic > 0) {
+      // The bundled records repeated in turn until there are `synthetic` of them.
+      const std::vector<std::string> bundled = records(esolText);
+      std::string text = std::to_string(synthetic) + "\n";
+      for (int i = 0; i < synthetic; ++i) text += bundled[static_cast<size_t>(i) % bundled.size()];
+      const double before = statusKiB("VmRSS:");
+      auto data = parse(text, "synthetic");
+      const double dataKiB = statusKiB("VmRSS:") - before;
+      std::string().swap(text);
+      runSet("synthetic: ESOL records repeated to " + std::to_string(synthetic), *data, dataKiB, false);
+    }
+  } catch (const Fatal& e) {
+    std::cerr << e.message();
+    return 1;
+  }
+  return 0;
+}

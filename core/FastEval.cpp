@@ -1,0 +1,236 @@
+#include "FastEval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "General.h"
+
+namespace {
+
+// y[i] += x[i] * a. The arrays never overlap: saying so lets the compiler
+// vectorise these short loops without a run-time overlap test per call.
+inline void addScaled(double* __restrict y, const double* __restrict x, double a, int length) {
+  for (int i = 0; i < length; ++i) y[i] += x[i] * a;
+}
+
+}  // namespace
+
+FastEval::FastEval(const NNt& mnn, int maxCells)
+    : hidden_(mnn.nHidden),
+      outputs_(mnn.nOutputs),
+      inputWidth_(mnn.lower->inputWidth),
+      attributeWidth_(mnn.lower->attributeWidth),
+      maxCells_(maxCells) {
+  const auto cells = static_cast<std::size_t>(std::max(maxCells, 0));
+  hiddenOut_.assign(cells * hidden_, 0.0);
+  cellOut_.assign(cells * outputs_, 0.0);
+  cellError_.assign(cells * outputs_, 0.0);
+  context_.assign(static_cast<std::size_t>(inputWidth_ - attributeWidth_), 0.0);
+  net_.assign(static_cast<std::size_t>(std::max(hidden_, outputs_)), 0.0);
+  outputError_.assign(static_cast<std::size_t>(outputs_), 0.0);
+  hiddenError_.assign(static_cast<std::size_t>(hidden_), 0.0);
+  sum_.assign(static_cast<std::size_t>(outputs_), 0.0);
+  contextWeights_.assign(static_cast<std::size_t>(inputWidth_ - attributeWidth_) * hidden_, 0.0);
+  upperWeights_.assign(static_cast<std::size_t>(hidden_) * outputs_, 0.0);
+  childError_.assign(context_.size(), 0.0);
+}
+
+void FastEval::transposeWeights(const NNt& mnn) {
+  const int H = hidden_, n = outputs_, A = attributeWidth_, width = inputWidth_;
+  const double* Wl = mnn.lower->W.data();
+  const double* Wu = mnn.upper->W.data();
+  for (int k = 0; k < H; ++k)
+    for (int t = 0; t < width - A; ++t) contextWeights_[static_cast<std::size_t>(t) * H + k] = Wl[k * width + A + t];
+  for (int j = 0; j < n; ++j)
+    for (int k = 0; k < H; ++k) upperWeights_[static_cast<std::size_t>(k) * n + j] = Wu[j * H + k];
+}
+
+void FastEval::checkShape(const NNt& mnn, const RootedGraphs::View& g) const {
+  if (mnn.nHidden != hidden_ || mnn.nOutputs != outputs_ || mnn.lower->inputWidth != inputWidth_ ||
+      mnn.lower->attributeWidth != attributeWidth_ || g.numCells > maxCells_)
+    fatal("FastEval: network or molecule larger than the evaluator was built for\n");
+}
+
+int FastEval::gatherContext(const RootedGraphs::View& g, int u) {
+  const int n = outputs_;
+  const int first = g.childStart[u];
+  const int c = g.childStart[u + 1] - first;
+  double* ctx = context_.data();
+  for (int i = 0; i < c; ++i) {
+    const double* childOut = cellOut_.data() + static_cast<std::size_t>(g.childCell[first + i]) * n;
+    std::copy(childOut, childOut + n, ctx + i * (n + 1));
+    ctx[i * (n + 1) + n] = static_cast<double>(g.childBond[first + i]);
+  }
+  return c * (n + 1);
+}
+
+// The network sizes of the demo and of common runs get loops of fixed length,
+// which the compiler unrolls; any other size runs the same code with run-time sizes.
+void FastEval::forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+  checkShape(mnn, g);
+  // Weights change between molecules in training; a transposed copy per molecule
+  // costs one read of them and lets each input update all unit sums at once.
+  transposeWeights(mnn);
+  if (hidden_ == 10 && outputs_ == 8)
+    forwardCells<10, 8>(mnn, g, sum);
+  else if (hidden_ == 16 && outputs_ == 8)
+    forwardCells<16, 8>(mnn, g, sum);
+  else
+    forwardCells<0, 0>(mnn, g, sum);
+}
+
+void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
+  checkShape(mnn, g);
+  if (hidden_ == 10 && outputs_ == 8)
+    backwardCells<10, 8>(mnn, g, rootDelta);
+  else if (hidden_ == 16 && outputs_ == 8)
+    backwardCells<16, 8>(mnn, g, rootDelta);
+  else
+    backwardCells<0, 0>(mnn, g, rootDelta);
+}
+
+template <int HiddenT, int OutputsT>
+void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+  const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
+  const int width = inputWidth_;
+  const double* Wl = mnn.lower->W.data();
+  const double* Bl = mnn.lower->B.data();
+  const double* Bu = mnn.upper->B.data();
+  const double* WcT = contextWeights_.data();
+  const double* WuT = upperWeights_.data();
+  double* net = net_.data();
+  const double* ctx = context_.data();
+  for (int u = 0; u < g.numCells; ++u) {
+    const int filled = gatherContext(g, u);
+    // Hidden units: bias, the element's weight, then the filled slots in order;
+    // the dense sum adds the same terms in this order, and only zeros besides.
+    const int a = g.attribute[u];
+    for (int k = 0; k < H; ++k) net[k] = a >= 0 ? Bl[k] + Wl[k * width + a] : Bl[k];
+    for (int t = 0; t < filled; ++t) {
+      const double x = ctx[t];
+      addScaled(net, WcT + static_cast<std::size_t>(t) * H, x, H);
+    }
+    double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
+    for (int k = 0; k < H; ++k) h[k] = std::tanh(net[k]);
+    for (int j = 0; j < n; ++j) net[j] = Bu[j];
+    for (int k = 0; k < H; ++k) {
+      const double x = h[k];
+      addScaled(net, WuT + static_cast<std::size_t>(k) * n, x, n);
+    }
+    double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
+    for (int j = 0; j < n; ++j) o[j] = std::tanh(net[j]);
+  }
+  for (int r = 0; r < g.numRoots; ++r) {
+    const double* o = cellOut_.data() + static_cast<std::size_t>(g.rootCell[r]) * n;
+    for (int j = 0; j < n; ++j) sum[j] += o[j];
+  }
+}
+
+template <int HiddenT, int OutputsT>
+void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
+  const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
+  const int A = attributeWidth_, width = inputWidth_;
+  Layer& lower = *mnn.lower;
+  Layer& upper = *mnn.upper;
+  const double* Wl = lower.W.data();
+  const double* Wu = upper.W.data();
+  double* dWl = lower.dW.data();
+  double* dBl = lower.dB.data();
+  double* dWu = upper.dW.data();
+  double* dBu = upper.dB.data();
+  double* D = cellError_.data();
+  std::fill(D, D + static_cast<std::size_t>(g.numCells) * n, 0.0);
+  for (int r = 0; r < g.numRoots; ++r) {
+    double* d = D + static_cast<std::size_t>(g.rootCell[r]) * n;
+    for (int j = 0; j < n; ++j) d[j] += rootDelta[j];
+  }
+  double* dOut = outputError_.data();
+  double* dH = hiddenError_.data();
+  const double* ctx = context_.data();
+  // Parents come after their children: in reverse order every cell has received
+  // the error of all its parents before it passes its own on.
+  for (int u = g.numCells - 1; u >= 0; --u) {
+    const double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
+    const double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
+    const double* d = D + static_cast<std::size_t>(u) * n;
+    for (int j = 0; j < n; ++j) dOut[j] = (1.0 - o[j] * o[j]) * d[j];
+    for (int j = 0; j < n; ++j) {
+      dBu[j] += dOut[j];
+      addScaled(dWu + j * H, h, dOut[j], H);
+    }
+    for (int k = 0; k < H; ++k) dH[k] = 0.0;
+    for (int j = 0; j < n; ++j) {
+      addScaled(dH, Wu + j * H, dOut[j], H);
+    }
+    for (int k = 0; k < H; ++k) dH[k] = (1.0 - h[k] * h[k]) * dH[k];
+
+    const int filled = gatherContext(g, u);
+    const int a = g.attribute[u];
+    for (int k = 0; k < H; ++k) {
+      dBl[k] += dH[k];
+      double* row = dWl + k * width;
+      if (a >= 0) row[a] += dH[k];
+      addScaled(row + A, ctx, dH[k], filled);
+    }
+    if (filled == 0) continue;
+    // Error at the filled slots, units in order as the per-visit pass adds them.
+    double* e = childError_.data();
+    for (int t = 0; t < filled; ++t) e[t] = 0.0;
+    for (int k = 0; k < H; ++k) {
+      addScaled(e, Wl + k * width + A, dH[k], filled);
+    }
+    const int first = g.childStart[u];
+    const int c = g.childStart[u + 1] - first;
+    for (int i = 0; i < c; ++i) {
+      double* childError = D + static_cast<std::size_t>(g.childCell[first + i]) * n;
+      for (int j = 0; j < n; ++j) childError[j] += e[i * (n + 1) + j];
+    }
+  }
+}
+
+double FastEval::forward(const NNt& mnn, NNt& onn, const RootedGraphs::View& g,
+                         const double* onnAttributes, double* descriptors) {
+  std::fill(sum_.begin(), sum_.end(), 0.0);
+  forwardMNN(mnn, g, sum_.data());
+  onn.forward(onnAttributes, sum_.data());
+  if (descriptors != nullptr) std::copy(sum_.begin(), sum_.end(), descriptors);
+  return onn.upper->output[0];
+}
+
+double FastEval::trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, double target,
+                           double logP, int properties, double* onnAttributes) {
+  std::fill(sum_.begin(), sum_.end(), 0.0);
+  forwardMNN(mnn, g, sum_.data());
+  onnAttributes[0] = logP;
+  onn.forward(onnAttributes, sum_.data());
+  const double targets[1] = {target};
+  onn.backward(targets, 1.0);
+  onn.gradient(onnAttributes, sum_.data(), targets);
+  backwardMNN(mnn, g, onn.inputDelta.data() + properties);
+  return onn.upper->output[0];
+}
+
+FastEval::Work FastEval::forwardWork(const RootedGraphs::View& g, int hidden, int outputs) {
+  Work w;
+  const double H = hidden, n = outputs;
+  for (int u = 0; u < g.numCells; ++u) {
+    const double c = g.childStart[u + 1] - g.childStart[u];
+    w.multiplyAdds += H * (1 + c * (n + 1)) + n * H;
+    w.tanhs += H + n;
+  }
+  w.multiplyAdds += g.numRoots * n;
+  return w;
+}
+
+FastEval::Work FastEval::backwardWork(const RootedGraphs::View& g, int hidden, int outputs) {
+  Work w;
+  const double H = hidden, n = outputs;
+  for (int u = 0; u < g.numCells; ++u) {
+    const double c = g.childStart[u + 1] - g.childStart[u];
+    // Output and hidden errors, both gradients, the hidden error and the child errors.
+    w.multiplyAdds += n + 3 * n * H + H + H * (2 + c * (n + 1)) + c * n * H;
+  }
+  w.multiplyAdds += g.numRoots * n;
+  return w;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The model's passes over a molecule's cells (RootedGraphs): each distinct rooted
+// sub-graph is evaluated once per pass, children first; the backward pass adds up
+// each cell's error from all its parents and roots and propagates it once, from
+// the activations the forward pass kept. The one-hot element costs one weight per
+// hidden unit, and only the filled child slots are multiplied.
+//
+// Every sum adds the same non-zero terms in the same order as the dense per-visit
+// evaluation (bias, element weight, then the filled child slots in slot order), so
+// outputs are bit-identical to it; gradients are equal up to the order in which
+// the per-path contributions are added.
+
+#include <vector>
+
+#include "NNt.h"
+#include "RootedGraphs.h"
+
+class FastEval {
+ public:
+  // Arithmetic of one pass, for cost models.
+  struct Work {
+    double multiplyAdds = 0;
+    double tanhs = 0;
+  };
+
+  // Scratch for molecules of up to maxCells cells, for a per-atom network of
+  // this shape (hidden units, outputs and input width are checked on use).
+  FastEval(const NNt& mnn, int maxCells);
+
+  // Per-atom network over all cells; adds every root's output to sum (root order).
+  void forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  // Back-propagates rootDelta (the error at each root's output) through the cells
+  // of the last forwardMNN, accumulating mnn's gradients.
+  void backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+
+  // The model output (ONN's first output); descriptors, if given, get the root sum.
+  double forward(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes,
+                 double* descriptors);
+  // One training step: forward, ONN and MNN gradients accumulated against the
+  // target, no update. onnAttributes[0] is set to logP. Returns ONN's first output.
+  double trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, double target, double logP,
+                   int properties, double* onnAttributes);
+
+  // Multiply-adds and tanh evaluations of forwardMNN and of backwardMNN on g.
+  static Work forwardWork(const RootedGraphs::View& g, int hidden, int outputs);
+  static Work backwardWork(const RootedGraphs::View& g, int hidden, int outputs);
+
+ private:
+  void checkShape(const NNt& mnn, const RootedGraphs::View& g) const;
+  void transposeWeights(const NNt& mnn);
+  // The passes, with the hidden and output counts fixed at compile time (0: as built).
+  template <int HiddenT, int OutputsT>
+  void forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  template <int HiddenT, int OutputsT>
+  void backwardCells(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+  // Child outputs and bond types of cell u into context_, in slot order; answers its length.
+  int gatherContext(const RootedGraphs::View& g, int u);
+
+  int hidden_, outputs_, inputWidth_, attributeWidth_, maxCells_;
+  std::vector<double> hiddenOut_;  // per cell: hidden outputs
+  std::vector<double> cellOut_;    // per cell: network outputs
+  std::vector<double> cellError_;  // per cell: error at its outputs
+  std::vector<double> context_, net_, outputError_, hiddenError_, sum_, childError_;
+  // Transposed weights: contextWeights_[t*hidden + k] (hidden layer, contextual
+  // input t), upperWeights_[k*outputs + j] (output layer).
+  std::vector<double> contextWeights_, upperWeights_;
+};

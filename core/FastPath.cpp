@@ -1,0 +1,70 @@
+#include "FastPath.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "Molecule.h"
+#include "Tarnel.h"
+
+namespace {
+
+int vocabularyIndex(const std::vector<std::string>& vocabulary, const std::string& symbol) {
+  const auto at = std::find(vocabulary.begin(), vocabulary.end(), symbol);
+  return at == vocabulary.end() ? -1 : static_cast<int>(at - vocabulary.begin());
+}
+
+}  // namespace
+
+std::vector<int> FastPath::attributeTable(const Tarnel& model) {
+  std::vector<int> table(static_cast<std::size_t>(Molecule::numAtomCodes));
+  for (int code = 0; code < Molecule::numAtomCodes; ++code)
+    table[code] = vocabularyIndex(model.totalAtoms, Tarnel::unTranslateU(code));
+  return table;
+}
+
+int FastPath::otherCodesAttribute(const Tarnel& model) {
+  return vocabularyIndex(model.totalAtoms, Tarnel::unTranslateU(-1));
+}
+
+// A molecule that stands in several lists is kept once.
+std::vector<Molecule*> FastPath::concatenate(std::initializer_list<MoleculeList> lists) {
+  std::vector<Molecule*> all;
+  std::unordered_map<const Molecule*, int> seen;
+  for (const MoleculeList& list : lists)
+    for (int i = 0; i < list.second; ++i)
+      if (seen.emplace(list.first[i], 0).second) all.push_back(list.first[i]);
+  return all;
+}
+
+FastPath::FastPath(const Tarnel& model, std::initializer_list<MoleculeList> lists)
+    : molecules_(concatenate(lists)),
+      graphs_(molecules_.data(), static_cast<int>(molecules_.size()), attributeTable(model),
+              otherCodesAttribute(model)),
+      eval_(*model.MNN, graphs_.maxCells()) {
+  for (std::size_t m = 0; m < molecules_.size(); ++m) index_.emplace(molecules_[m], static_cast<int>(m));
+}
+
+int FastPath::find(const Molecule* molecule) const {
+  const auto at = index_.find(molecule);
+  return at == index_.end() ? -1 : at->second;
+}
+
+double FastPath::forward(Tarnel& model, int m, const double* onnAttributes, double* descriptors) {
+  return eval_.forward(*model.MNN, *model.ONN, graphs_.molecule(m), onnAttributes, descriptors);
+}
+
+double FastPath::trainStep(Tarnel& model, int m, const Molecule& molecule, double* onnAttributes) {
+  return eval_.trainStep(*model.MNN, *model.ONN, graphs_.molecule(m), molecule.target, molecule.logP,
+                         model.popertiesNum, onnAttributes);
+}
+
+FastScope::FastScope(Tarnel& model, std::initializer_list<MoleculeList> lists) : model_(model) {
+  if (model_.fastPath) return;
+  model_.fastPath = std::make_unique<FastPath>(model_, lists);
+  opened_ = true;
+}
+
+FastScope::~FastScope() {
+  if (opened_) model_.fastPath.reset();
+}

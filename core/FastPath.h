@@ -1,0 +1,58 @@
+#pragma once
+// The fast evaluation of the molecule lists a Tarnel loop works on: their
+// orientations, built once when the loop starts, and the evaluator. While a
+// FastScope is open, Tarnel::forward and Tarnel::trainStep evaluate the scope's
+// molecules through it; any other molecule takes the per-visit reference path.
+
+#include <initializer_list>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "FastEval.h"
+#include "RootedGraphs.h"
+
+class Molecule;
+class Tarnel;
+
+// A list of molecules: pointer to the first, count.
+using MoleculeList = std::pair<Molecule* const*, int>;
+
+class FastPath {
+ public:
+  FastPath(const Tarnel& model, std::initializer_list<MoleculeList> lists);
+
+  // Position of the molecule in the store, -1 if it is not one of the lists.
+  int find(const Molecule* molecule) const;
+  double forward(Tarnel& model, int m, const double* onnAttributes, double* descriptors);
+  double trainStep(Tarnel& model, int m, const Molecule& molecule, double* onnAttributes);
+
+  const RootedGraphs& graphs() const { return graphs_; }
+
+  // The vocabulary index of every atom code, as the reference encodes a node:
+  // the first vocabulary entry equal to the code's symbol, -1 for none.
+  static std::vector<int> attributeTable(const Tarnel& model);
+  static int otherCodesAttribute(const Tarnel& model);
+
+ private:
+  static std::vector<Molecule*> concatenate(std::initializer_list<MoleculeList> lists);
+
+  std::vector<Molecule*> molecules_;
+  RootedGraphs graphs_;
+  std::unordered_map<const Molecule*, int> index_;
+  FastEval eval_;
+};
+
+// Opens the fast path over the given lists for its lifetime (no effect when one is
+// already open).
+class FastScope {
+ public:
+  FastScope(Tarnel& model, std::initializer_list<MoleculeList> lists);
+  ~FastScope();
+  FastScope(const FastScope&) = delete;
+  FastScope& operator=(const FastScope&) = delete;
+
+ private:
+  Tarnel& model_;
+  bool opened_ = false;
+};

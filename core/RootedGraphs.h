@@ -1,0 +1,54 @@
+#pragma once
+// Every molecule's orientation towards each of its atoms, kept for a whole run in
+// a few flat arrays. A molecule's "cells" are its distinct rooted sub-graphs: the
+// sub-graph below node v under root r is determined by v's element and by its
+// ordered child list (each child's cell and bond type), so (root, node) pairs
+// that agree on these are one cell and are evaluated once. Cells are numbered
+// children first, so a pass in cell order sees every child before its parents.
+
+#include <cstddef>
+#include <vector>
+
+class Molecule;
+
+class RootedGraphs {
+ public:
+  // One molecule's cells. Child lists of cell u are childCell/childBond
+  // [childStart[u], childStart[u+1]), in the order the model fills its child slots.
+  struct View {
+    int numRoots = 0;
+    int numCells = 0;
+    const int* rootCell = nullptr;   // per root: the cell of the root itself
+    const int* attribute = nullptr;  // per cell: element's vocabulary index, -1 if absent
+    const int* childStart = nullptr;
+    const int* childCell = nullptr;
+    const int* childBond = nullptr;
+  };
+
+  // attributeOfCode[code]: vocabulary index of atom code `code`, -1 when the
+  // element is not in the vocabulary; codes beyond the table use `otherCodes`.
+  // Orients each molecule (orderGraph, loadNeighbours) and releases its graph
+  // tables again.
+  RootedGraphs(Molecule* const* molecules, int count, const std::vector<int>& attributeOfCode,
+               int otherCodes);
+
+  int size() const { return static_cast<int>(rootBase_.size()) - 1; }
+  View molecule(int m) const;
+  // The largest cell count and child-entry count of one molecule.
+  int maxCells() const { return maxCells_; }
+  int maxChildEntries() const { return maxChildEntries_; }
+  // Totals over all molecules: (root, reachable node) pairs, and the visits a
+  // per-path evaluation makes (one per path from a root), cells and child entries.
+  double pairs() const { return pairs_; }
+  double visits() const { return visits_; }
+  double cells() const { return static_cast<double>(attribute_.size()); }
+  double childEntries() const { return static_cast<double>(childCell_.size()); }
+  // Bytes held by the arrays.
+  std::size_t bytes() const;
+
+ private:
+  std::vector<int> rootBase_, cellBase_, childBase_;  // per molecule, count + 1 entries
+  std::vector<int> rootCell_, attribute_, childStart_, childCell_, childBond_;
+  int maxCells_ = 0, maxChildEntries_ = 0;
+  double pairs_ = 0, visits_ = 0;
+};

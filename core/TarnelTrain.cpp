@@ -1,0 +1,245 @@
+// Training loop, validation and the final model selection.
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "AtomicFile.h"
+#include "FastPath.h"
+#include "General.h"
+#include "Tarnel.h"
+
+namespace {
+
+// A superseded weight file that is already gone is fine; any other failure is not.
+void removeWeightFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  if (error) fatal("CANNOT RUN " + path + "\n");
+}
+
+void updateAndReset(NNt& onn, NNt& mnn, double rate) {
+  onn.updateWeightsClipped(rate);
+  mnn.updateWeightsClipped(rate);
+  onn.resetGradient();
+  mnn.resetGradient();
+}
+
+}  // namespace
+
+int Tarnel::rankEpochs(EpochErrors& epochErrors) {
+  // Rows of epochs before a restart hold no values: they are left out.
+  EpochErrors ranked;
+  EpochErrors unvalidated;
+  for (const auto& row : epochErrors) (row[0] >= 0 ? ranked : unvalidated).push_back(row);
+  for (int m = static_cast<int>(ranked.size()) - 1; m >= 1; --m) {
+    for (int j = 1; j <= m; ++j) {
+      if (ranked[j - 1][1] > ranked[j][1]) std::swap(ranked[j - 1], ranked[j]);
+    }
+  }
+  std::copy(ranked.begin(), ranked.end(), epochErrors.begin());
+  std::copy(unvalidated.begin(), unvalidated.end(),
+            epochErrors.begin() + static_cast<long>(ranked.size()));
+  return static_cast<int>(ranked.size());
+}
+
+void Tarnel::checkTrainingSetup(const myOptions& trainingOptions, int validationCount) {
+  if (trainingOptions.ONN_OUTPUTS_NUMBER != 1) {
+    fatal("ONN_OUTPUTS_NUMBER is " + std::to_string(trainingOptions.ONN_OUTPUTS_NUMBER) +
+          ": training needs exactly 1 (only output 0 has a target)\n");
+  }
+  if (trainingOptions.batchBlocks < 1) fatal("batchBlocks must be 1 or more for training\n");
+  if (trainingOptions.epsEpoch < 1) fatal("epsEpoch must be 1 or more for training\n");
+  if (validationCount < 2) {
+    fatal("THE VALIDATION SET HOLDS " + std::to_string(validationCount) +
+          " MOLECULES: AT LEAST 2 ARE NEEDED TO SELECT A MODEL\n");
+  }
+}
+
+std::vector<int> Tarnel::shuffle(int n, int seed) {
+  std::vector<int> perm(static_cast<size_t>(std::max(n, 0)), -1);
+  srand(static_cast<unsigned>(seed));
+  for (int i = 0; i < n; ++i) {
+    int k;
+    do {
+      k = static_cast<int>(static_cast<double>(rand()) * (1.0 / 2147483648.0) * n);
+    } while (perm[k] != -1);
+    perm[k] = i;
+  }
+  return perm;
+}
+
+double Tarnel::trainStep(Molecule* molecule, double* onnAttributes) {
+  if (fastPath) {
+    const int m = fastPath->find(molecule);
+    if (m >= 0) return fastPath->trainStep(*this, m, *molecule, onnAttributes);
+  }
+  Graph& graph = *molecule->graph;
+  graph.orderGraph();
+  graph.loadNeighbours();
+  std::vector<double> sum(static_cast<size_t>(MNN->nOutputs), 0.0);
+  NodeIOTable table;
+  initNodeIO(molecule, table);
+  forwardMNN(molecule, table, sum.data());
+  onnAttributes[0] = molecule->logP;
+  ONN->forward(onnAttributes, sum.data());
+  const double target[1] = {molecule->target};
+  ONN->backward(target, 1.0);
+  ONN->gradient(onnAttributes, sum.data(), target);
+  backwardMNN(molecule, table);
+  const double y = ONN->upper->output[0];
+  table.clear();
+  graph.unloadGraph();
+  return y;
+}
+
+void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
+                              Molecule* const* validationMolecules,
+                              const std::vector<double>& bounds, int nModels) {
+  const int T = static_cast<int>(trainIndices.size());
+  const int V = static_cast<int>(validationIndices.size());
+  checkTrainingSetup(options, V);
+  const FastScope fast(*this, {{trainMolecules, T}, {validationMolecules, V}});
+  const int nEpochs = options.nEpochs;
+
+  double rate = options.epsilon;
+  const double step = (options.epsilon - options.epsilonMin) / options.epsEpoch;
+  for (int e = 0; e < restartEpoch; ++e) rate -= step;
+  int seed = 5;
+  double onnAttributes[1] = {0.0};
+  std::vector<double> bestEpochs(static_cast<size_t>(std::max(nModels, 0)), 0.0);
+  EpochErrors epochErrors(static_cast<size_t>(std::max(nEpochs, 0)), {-1.0, 0.0});
+  std::vector<double> validationPredictions(static_cast<size_t>(V), 0.0);
+  std::vector<double> validationTargets(static_cast<size_t>(V), 0.0);
+  std::vector<double> predictions(static_cast<size_t>(T));
+  std::vector<double> targets(static_cast<size_t>(T));
+
+  for (int e = restartEpoch; e < nEpochs; ++e) {
+    std::cout << "Epoch:" << e << '\n';
+    const std::vector<int> perm = shuffle(T, seed);
+    std::fill(predictions.begin(), predictions.end(), 0.0);
+    std::fill(targets.begin(), targets.end(), 0.0);
+    const long start = static_cast<long>(clock());
+    for (int p = 0; p < T; ++p) {
+      Molecule* m = trainMolecules[perm[p]];
+      const double y = trainStep(m, onnAttributes);
+      predictions[p] = denormalize(y, bounds);
+      targets[p] = m->rawTarget;
+      if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate);
+    }
+    updateAndReset(*ONN, *MNN, rate);
+
+    logError.open(filePath("logError"), std::ios::app);
+    if (!logError.is_open()) fatal("CANNOT OPEN logError file\n");
+    const std::vector<double> error = computeError(targets, predictions, T);
+    const double r2 = computeCorrelation(targets, predictions, T);
+    std::cout << "RMSE and AAE at epoch " << e << ' ' << error[0] << ' ' << error[1] << '\n'
+              << "PEARSON " << r2 << '\n'
+              << "epsilon:" << rate << '\n';
+    logError << error[0] << '\t' << error[1] << '\t' << r2 << '\n';
+    rate -= step;
+    ++seed;
+    validate(validationMolecules, bounds, bestEpochs, validationPredictions, validationTargets, e,
+             nModels, epochErrors);
+    logError.close();
+    std::cout << "epoch CPU_time_usage = "
+              << get_CPU_time_usage(static_cast<long>(clock()), start) << '\n';
+  }
+}
+
+void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<double>& bounds,
+                      std::vector<double>& bestEpochs, std::vector<double>& predictions,
+                      std::vector<double>& targets, int epoch, int nModels,
+                      EpochErrors& epochErrors) {
+  logValidationError.open(filePath("logValidationError"), std::ios::app);
+  if (!logValidationError.is_open()) fatal("CANNOT OPEN logTestError file\n");
+  const int V = static_cast<int>(validationIndices.size());
+  std::vector<double> epochPredictions(static_cast<size_t>(V));
+  std::vector<double> epochTargets(static_cast<size_t>(V));
+  double onnAttributes[1] = {0.0};
+  for (int i = 0; i < V; ++i) {
+    onnAttributes[0] = validationMolecules[i]->logP;
+    epochPredictions[i] = denormalize(forward(validationMolecules[i], onnAttributes, nullptr), bounds);
+    epochTargets[i] = validationMolecules[i]->rawTarget;
+  }
+  const std::vector<double> error = computeError(epochTargets, epochPredictions, V);
+  std::cout << "Validation RMSE and AAE at epoch " << epoch << ' ' << error[0] << ' ' << error[1]
+            << '\n';
+  if (V <= 1) {
+    logValidationError << error[0] << '\t' << error[1] << '\n';
+  } else {
+    const double r2 = computeCorrelation(epochTargets, epochPredictions, V);
+    std::cout << "Validation PEARSON " << r2 << '\n';
+    if (epoch >= 0 && epoch < static_cast<int>(epochErrors.size())) {
+      epochErrors[epoch] = {static_cast<double>(epoch), error[0]};
+    }
+    const std::string name = std::to_string(epoch);
+    // A pair that cannot be saved would leave a model that cannot be selected
+    // or predicted with: the run ends instead of going on.
+    AtomicFile mnnFile(filePath("MNN" + name));
+    AtomicFile onnFile(filePath("ONN" + name));
+    std::string refused;
+    if (!mnnFile.isOpen()) refused += "CANNOT WRITE MNN MODEL\n";
+    if (!onnFile.isOpen()) refused += "CANNOT WRITE ONN MODEL\n";
+    if (!refused.empty()) fatal(refused);
+    write(onnFile.stream(), mnnFile.stream());
+    mnnFile.commit();
+    onnFile.commit();
+    logValidationError << error[0] << '\t' << error[1] << '\t' << r2 << '\n';
+  }
+  logValidationError.close();
+  if (epoch != options.nEpochs - 1) return;
+
+  const int validated = rankEpochs(epochErrors);
+  const int kept = std::min(nModels, validated);
+  if (kept < 1) fatal("NO EPOCH WAS VALIDATED IN THIS RUN: NO MODEL CAN BE SELECTED\n");
+  if (static_cast<int>(bestEpochs.size()) < kept) bestEpochs.resize(static_cast<size_t>(kept), 0.0);
+
+  // Rewritten, not appended: the directory must predict with this run's epochs.
+  // Written before the superseded pairs go, and only after every kept pair is
+  // complete on disk: a directory with a `models` file is a usable model.
+  AtomicFile models(filePath("models"));
+  if (!models.isOpen()) fatal("CANNOT OPEN " + modelDir + "/models\n");
+  for (int k = 0; k < kept; ++k) {
+    bestEpochs[k] = epochErrors[k][0];
+    models.stream() << static_cast<int>(bestEpochs[k]) << '\n';
+  }
+  models.commit();
+
+  for (int k = kept; k < validated; ++k) {
+    const std::string name = std::to_string(static_cast<int>(epochErrors[k][0]));
+    removeWeightFile(filePath("MNN" + name));
+    removeWeightFile(filePath("ONN" + name));
+  }
+
+  // Each kept pair is loaded once; every molecule's sum still adds in rank order.
+  std::vector<double> sums(static_cast<size_t>(V), 0.0);
+  for (int k = 0; k < kept; ++k) {
+    const std::string name = std::to_string(static_cast<int>(bestEpochs[k]));
+    read(filePath("ONN" + name), filePath("MNN" + name));
+    for (int i = 0; i < V; ++i) {
+      onnAttributes[0] = validationMolecules[i]->logP;
+      sums[i] += forward(validationMolecules[i], onnAttributes, nullptr);
+    }
+  }
+  if (static_cast<int>(predictions.size()) < V) predictions.resize(static_cast<size_t>(V));
+  if (static_cast<int>(targets.size()) < V) targets.resize(static_cast<size_t>(V));
+  for (int i = 0; i < V; ++i) {
+    predictions[i] = denormalize(sums[i] / kept, bounds);
+    targets[i] = validationMolecules[i]->rawTarget;
+  }
+
+  std::cout << "Writing logTPVal\n";
+  for (int i = 0; i < V; ++i) {
+    logTPVal << predictions[i] << '\t' << targets[i] << '\n';
+    std::cout << predictions[i] << '\t' << targets[i] << '\n';
+  }
+  AtomicFile flagVal(filePath("flagVal"));
+  if (!flagVal.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
+  flagVal.stream() << "DONE";
+  logTPVal.close();
+  if (!logTPVal) fatal("CANNOT WRITE " + filePath("logTPVal") + "\n");
+  flagVal.commit();
+}

@@ -1,0 +1,71 @@
+// The compact orientation store: cells children first, shared sub-graphs kept
+// once, counts and the graph tables released after building.
+#include <gtest/gtest.h>
+
+#include "Graph.h"
+#include "RootedGraphs.h"
+#include "modelFixtures.h"
+
+using namespace modelFixtures;
+
+namespace {
+
+MoleculeSpec chain(int length) {
+  MoleculeSpec m{std::vector<std::string>(static_cast<size_t>(length), "C"), {}, 0.0, 0.0};
+  for (int i = 1; i < length; ++i) m.bonds.push_back({i - 1, i, 1});
+  return m;
+}
+
+// Two sodium ions and an oxalate: three fragments, two of them alike.
+MoleculeSpec oxalate() {
+  return {{"Na", "O", "C", "C", "O", "O", "O", "Na"},
+          {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {2, 5, 2}, {3, 6, 2}}, 0.0, 0.0};
+}
+
+}  // namespace
+
+TEST(RootedGraphs, CellsComeChildrenFirstAndSharedSubGraphsOnce) {
+  const auto data = loadDataSet({chain(6), oxalate(), bicycle()});
+  const std::vector<Molecule*> all = data->pointers();
+  // Atom codes: C 0, O 3, Na 11; anything else absent from the vocabulary.
+  std::vector<int> table(Molecule::numAtomCodes, -1);
+  table[0] = 0;
+  table[3] = 1;
+  table[11] = 2;
+  table[2] = 3;  // N
+  const RootedGraphs graphs(all.data(), 3, table, -1);
+  ASSERT_EQ(graphs.size(), 3);
+
+  // A chain of L alike atoms: the L end-ward paths and L - 2 inner roots.
+  const RootedGraphs::View c = graphs.molecule(0);
+  EXPECT_EQ(c.numRoots, 6);
+  EXPECT_EQ(c.numCells, 2 * 6 - 2);
+  EXPECT_EQ(c.rootCell[0], c.rootCell[5]);
+
+  const RootedGraphs::View o = graphs.molecule(1);
+  EXPECT_EQ(o.rootCell[0], o.rootCell[7]);  // the two ions
+  EXPECT_EQ(o.attribute[o.rootCell[0]], 2);
+  EXPECT_EQ(o.childStart[o.rootCell[0] + 1] - o.childStart[o.rootCell[0]], 0);
+
+  for (int m = 0; m < 3; ++m) {
+    const RootedGraphs::View g = graphs.molecule(m);
+    EXPECT_EQ(g.childStart[0], 0);
+    for (int u = 0; u < g.numCells; ++u) {
+      EXPECT_GE(g.attribute[u], 0);
+      for (int e = g.childStart[u]; e < g.childStart[u + 1]; ++e) {
+        EXPECT_LT(g.childCell[e], u) << "molecule " << m << " cell " << u;
+        EXPECT_GT(g.childBond[e], 0);
+      }
+    }
+    // Orientation tables are released once the cells are built.
+    EXPECT_TRUE(all[m]->graph->children.empty());
+    EXPECT_TRUE(all[m]->graph->order.empty());
+  }
+  // Pairs: each component's size squared; every path of a chain is one pair.
+  EXPECT_EQ(graphs.pairs(), 36 + (36 + 1 + 1) + 100);
+  EXPECT_GT(graphs.visits(), graphs.pairs());  // the bicycle's rings give several paths
+  EXPECT_LT(graphs.cells(), graphs.pairs());
+  EXPECT_EQ(graphs.maxCells(), std::max({graphs.molecule(0).numCells, graphs.molecule(1).numCells,
+                                         graphs.molecule(2).numCells}));
+  EXPECT_GT(graphs.bytes(), 0u);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Command line of tarnelConvert.
+
+#include <string>
+
+#include "MoleculeToRecord.h"
+
+struct ConvertOptions {
+  enum class Format { csv, sdf };
+  std::string input, output, index;  // index: defaults to output + ".ids"
+  Format format = Format::csv;
+  char delimiter = ',';
+  std::string smilesCol = "smiles", targetCol, logPCol, idCol;  // CSV columns
+  std::string targetProp, logPProp, idProp;                     // SD data items
+  RecordSettings record;
+  bool help = false;  // -h or --help: print the usage and do nothing else
+};
+
+extern const char* const kConvertUsage;
+
+// Throws Fatal with the usage text on a bad command line.
+ConvertOptions parseConvertOptions(int argc, char** argv);

@@ -1,0 +1,115 @@
+#include "Converter.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "AtomicFile.h"
+#include "CsvSource.h"
+#include "General.h"
+#include "MoleculeToRecord.h"
+#include "NumberText.h"
+#include "RecordWriter.h"
+#include "SdSource.h"
+
+namespace {
+
+// The record name is one word of the data set: blanks and control
+// characters in an id become underscores.
+std::string recordName(const std::string& id, long row) {
+  if (id.empty()) return "mol" + std::to_string(row);
+  std::string name = id;
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') c = '_';
+  return name;
+}
+
+// The row map is tab-separated, one line per record.
+std::string indexField(std::string id) {
+  for (char& c : id)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return id;
+}
+
+std::unique_ptr<MoleculeSource> openSource(const ConvertOptions& o, std::istream& in) {
+  if (o.format == ConvertOptions::Format::sdf)
+    return std::make_unique<SdSource>(in, SdProperties{o.targetProp, o.logPProp, o.idProp});
+  return std::make_unique<CsvSource>(in, o.input, CsvColumns{o.smilesCol, o.targetCol, o.logPCol, o.idCol},
+                                     o.delimiter);
+}
+
+// A failed run leaves no half-written data set behind.
+void writeFile(const std::string& path, const std::string& text) {
+  AtomicFile file(path, std::ios::out | std::ios::binary);
+  if (!file.isOpen()) fatal("tarnelConvert: cannot write " + path + "\n");
+  file.stream() << text;
+  file.commit();
+}
+
+}  // namespace
+
+ConvertSummary convert(const ConvertOptions& o, std::ostream& report) {
+  std::ifstream in(o.input, std::ios::binary);
+  if (!in) fatal("tarnelConvert: cannot open input file " + o.input + "\n");
+  const std::unique_ptr<MoleculeSource> source = openSource(o, in);
+  const bool hasIds = o.format == ConvertOptions::Format::sdf || !o.idCol.empty();
+
+  ConvertSummary summary;
+  std::ostringstream records, index;
+  SourceRecord sourceRecord;
+  Record record;
+  while (source->next(sourceRecord)) {
+    ++summary.read;
+    const SourceRecord& s = sourceRecord;
+    std::string why = s.error;
+    double target = 0, logP = 0;
+    if (why.empty() && s.target && s.target->empty()) why = "no target value";
+    if (why.empty() && s.target && !parseNumber(*s.target, target))
+      why = "target \"" + *s.target + "\" is not a number";
+    if (why.empty() && s.logP && s.logP->empty()) why = "no logP value";
+    if (why.empty() && s.logP && !parseNumber(*s.logP, logP))
+      why = "logP \"" + *s.logP + "\" is not a number";
+    if (why.empty()) why = moleculeToRecord(*s.mol, o.record, !s.logP, logP, record);
+    if (!why.empty()) {
+      ++summary.skipped;
+      report << "tarnelConvert: " << o.input << ": skipped row " << s.row << " (line " << s.line;
+      if (!s.id.empty()) report << ", id \"" << s.id << "\"";
+      report << "): " << why << '\n';
+      continue;
+    }
+    record.name = recordName(s.id, s.row);
+    // A given number is written as the input wrote it (it passed the check
+    // above, and the reader takes any such text), so nothing is rounded.
+    record.target = s.target ? trimmed(*s.target) : "0";
+    if (s.logP) {
+      record.logP = trimmed(*s.logP);
+    } else {
+      std::ostringstream text;  // six significant digits, like every number the programs write
+      text << logP;
+      record.logP = text.str();
+    }
+    writeRecord(records, record);
+    index << summary.converted << '\t' << s.row;
+    if (hasIds) index << '\t' << indexField(s.id);
+    index << '\n';
+    ++summary.converted;
+  }
+  if (in.bad()) fatal("tarnelConvert: error while reading " + o.input + "\n");
+  report << "tarnelConvert: converted " << summary.converted << " of " << summary.read << " molecules from "
+         << o.input << " (" << summary.skipped << " skipped)\n";
+  if (summary.converted == 0) fatal("tarnelConvert: no molecule of " + o.input + " could be converted\n");
+  writeFile(o.output, std::to_string(summary.converted) + "\n" + records.str());
+  writeFile(o.index, index.str());
+  return summary;
+}
+
+int runConvert(int argc, char** argv) {
+  const ConvertOptions options = parseConvertOptions(argc, argv);
+  if (options.help) {
+    std::cout << kConvertUsage;
+    return 0;
+  }
+  convert(options, std::cerr);
+  return 0;
+}

@@ -1,0 +1,113 @@
+#include "MoleculeToRecord.h"
+
+#include <GraphMol/Depictor/RDDepictor.h>
+#include <GraphMol/Descriptors/Crippen.h>
+#include <GraphMol/MolOps.h>
+#include <GraphMol/PeriodicTable.h>
+#include <GraphMol/SanitException.h>
+
+#include "Graph.h"
+#include "Molecule.h"
+
+namespace {
+
+// Whether the molecule reader's element table holds the symbol (the reader
+// refuses any other).
+bool readerKnows(const std::string& symbol) {
+  for (int code = 0; Molecule::atomCodeSymbol(code) != nullptr; ++code)
+    if (symbol == Molecule::atomCodeSymbol(code)) return true;
+  return false;
+}
+
+// Connection-table radical codes: 2 doublet (one unpaired electron), 3 triplet.
+int radicalCode(unsigned int electrons) {
+  if (electrons == 0) return 0;
+  return electrons % 2 == 1 ? 2 : 3;
+}
+
+}  // namespace
+
+std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,
+                             double& logP, Record& record) {
+  try {
+    RDKit::MolOps::sanitizeMol(mol);
+  } catch (const std::exception& e) {
+    return std::string("RDKit cannot sanitise it (") + e.what() + ")";
+  }
+  // Crippen contributions are defined on the aromatic form with all hydrogens,
+  // so logP comes before hydrogens or aromaticity change.
+  if (computeLogP) {
+    double molarRefractivity = 0;
+    RDKit::Descriptors::calcCrippenDescriptors(mol, logP, molarRefractivity);
+  }
+  const bool hadCoordinates = mol.getNumConformers() > 0;
+  if (settings.explicitH)
+    RDKit::MolOps::addHs(mol, false, hadCoordinates);
+  else
+    RDKit::MolOps::removeHs(mol);  // keeps hydrogens that carry an isotope, among others
+  if (!settings.aromatic) {
+    try {
+      RDKit::MolOps::Kekulize(mol, true);
+    } catch (const std::exception& e) {
+      return std::string("RDKit cannot kekulise it (") + e.what() + ")";
+    }
+  }
+
+  const unsigned int n = mol.getNumAtoms();
+  if (n == 0) return "no atoms";
+  if (n > static_cast<unsigned int>(Molecule::maxAtoms))
+    return std::to_string(n) + " atoms, more than the reader's limit of " + std::to_string(Molecule::maxAtoms);
+  if (mol.getNumBonds() > static_cast<unsigned int>(Molecule::maxBonds))
+    return std::to_string(mol.getNumBonds()) + " bonds, more than the reader's limit of " +
+           std::to_string(Molecule::maxBonds);
+  for (const RDKit::Atom* atom : mol.atoms()) {
+    if (!readerKnows(atom->getSymbol()))
+      return "element " + atom->getSymbol() + " is not in the reader's element table";
+    if (atom->getDegree() > static_cast<unsigned int>(Graph::maxNeighbours))
+      return "atom " + std::to_string(atom->getIdx() + 1) + " has more than " +
+             std::to_string(Graph::maxNeighbours) + " neighbours";
+  }
+  if (!hadCoordinates) RDDepict::compute2DCoords(mol);
+  const RDKit::Conformer& conformer = mol.getConformer();
+
+  record.atoms.clear();
+  record.bonds.clear();
+  record.atoms.reserve(n);
+  const RDKit::PeriodicTable* table = RDKit::PeriodicTable::getTable();
+  for (const RDKit::Atom* atom : mol.atoms()) {
+    RecordAtom a;
+    const RDGeom::Point3D& p = conformer.getAtomPos(atom->getIdx());
+    a.x = p.x;
+    a.y = p.y;
+    a.z = p.z;
+    a.symbol = atom->getSymbol();
+    if (atom->getIsotope() != 0)
+      a.massDiff = static_cast<int>(atom->getIsotope()) - table->getMostCommonIsotope(atom->getAtomicNum());
+    a.charge = atom->getFormalCharge();
+    a.radical = radicalCode(atom->getNumRadicalElectrons());
+    record.atoms.push_back(a);
+  }
+  for (const RDKit::Bond* bond : mol.bonds()) {
+    RecordBond b;
+    b.first = static_cast<int>(bond->getBeginAtomIdx()) + 1;
+    b.second = static_cast<int>(bond->getEndAtomIdx()) + 1;
+    if (settings.aromatic && bond->getIsAromatic()) {
+      b.type = 4;
+    } else {
+      switch (bond->getBondType()) {
+        case RDKit::Bond::SINGLE:
+        case RDKit::Bond::DATIVE:  // a single bond whose electrons come from one side
+          b.type = 1;
+          break;
+        case RDKit::Bond::DOUBLE: b.type = 2; break;
+        case RDKit::Bond::TRIPLE: b.type = 3; break;
+        case RDKit::Bond::AROMATIC: b.type = 4; break;
+        default:
+          return "bond " + std::to_string(b.first) + "-" + std::to_string(b.second) +
+                 " has a type the data set format cannot hold";
+      }
+    }
+    record.bonds.push_back(b);
+  }
+  return "";
+}
