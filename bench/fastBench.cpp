@@ -52,7 +52,7 @@ double statusKiB(const std::string& key) {
   return 0;
 }
 
-// The demo's default options (examples/esol_demo.sh).
+// The demo's default options (examples/esol_train_predict.sh).
 myOptions demoOptions() {
   myOptions o;
   o.classes = 1;
