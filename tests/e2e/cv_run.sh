@@ -42,6 +42,20 @@ touch fake_noflag_1_0
 expect_status 1 "$CV" run -t r --force -j 2 --train-exe "$FAKE"
 expect_output "FAILED fold 1 model 0 (exit status 0 but no flag file)"
 
+# SIGTERM stops the running trainers and the command; nothing counts as finished.
+rm -f fake_noflag_1_0 fake_pids
+echo 30 > fake_sleep
+"$CV" run -t r --force -j 2 --train-exe "$FAKE" > last.out 2>&1 &
+cv_pid=$!
+for _ in $(seq 50); do [ "$(cat fake_pids 2>/dev/null | wc -l)" -ge 2 ] && break; sleep 0.1; done
+kill -TERM $cv_pid
+code=0; wait $cv_pid || code=$?
+[ $code -eq 1 ] || { cat last.out; fail "an interrupted run gave status $code"; }
+expect_output "stopping 2 running trainers"
+for p in $(cat fake_pids); do kill -0 "$p" 2>/dev/null && fail "trainer $p still runs after the interrupt"; done
+[ "$(wc -l < fake_pids)" -eq 2 ] || fail "new trainers started after the interrupt"
+rm fake_sleep
+
 # A trainer that does not exist is refused before anything runs.
 expect_status 1 "$CV" run -t r --train-exe ./no-such-trainer
 expect_output "training program not found"

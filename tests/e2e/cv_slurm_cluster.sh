@@ -17,6 +17,10 @@ C=$WORK/cluster
 mkdir -p $C/state $C/spool $C/munge && chmod 700 $C/munge
 pids=()
 stop_all() {
+  # Jobs of this private cluster only (SLURM_CONF points at it): a waiting sbatch then returns.
+  if [ -n "${SLURM_CONF:-}" ] && [ -s $C/slurmctld.pid ]; then
+    timeout 5 squeue -h -o %A 2>/dev/null | xargs -r timeout 5 scancel 2>/dev/null || true
+  fi
   for pidfile in $C/slurmd.pid $C/slurmctld.pid $C/munge/munged.pid; do
     [ -s "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null || true
   done

@@ -1,6 +1,7 @@
 // tarnelCV run: trains every fold x model of an experiment, several at once.
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,8 +118,15 @@ int runCommand(int argc, char** argv) {
               << e.at(log) << ":\n"
               << lastLines(log, 10);
   };
-  while (next < jobs.size() || !running.empty()) {
-    while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
+  // SIGINT and SIGTERM are taken synchronously (sigwaitinfo) so that an
+  // interrupted run stops its trainers instead of leaving them behind.
+  sigset_t signals, previous;
+  sigemptyset(&signals);
+  for (const int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, sig);
+  sigprocmask(SIG_BLOCK, &signals, &previous);
+  int interrupt = 0;
+  while ((next < jobs.size() && interrupt == 0) || !running.empty()) {
+    while (interrupt == 0 && next < jobs.size() && static_cast<int>(running.size()) < parallel) {
       const Job& job = jobs[next++];
       try {
         clearModelDirectory(job.dir);
@@ -133,19 +141,35 @@ int runCommand(int argc, char** argv) {
     }
     if (running.empty()) continue;
     int status = 0;
-    const pid_t pid = waitpid(-1, &status, 0);
-    if (pid < 0) {
-      if (errno == EINTR) continue;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid < 0 && errno != EINTR)
       throw CvError(std::string("waiting for the training runs failed: ") + std::strerror(errno));
+    if (pid <= 0) {
+      siginfo_t info;
+      if (sigwaitinfo(&signals, &info) > 0 && info.si_signo != SIGCHLD && interrupt == 0) {
+        interrupt = info.si_signo;
+        progress.breakLine();
+        std::cerr << "tarnelCV run: " << strsignal(interrupt) << ": stopping " << running.size()
+                  << " running trainers\n";
+        for (const auto& r : running) kill(r.first, SIGTERM);
+      }
+      continue;
     }
     const auto it = running.find(pid);
     if (it == running.end()) continue;
     const Job& job = *it->second;
     running.erase(it);
     ++done;
+    if (interrupt != 0) continue;  // stopped by us: neither finished nor a failure to report
     const std::string why = failureOf(status, job.dir);
     if (!why.empty()) fail(job, why);
     progress.show(progressLine(done, total, failed, secondsSince(start)));
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (interrupt != 0) {
+    std::cerr << "tarnelCV run: interrupted after " << durationText(secondsSince(start))
+              << "; unfinished runs start again with the next 'tarnelCV run'\n";
+    return 1;
   }
   progress.breakLine();
   std::cerr << "tarnelCV run: " << done - failed << " finished, " << failed << " failed, " << skipped

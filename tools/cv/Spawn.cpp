@@ -1,6 +1,7 @@
 #include "Spawn.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,10 +47,22 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_addopen(actions.get(), 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(actions.get(), 1, 2);
   }
+  // The child starts with no blocked signals and default handlers, whatever
+  // the caller blocked for its own waiting.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (const int sig : {SIGINT, SIGTERM, SIGCHLD, SIGHUP}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
   const bool isPath = program.find('/') != std::string::npos;
-  const int rc = isPath ? posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
-                        : posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+  const int rc = isPath ? posix_spawn(&pid, program.c_str(), actions.get(), &attributes, argv.data(), environ)
+                        : posix_spawnp(&pid, program.c_str(), actions.get(), &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (rc != 0) throw CvError("cannot start " + program + ": " + std::strerror(rc));
   return pid;
 }
