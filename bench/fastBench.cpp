@@ -71,8 +71,10 @@ myOptions demoOptions() {
   return o;
 }
 
-// One epoch as the training loop runs it, from the model's seeded weights.
-double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
+// One epoch as the training loop runs it, from the model's seeded weights;
+// checkpoint(p), if given, is called before molecule p and once at the end (p = T).
+template <typename Checkpoint>
+double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules, Checkpoint checkpoint) {
   model.initWeights(model.options.seed);
   model.ONN->resetGradient();
   model.MNN->resetGradient();
@@ -88,13 +90,19 @@ double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
   };
   const auto start = Clock::now();
   for (int p = 0; p < T; ++p) {
+    checkpoint(p);
     checksum += model.trainStep(molecules[perm[p]], attributes);
     if (p > 0 && p % model.options.batchBlocks == 0) update();
   }
   update();
   const double seconds = secondsSince(start);
+  checkpoint(T);
   if (!std::isfinite(checksum)) std::cout << "(non-finite outputs)\n";
   return seconds;
+}
+
+double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
+  return epochSeconds(model, molecules, [](int) {});
 }
 
 // Seconds per prediction pass over all molecules (repeated until about `budget` s).
@@ -117,10 +125,7 @@ double predictionSeconds(Tarnel& model, const std::vector<Molecule*>& molecules,
 // Unit costs of the two kinds of arithmetic the fast path must do, each at the
 // best rate this machine reaches: multiply-adds into independent per-unit sums
 // over weights in cache (contiguous, so the compiler may vectorise), and std::tanh
-// on values spread like a hidden layer's.
-struct UnitCosts {
-  double multiplyAdd = 0, tanh = 0;  // seconds
-};
+// on the network's own sums.
 
 // Peak multiply-add rate: eight independent sums held in registers over
 // arrays in cache, the best shape the per-unit sums of a layer can take.
@@ -163,16 +168,6 @@ double tanhSeconds(const std::vector<double>& values) {
   const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(values.size()));
   if (sink == 12345.678) std::cout << sink;
   return seconds;
-}
-
-// The best of three measurements of each: the machine may be shared.
-UnitCosts measureUnitCosts(const std::vector<double>& tanhArguments) {
-  UnitCosts costs{1e9, 1e9};
-  for (int k = 0; k < 3; ++k) {
-    costs.multiplyAdd = std::min(costs.multiplyAdd, multiplyAddSeconds());
-    costs.tanh = std::min(costs.tanh, tanhSeconds(tanhArguments));
-  }
-  return costs;
 }
 
 // The shortest of three timings: the machine may be shared.
@@ -219,18 +214,77 @@ std::unique_ptr<DataSet> parse(const std::string& text, const std::string& name)
   return data;
 }
 
-// Arguments the per-atom network's tanh really gets: the hidden and output
-// sums of the last visit of each molecule's reference pass (seeded weights).
-std::vector<double> tanhArguments(Tarnel& model, const std::vector<Molecule*>& molecules) {
+// Arguments the per-atom network's tanh really gets with the model's current
+// weights: the hidden and output sums of the last visit of the reference pass
+// of up to `count` molecules.
+std::vector<double> tanhArguments(Tarnel& model, const std::vector<Molecule*>& molecules, size_t count) {
   std::vector<double> values;
   double attributes[1] = {0.0};
-  for (size_t m = 0; m < molecules.size() && m < 2000; ++m) {
+  for (size_t m = 0; m < molecules.size() && m < count; ++m) {
     attributes[0] = molecules[m]->logP;
     model.forward(molecules[m], attributes, nullptr);
     for (const Layer* layer : {model.MNN->lower.get(), model.MNN->upper.get()})
       values.insert(values.end(), layer->net.begin(), layer->net.end());
   }
   return values;
+}
+
+// Weights and biases of both networks, to be put back later.
+struct WeightSnapshot {
+  std::vector<std::vector<double>> values;
+};
+
+std::vector<Layer*> layersOf(Tarnel& model) {
+  return {model.MNN->lower.get(), model.MNN->upper.get(), model.ONN->lower.get(), model.ONN->upper.get()};
+}
+
+WeightSnapshot snapshot(Tarnel& model) {
+  WeightSnapshot s;
+  for (Layer* layer : layersOf(model)) {
+    s.values.push_back(layer->W);
+    s.values.push_back(layer->B);
+  }
+  return s;
+}
+
+void restore(Tarnel& model, const WeightSnapshot& s) {
+  size_t i = 0;
+  for (Layer* layer : layersOf(model)) {
+    layer->W = s.values[i++];
+    layer->B = s.values[i++];
+  }
+}
+
+// std::tanh's cost depends on its argument: a few nanoseconds more once training
+// has spread the sums beyond the small values of the seeded weights (other code
+// paths, less predictable branches). An epoch is priced at the mean cost over
+// arguments taken at five points of it (its weights at 0, 1/4, 1/2, 3/4 and all
+// of its molecules), a prediction pass at the cost with the weights it ran with
+// (those at the end of the epoch).
+struct TanhPrices {
+  double seeded = 0, epoch = 0, trained = 0;  // seconds
+};
+
+TanhPrices tanhPrices(Tarnel& model, const std::vector<Molecule*>& molecules) {
+  std::vector<WeightSnapshot> points;
+  const int T = static_cast<int>(molecules.size());
+  const auto checkpoint = [&](int p) {
+    while (points.size() < 5 && p >= static_cast<long>(points.size()) * T / 4) points.push_back(snapshot(model));
+  };
+  quietly([&] { return epochSeconds(model, molecules, checkpoint); });
+  // The reference pass gives the sums: the fast path is set aside meanwhile.
+  std::unique_ptr<FastPath> fast = std::move(model.fastPath);
+  TanhPrices prices;
+  for (size_t k = 0; k < points.size(); ++k) {
+    restore(model, points[k]);
+    const std::vector<double> arguments = tanhArguments(model, molecules, 500);
+    const double best = bestOfThree([&] { return tanhSeconds(arguments); });
+    prices.epoch += best / static_cast<double>(points.size());
+    if (k == 0) prices.seeded = best;
+    prices.trained = best;
+  }
+  model.fastPath = std::move(fast);
+  return prices;
 }
 
 // dataKiB: what reading the data set added to the resident set.
@@ -255,10 +309,6 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
     referencePredict = bestOfThree([&] { return predictionSeconds(*model, all, 0.5); });
   }
 
-  model->initWeights(options.seed);
-  const UnitCosts unit = measureUnitCosts(tanhArguments(*model, all));
-  std::printf("unit costs (micro-kernels, now): multiply-add %.3f ns, tanh %.2f ns\n", unit.multiplyAdd * 1e9,
-              unit.tanh * 1e9);
   const auto buildStart = Clock::now();
   auto scope = std::make_unique<FastScope>(*model, std::initializer_list<MoleculeList>{{all.data(), count}});
   const double buildSeconds = secondsSince(buildStart);
@@ -266,6 +316,11 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
   const double rssAfter = statusKiB("VmRSS:");
   const double fastEpoch = bestOfThree([&] { return quietly([&] { return epochSeconds(*model, all); }); });
   const double fastPredict = bestOfThree([&] { return predictionSeconds(*model, all, 0.5); });
+  const double multiplyAdd = bestOfThree(multiplyAddSeconds);
+  const TanhPrices tanhPrice = tanhPrices(*model, all);
+  std::printf("unit costs (micro-kernels, now): multiply-add %.3f ns, tanh %.2f ns (on the sums of the epoch's "
+              "weights; %.2f ns at the seeded ones, %.2f ns at the trained ones)\n",
+              multiplyAdd * 1e9, tanhPrice.epoch * 1e9, tanhPrice.seeded * 1e9, tanhPrice.trained * 1e9);
 
   FastEval::Work forward, backward;
   const int H = options.MNN_HIDDEN_UNITS, n = options.MNN_OUTPUTS_NUMBER;
@@ -277,8 +332,8 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
     backward.multiplyAdds += b.multiplyAdds;
   }
   const double epochMacs = forward.multiplyAdds + backward.multiplyAdds;
-  const double epochBound = epochMacs * unit.multiplyAdd + forward.tanhs * unit.tanh;
-  const double predictBound = forward.multiplyAdds * unit.multiplyAdd + forward.tanhs * unit.tanh;
+  const double epochBound = epochMacs * multiplyAdd + forward.tanhs * tanhPrice.epoch;
+  const double predictBound = forward.multiplyAdds * multiplyAdd + forward.tanhs * tanhPrice.trained;
 
   std::printf("per molecule: %.1f (root, node) pairs, %.1f per-visit evaluations, %.1f cells evaluated\n",
               graphs.pairs() / count, graphs.visits() / count, graphs.cells() / count);
@@ -295,7 +350,7 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
     std::printf("prediction:       fast %9.0f mol/s\n", count / fastPredict);
   }
   std::printf("cost model, epoch: %.3g multiply-adds x %.3g ns + %.3g tanh x %.3g ns = %.4f s; measured %.4f s = %.2fx the bound\n",
-              epochMacs, unit.multiplyAdd * 1e9, forward.tanhs, unit.tanh * 1e9, epochBound, fastEpoch,
+              epochMacs, multiplyAdd * 1e9, forward.tanhs, tanhPrice.epoch * 1e9, epochBound, fastEpoch,
               fastEpoch / epochBound);
   std::printf("cost model, prediction pass: bound %.4f s; measured %.4f s = %.2fx the bound\n", predictBound,
               fastPredict, fastPredict / predictBound);

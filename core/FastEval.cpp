@@ -99,25 +99,29 @@ void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double*
   const double* Bu = mnn.upper->B.data();
   const double* WcT = contextWeights_.data();
   const double* WuT = upperWeights_.data();
-  double* net = net_.data();
-  const double* ctx = context_.data();
+  // Unit sums of fixed size live in a local array, which the compiler keeps in
+  // registers across the whole input loop; other sizes use the member buffer.
+  double local[HiddenT > OutputsT ? HiddenT : (OutputsT > 0 ? OutputsT : 1)];
+  double* net = HiddenT > 0 ? local : net_.data();
   for (int u = 0; u < g.numCells; ++u) {
-    const int filled = gatherContext(g, u);
-    // Hidden units: bias, the element's weight, then the filled slots in order;
-    // the dense sum adds the same terms in this order, and only zeros besides.
+    // Hidden units: bias, the element's weight, then the filled slots in order
+    // (each child's outputs, then its bond type); the dense sum adds the same
+    // terms in this order, and only zeros besides.
     const int a = g.attribute[u];
     for (int k = 0; k < H; ++k) net[k] = a >= 0 ? Bl[k] + Wl[k * width + a] : Bl[k];
-    for (int t = 0; t < filled; ++t) {
-      const double x = ctx[t];
-      addScaled(net, WcT + static_cast<std::size_t>(t) * H, x, H);
+    const int first = g.childStart[u];
+    const int c = g.childStart[u + 1] - first;
+    const double* w = WcT;
+    for (int i = 0; i < c; ++i) {
+      const double* x = cellOut_.data() + static_cast<std::size_t>(g.childCell[first + i]) * n;
+      for (int j = 0; j < n; ++j, w += H) addScaled(net, w, x[j], H);
+      addScaled(net, w, static_cast<double>(g.childBond[first + i]), H);
+      w += H;
     }
     double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
     for (int k = 0; k < H; ++k) h[k] = std::tanh(net[k]);
     for (int j = 0; j < n; ++j) net[j] = Bu[j];
-    for (int k = 0; k < H; ++k) {
-      const double x = h[k];
-      addScaled(net, WuT + static_cast<std::size_t>(k) * n, x, n);
-    }
+    for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
     double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
     for (int j = 0; j < n; ++j) o[j] = std::tanh(net[j]);
   }
@@ -145,8 +149,10 @@ void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double
     double* d = D + static_cast<std::size_t>(g.rootCell[r]) * n;
     for (int j = 0; j < n; ++j) d[j] += rootDelta[j];
   }
-  double* dOut = outputError_.data();
-  double* dH = hiddenError_.data();
+  // Errors of fixed size live in local arrays the compiler can keep in registers.
+  double dOutLocal[OutputsT > 0 ? OutputsT : 1], dHLocal[HiddenT > 0 ? HiddenT : 1];
+  double* dOut = OutputsT > 0 ? dOutLocal : outputError_.data();
+  double* dH = HiddenT > 0 ? dHLocal : hiddenError_.data();
   const double* ctx = context_.data();
   // Parents come after their children: in reverse order every cell has received
   // the error of all its parents before it passes its own on.

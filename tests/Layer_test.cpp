@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "General.h"
 #include "Layer.h"
+#include "testSupport.h"
+#include "testSupport.h"
 
 namespace {
 
@@ -17,15 +18,7 @@ void fillWeights(Layer& l) {
   for (size_t i = 0; i < l.B.size(); ++i) l.B[i] = 0.05 * std::cos(2.0 + static_cast<double>(i));
 }
 
-std::string fatalMessage(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Fatal& e) {
-    EXPECT_EQ(e.status(), 1);
-    return e.message();
-  }
-  return "";
-}
+using testSupport::fatalMessage;
 
 std::string blockText(const Layer& l) {
   std::ostringstream out;

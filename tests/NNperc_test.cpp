@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "General.h"
 #include "NNperc.h"
+#include "testSupport.h"
 
 namespace {
 
@@ -33,14 +33,7 @@ std::vector<double> numbers(const std::string& s) {
   return v;
 }
 
-std::string fatalMessage(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Fatal& e) {
-    return e.message();
-  }
-  return "";
-}
+using testSupport::fatalMessage;
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "FiniteDifference.h"
 #include "General.h"
 #include "NNt.h"
+#include "testSupport.h"
 
 namespace {
 
@@ -24,14 +24,7 @@ std::string text(const NNt& n) {
   return out.str();
 }
 
-std::string fatalMessage(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Fatal& e) {
-    return e.message();
-  }
-  return "";
-}
+using testSupport::fatalMessage;
 
 std::vector<double> numbers(const std::string& s) {
   std::istringstream in(s);
