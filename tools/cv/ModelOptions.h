@@ -6,7 +6,7 @@
 
 // Defaults chosen on ESOL (docs/tarnelCV.md, "Default options"): 15 hidden
 // units and 15 atom-state outputs, logP as an input, a learning rate falling
-// from 0.03 to 0.003 over 150 epochs, updates every 10 molecules.
+// from 0.02 to 0.003 over 150 epochs, updates every 5 molecules.
 struct ModelOptions {
   int classes = 1;
   int ONN_OUTPUTS_NUMBER = 1;
@@ -14,9 +14,9 @@ struct ModelOptions {
   int MNN_OUTPUTS_NUMBER = 15;
   int MNN_HIDDEN_UNITS = 15;
   int seed = 1;
-  double epsilon = 0.03;
+  double epsilon = 0.02;
   int nEpochs = 150;
-  int batchBlocks = 10;
+  int batchBlocks = 5;
   int folds = 10;
   double epsilonMin = 0.003;
   int epsEpoch = 150;
