@@ -3,22 +3,22 @@
 #include "CvError.h"
 #include "NumberText.h"
 
-Args::Args(int argc, char** argv, const std::vector<OptionSpec>& specs) {
+Args::Args(int argc, char** argv, const std::vector<OptionSpec>& known) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : specs) {
+    const OptionSpec* matched = nullptr;
+    for (const OptionSpec& s : known) {
       const bool longForm = arg == std::string("--") + s.name;
       const bool shortForm = s.alias != 0 && arg.size() == 2 && arg[0] == '-' && arg[1] == s.alias;
-      if (longForm || shortForm) spec = &s;
+      if (longForm || shortForm) matched = &s;
     }
-    if (spec == nullptr) throw CvError("unknown option '" + arg + "' (see tarnelCV --help)");
+    if (matched == nullptr) throw CvError("unknown option '" + arg + "' (see tarnelCV --help)");
     std::string value;
-    if (spec->takesValue) {
-      if (i + 1 >= argc) throw CvError("option --" + std::string(spec->name) + " needs a value");
+    if (matched->takesValue) {
+      if (i + 1 >= argc) throw CvError("option --" + std::string(matched->name) + " needs a value");
       value = argv[++i];
     }
-    values_[spec->name] = value;
+    values_[matched->name] = value;
   }
 }
 

@@ -15,7 +15,7 @@ struct OptionSpec {
 class Args {
  public:
   // argv[0] is the subcommand; parsing starts after it.
-  Args(int argc, char** argv, const std::vector<OptionSpec>& specs);
+  Args(int argc, char** argv, const std::vector<OptionSpec>& known);
   bool has(const std::string& name) const { return values_.count(name) != 0; }
   std::string text(const std::string& name, const std::string& fallback) const;
   long long integer(const std::string& name, long long fallback, long long min, long long max) const;
