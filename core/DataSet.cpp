@@ -1,7 +1,6 @@
 #include "DataSet.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iostream>
 
@@ -11,9 +10,7 @@ DataSet::DataSet(std::istream& in, int, const std::string& source) {
   const std::string where = source.empty() ? "data set" : source;
   std::string word;
   if (!(in >> word)) fatal(where + ": expected the number of molecules, found the end of the file\n");
-  const char* last = word.data() + word.size();
-  const auto parsed = std::from_chars(word.data(), last, numMolecules);
-  if (parsed.ec != std::errc() || parsed.ptr != last || numMolecules < 0)
+  if (!parseWholeInt(word, numMolecules) || numMolecules < 0)
     fatal(where + ": expected the number of molecules (0 or more), found \"" + word.substr(0, 40) + "\"\n");
 
   std::cout << "quorin: number of molecules in dataset = " << numMolecules << std::endl;

@@ -1,5 +1,6 @@
 #include "General.h"
 
+#include <charconv>
 #include <cmath>
 #include <iostream>
 
@@ -9,6 +10,33 @@ void fatal(const std::string& message) { throw Fatal(message, 1); }
 
 double get_CPU_time_usage(long end, long start) {
   return static_cast<double>(end - start) * 1000.0 / 1000000.0;
+}
+
+namespace {
+
+// from_chars takes no leading '+', which stream extraction accepts.
+const char* afterPlus(const char* first, const char* last) {
+  return (last - first > 1 && *first == '+' && first[1] != '-') ? first + 1 : first;
+}
+
+}  // namespace
+
+bool parseWholeInt(const std::string& text, int& value) {
+  const char* last = text.data() + text.size();
+  const auto result = std::from_chars(afterPlus(text.data(), last), last, value);
+  return result.ec == std::errc() && result.ptr == last;
+}
+
+bool parseWholeReal(const std::string& text, double& value) {
+  const char* last = text.data() + text.size();
+  const auto result = std::from_chars(afterPlus(text.data(), last), last, value);
+  return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
+}
+
+std::string shortestDecimal(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
 int argmax(const double* v, int n) {

@@ -25,6 +25,15 @@ class Fatal : public std::runtime_error {
 // Processor time in milliseconds between two clock() readings, later first.
 double get_CPU_time_usage(long end, long start);
 
+// Whole-word numbers: the text must be exactly one decimal number (an optional
+// sign, digits; for reals also a fraction and an exponent), in range, and for
+// reals finite. Independent of the locale; no hexadecimal forms.
+bool parseWholeInt(const std::string& text, int& value);
+bool parseWholeReal(const std::string& text, double& value);
+
+// The shortest decimal text that reads back as exactly this double.
+std::string shortestDecimal(double value);
+
 int argmax(const double* v, int n);
 void meanvar(double* v, int n, double& mean, double& sd);
 void printvec(const double* v, int n);

@@ -1,7 +1,6 @@
 #include "Molecule.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -74,23 +73,15 @@ class RecordReader {
 
   int integer(const char* what, int item = 0) {
     const std::string& w = word(what, item);
-    const char* first = w.data();
-    const char* last = w.data() + w.size();
-    if (first != last && *first == '+') ++first;
     int value = 0;
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc() || result.ptr != last) failOn(what, item, w);
+    if (!parseWholeInt(w, value)) failOn(what, item, w);
     return value;
   }
 
   double number(const char* what, int item = 0) {
     const std::string& w = word(what, item);
-    const char* first = w.data();
-    const char* last = w.data() + w.size();
-    if (first != last && *first == '+') ++first;
     double value = 0;
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) failOn(what, item, w);
+    if (!parseWholeReal(w, value)) failOn(what, item, w);
     return value;
   }
 

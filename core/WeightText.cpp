@@ -1,9 +1,6 @@
 #include "WeightText.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 
 #include "General.h"
 
@@ -19,19 +16,16 @@ std::string nextWord(std::istream& in, const std::string& where, const std::stri
 
 int readIntWord(std::istream& in, const std::string& where, const std::string& what) {
   const std::string word = nextWord(in, where, what);
-  errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(word.c_str(), &end, 10);
-  if (end == word.c_str() || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+  int value = 0;
+  if (!parseWholeInt(word, value))
     fatal(where + ": expected an integer for " + what + ", found \"" + word + "\"\n");
-  return static_cast<int>(value);
+  return value;
 }
 
 double readRealWord(std::istream& in, const std::string& where, const std::string& what) {
   const std::string word = nextWord(in, where, what);
-  char* end = nullptr;
-  const double value = std::strtod(word.c_str(), &end);
-  if (end == word.c_str() || *end != '\0' || !std::isfinite(value))
+  double value = 0;
+  if (!parseWholeReal(word, value))
     fatal(where + ": expected a number for " + what + ", found \"" + word + "\"\n");
   return value;
 }

@@ -41,3 +41,19 @@ TEST(General, PrintvecBreaksAfterEightValues) {
   printvec(v, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
 }
+
+TEST(General, WholeWordNumbersAcceptOnlyOneDecimalNumber) {
+  struct Case { const char* text; bool isInt; bool isReal; };
+  const Case cases[] = {{"12", true, true},    {"+12", true, true},   {"-3", true, true},
+                        {"+-3", false, false}, {"12a", false, false}, {"", false, false},
+                        {"1.5", false, true},  {"1e3", false, true},  {"0x10", false, false},
+                        {"nan", false, false}, {"inf", false, false}, {"99999999999", false, true}};
+  for (const Case& c : cases) {
+    int i = 0;
+    double d = 0;
+    EXPECT_EQ(parseWholeInt(c.text, i), c.isInt) << c.text;
+    EXPECT_EQ(parseWholeReal(c.text, d), c.isReal) << c.text;
+  }
+  EXPECT_EQ(shortestDecimal(0.1), "0.1");
+  EXPECT_EQ(shortestDecimal(1.0 / 3.0), "0.3333333333333333");
+}

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "General.h"
 #include "mainPredict.h"
 #include "testSupport.h"
 #include "trainSequence.h"

@@ -1,7 +1,6 @@
 #include "indexList.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 
 #include "General.h"
@@ -14,9 +13,7 @@ bool readInteger(std::istream& in, int& value, std::string& word) {
     word.clear();
     return false;
   }
-  const char* last = word.data() + word.size();
-  const auto parsed = std::from_chars(word.data(), last, value);
-  return parsed.ec == std::errc() && parsed.ptr == last;
+  return parseWholeInt(word, value);
 }
 
 std::string found(const std::string& word) {

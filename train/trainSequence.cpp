@@ -1,6 +1,5 @@
 #include "trainSequence.h"
 
-#include <charconv>
 #include <filesystem>
 #include <system_error>
 #include <fstream>
@@ -60,12 +59,6 @@ void removeIfPresent(const std::string& path) {
 }
 
 }  // namespace
-
-std::string shortestDecimal(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
 
 void writeBoundFile(const std::string& path, const std::vector<double>& bounds) {
   AtomicFile out(path);

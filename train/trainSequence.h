@@ -18,4 +18,3 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
 // The bound file: the count 6, then the six values, one per line, each in the
 // shortest decimal form that reads back as the same double.
 void writeBoundFile(const std::string& path, const std::vector<double>& bounds);
-std::string shortestDecimal(double value);
