@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "Console.h"
 #include "General.h"
 
 DataSet::DataSet(std::istream& in, int, const std::string& source) {
@@ -13,18 +14,18 @@ DataSet::DataSet(std::istream& in, int, const std::string& source) {
   if (!parseWholeInt(word, numMolecules) || numMolecules < 0)
     fatal(where + ": expected the number of molecules (0 or more), found \"" + word.substr(0, 40) + "\"\n");
 
-  std::cout << "quorin: number of molecules in dataset = " << numMolecules << std::endl;
+  console() << "quorin: number of molecules in dataset = " << numMolecules << std::endl;
   // The count is not trusted for a large reservation: the records themselves bound it.
   molecules.reserve(static_cast<std::size_t>(std::min(numMolecules, 100000)));
-  std::cout << "LOADING MOLECULES..." << std::endl;
+  console() << "LOADING MOLECULES..." << std::endl;
   for (int i = 0; i < numMolecules; ++i) {
-    std::cout << "loading molecule " << i << std::endl;
+    console() << "loading molecule " << i << std::endl;
     auto molecule = std::make_unique<Molecule>(in, i, source);
     molecule->rawTarget = molecule->target;
     molecule->lightenMolecule();
     molecules.push_back(std::move(molecule));
   }
-  std::cout << "...DONE" << std::endl;
+  console() << "...DONE" << std::endl;
 }
 
 std::vector<Molecule*> DataSet::pointers() const {
@@ -46,9 +47,9 @@ void DataSet::normalizeTargets(Molecule* const* set, int n) {
   upperBound = 0.5;
   lowerBound = -0.5;
   noLogP = 1;
-  std::cout << "calcuating mean and std " << std::endl;
+  console() << "calcuating mean and std " << std::endl;
   for (int i = 0; i < n; ++i) {
-    std::cout << "." << std::flush;
+    console() << "." << std::flush;
     const Molecule& m = *set[i];
     if (m.target > maxTarget) maxTarget = m.target;
     if (m.target < minTarget) minTarget = m.target;
@@ -56,15 +57,15 @@ void DataSet::normalizeTargets(Molecule* const* set, int n) {
     if (m.logP < minLogP) minLogP = m.logP;
     if (!(m.logP == 0)) noLogP = 0;
   }
-  std::cout << std::endl;
+  console() << std::endl;
   if (!(maxTarget > minTarget))
     fatal("normalizeTargets: all " + std::to_string(n) +
           " training targets are equal; their range is 0 and the scaled values would not be numbers\n");
   for (int i = 0; i < n; ++i) {
     Molecule& m = *set[i];
-    std::cout << m.target << " ";
+    console() << m.target << " ";
     m.target = (m.target - minTarget) / (maxTarget - minTarget) + lowerBound;
-    std::cout << m.target << std::endl;
+    console() << m.target << std::endl;
     scaleLogP(m);
   }
   printSummary(set, n, minTarget, maxTarget);
@@ -76,15 +77,15 @@ void DataSet::normalizeTargets(Molecule* const* set, int n, double max, double m
           " is empty\n");
   lowerBound = -0.5;
   upperBound = 0.5;
-  std::cout << "calcuating mean and std " << std::endl;
-  for (int i = 0; i < n; ++i) std::cout << "." << std::flush;
-  std::cout << std::endl;
+  console() << "calcuating mean and std " << std::endl;
+  for (int i = 0; i < n; ++i) console() << "." << std::flush;
+  console() << std::endl;
   for (int i = 0; i < n; ++i) {
     Molecule& m = *set[i];
-    std::cout << m.target << " ";
+    console() << m.target << " ";
     m.rawTarget = m.target;
     m.target = (m.target - min) / (max - min) + lowerBound;
-    std::cout << m.target << std::endl;
+    console() << m.target << std::endl;
     scaleLogP(m);
   }
   printSummary(set, n, min, max);
@@ -99,7 +100,7 @@ void DataSet::printSummary(Molecule* const* set, int n, double min, double max) 
     for (int i = 0; i < n; ++i) deviation += (set[i]->target - mean) * (set[i]->target - mean);
     deviation = std::sqrt(deviation / n);
   }
-  std::cout << "new_mean=" << mean << " new_std=" << deviation << std::endl;
-  std::cout << "min=" << min << " max=" << max << std::endl;
-  std::cout << "noLogP=" << noLogP << std::endl;
+  console() << "new_mean=" << mean << " new_std=" << deviation << std::endl;
+  console() << "min=" << min << " max=" << max << std::endl;
+  console() << "noLogP=" << noLogP << std::endl;
 }

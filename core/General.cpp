@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iostream>
 
+#include "Console.h"
+
 int debugLevel = 3;
 
 void fatal(const std::string& message) { throw Fatal(message, 1); }
@@ -57,8 +59,13 @@ void meanvar(double* v, int n, double& mean, double& sd) {
 
 void printvec(const double* v, int n) {
   for (int i = 0; i < n; ++i) {
-    std::cout << v[i] << " ";
-    if (i % 8 == 7) std::cout << "\n";
+    console() << v[i] << " ";
+    if (i % 8 == 7) console() << "\n";
   }
-  std::cout << std::endl;
+  console() << std::endl;
+}
+
+std::unique_lock<std::mutex> lockSeededRandom() {
+  static std::mutex seededRandom;
+  return std::unique_lock<std::mutex>(seededRandom);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers: the fatal-error type, processor time and small vector helpers.
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +34,10 @@ bool parseWholeReal(const std::string& text, double& value);
 
 // The shortest decimal text that reads back as exactly this double.
 std::string shortestDecimal(double value);
+
+// Held while a seeded srand/rand sequence is drawn, so that runs sharing a
+// process each get the sequence their seed defines.
+std::unique_lock<std::mutex> lockSeededRandom();
 
 int argmax(const double* v, int n);
 void meanvar(double* v, int n, double& mean, double& sd);

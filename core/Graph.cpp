@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "Console.h"
 #include "General.h"
 
 Graph::Graph(std::vector<Node*> nodes_, const std::vector<std::vector<int>>& adjacency_,
@@ -182,8 +183,8 @@ void Graph::lightenGraph() {
 // ---- Cycle search ----
 
 void Graph::printSlot(const std::vector<int>& slot) const {
-  for (int v : slot) std::cout << v << " ";
-  std::cout << "\n";
+  for (int v : slot) console() << v << " ";
+  console() << "\n";
 }
 
 void Graph::getCycles() {
@@ -194,20 +195,20 @@ void Graph::getCycles() {
   cycles.assign(static_cast<std::size_t>(numScc), {});
   for (int c = 0; c < numScc; ++c) {
     for (auto& row : backEdge) std::fill(row.begin(), row.end(), 0);
-    std::cout << "Calculating Back Edges.. \n";
+    console() << "Calculating Back Edges.. \n";
     dfs(c);
-    std::cout << "Number of cycles " << numCycles[c] << "\n";
+    console() << "Number of cycles " << numCycles[c] << "\n";
     numCycles[c] = cycleSlots;
     cycles[c].assign(cycleSlots, std::vector<int>(n, -1));
     int count = 0;
     for (int k = 0; k < numNodes && count < cycleSlots; ++k)
       for (int l = 0; l < numNodes && count < cycleSlots; ++l)
         if (backEdge[k][l] > 0) count = shortestCycle(k, l, count, c);
-    std::cout << "Cycles found::\n";
+    console() << "Cycles found::\n";
     for (const auto& slot : cycles[c]) printSlot(slot);
   }
   std::vector<std::vector<int>>().swap(backEdge);
-  std::cout.flush();
+  console().flush();
 }
 
 void Graph::dfs(int component) {
@@ -229,7 +230,7 @@ void Graph::dfs(int component) {
       const int w = neighbourList_[e];
       if (visited[w]) {
         if (w != pushedFrom[v] && backEdge[w][v] != backEdgeMark) {
-          std::cout << v << " " << w << " " << pushedFrom[v] << "\n";
+          console() << v << " " << w << " " << pushedFrom[v] << "\n";
           backEdge[v][w] = backEdgeMark;
           ++numCycles[component];
         }
@@ -248,7 +249,7 @@ int Graph::shortestCycle(int row, int col, int found, int component) {
   const auto n = static_cast<std::size_t>(numNodes);
   const int s = sccSize[component];
   std::vector<std::vector<int>>& slots = cycles[component];
-  std::cout << "Finding shortest cycles between " << row << " " << col << "\n";
+  console() << "Finding shortest cycles between " << row << " " << col << "\n";
 
   std::vector<int> dist(n);
   std::vector<char> done(n, 0);
@@ -287,7 +288,7 @@ int Graph::shortestCycle(int row, int col, int found, int component) {
       }
     }
     if (!cycle) {
-      std::cout << "Cannot find cycle YET\n";
+      console() << "Cannot find cycle YET\n";
       continue;
     }
 
@@ -295,7 +296,7 @@ int Graph::shortestCycle(int row, int col, int found, int component) {
     for (int k = 0; k < cycleSlots && slot < 0; ++k)
       if (slots[k][0] == -1) slot = k;
     if (slot < 0) {
-      std::cout << "All " << cycleSlots << " cycle slots are in use: dropping the cycle through " << row << " " << col
+      console() << "All " << cycleSlots << " cycle slots are in use: dropping the cycle through " << row << " " << col
                 << "\n";
       break;
     }
@@ -316,26 +317,26 @@ int Graph::shortestCycle(int row, int col, int found, int component) {
     std::fill(done.begin(), done.end(), 0);
     const int blocking = ring[written / 2];
     done[blocking] = 1;
-    std::cout << "blocking vertex " << blocking << "\n";
+    console() << "blocking vertex " << blocking << "\n";
     startState();
-    std::cout << "Curently blocked edges \n";
-    for (char d : done) std::cout << (d ? 1 : 0) << " ";
-    std::cout << "\n";
-    std::cout << "Before Sort: The cycle found and the position placed " << slot << "\n";
+    console() << "Curently blocked edges \n";
+    for (char d : done) console() << (d ? 1 : 0) << " ";
+    console() << "\n";
+    console() << "Before Sort: The cycle found and the position placed " << slot << "\n";
     printSlot(ring);
     std::sort(ring.begin(), ring.begin() + written);
-    std::cout << "After Sort: The cycle found and the position placed " << slot << "\n";
+    console() << "After Sort: The cycle found and the position placed " << slot << "\n";
     printSlot(ring);
     bool duplicate = false;
     for (int k = 0; k < cycleSlots && !duplicate; ++k)
       duplicate = k != slot && slots[k][0] != -1 && slots[k] == ring;
     if (duplicate) {
-      std::cout << "Found cycle already. Deleting..... \n";
+      console() << "Found cycle already. Deleting..... \n";
       std::fill(ring.begin(), ring.end(), -1);
     } else {
       last = slot;
     }
   }
-  std::cout << last << " cycles found SOFAR\n\n";
+  console() << last << " cycles found SOFAR\n\n";
   return last;
 }

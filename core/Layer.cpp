@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "Console.h"
 #include "General.h"
 
 double sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
@@ -327,7 +328,7 @@ void Layer::updateWeights(double rate, double factor) { plainStep(rate * factor)
 void Layer::updateWeightsL1(double rate) {
   const double s = sumSquaredGradient();
   const double n = std::sqrt(s);
-  if (s <= 0 || nUnits == 0) std::cout << "************************ COMPLEX \n";
+  if (s <= 0 || nUnits == 0) console() << "************************ COMPLEX \n";
   if (!(n > 0)) return;
   for (size_t k = 0; k < W.size(); ++k) W[k] -= rate * dW[k] / n;
   for (int i = 0; i < nUnits; ++i) B[i] -= rate * dB[i] / n;
@@ -346,7 +347,7 @@ void Layer::clippedStep(double rate, double decay) {
         const size_t at = row + groupOffset[j] + k;
         const double g = dW[at];
         W[at] -= rate * clipped(g + decay * W[at]);
-        if (g > 100) std::cout << i << " " << j << " " << k << " " << g << "***********************\n";
+        if (g > 100) console() << i << " " << j << " " << k << " " << g << "***********************\n";
       }
     }
     B[i] -= rate * clipped(dB[i] + decay * B[i]);
@@ -357,6 +358,7 @@ void Layer::initWeights(int seed) {
   const int groups = nAttributes + nContextual;
   // With no input groups only biases are drawn; divide by 1 rather than 0.
   const double s = groups > 0 ? std::sqrt(static_cast<double>(groups)) : 1.0;
+  const auto randomLock = lockSeededRandom();
   std::srand(static_cast<unsigned>(seed));
   for (int i = 0; i < nUnits; ++i) {
     const size_t row = static_cast<size_t>(i) * inputWidth;
@@ -369,19 +371,19 @@ void Layer::initWeights(int seed) {
 
 void Layer::getDWcontribution(const double* x, const double* c) const {
   for (int i = 0; i < nUnits; ++i) {
-    std::cout << "\nNumber of unit above " << i << "\n";
-    std::cout << "Real inputs \n";
+    console() << "\nNumber of unit above " << i << "\n";
+    console() << "Real inputs \n";
     int p = 0;
     for (int j = 0; j < nAttributes; ++j) {
-      for (int k = 0; k < groupSize[j]; ++k) std::cout << delta[i] * x[p++] << " ";
-      std::cout << "\n";
+      for (int k = 0; k < groupSize[j]; ++k) console() << delta[i] * x[p++] << " ";
+      console() << "\n";
     }
-    std::cout << "\noutput or contextual inputs \n";
+    console() << "\noutput or contextual inputs \n";
     int q = 0;
     for (int j = nAttributes; j < nAttributes + nContextual; ++j)
-      for (int k = 0; k < groupSize[j]; ++k) std::cout << delta[i] * c[q++] << " ";
-    std::cout << "\n";
-    std::cout << "Bias (also the delta) \n" << delta[i] << " ";
+      for (int k = 0; k < groupSize[j]; ++k) console() << delta[i] * c[q++] << " ";
+    console() << "\n";
+    console() << "Bias (also the delta) \n" << delta[i] << " ";
   }
 }
 

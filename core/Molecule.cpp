@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "Console.h"
 #include "General.h"
 #include "Graph.h"
 
@@ -172,7 +173,7 @@ Molecule::Molecule(std::istream& in, int index, const std::string& source) : ind
     node->massDiff = reader.integer("the mass difference of atom", i + 1);
     node->charge = chargeFromCode(reader.integer("the charge code of atom", i + 1));
     node->stereoParity = reader.integer("the stereo parity of atom", i + 1);
-    if (node->stereoParity > 0) std::cout << "STEREO HERE *************" << std::endl;
+    if (node->stereoParity > 0) console() << "STEREO HERE *************" << std::endl;
     reader.integer("the hydrogen count of atom", i + 1);
     reader.integer("the stereo care box of atom", i + 1);
     nodes.push_back(std::move(node));
@@ -203,12 +204,12 @@ Molecule::Molecule(std::istream& in, int index, const std::string& source) : ind
       readPropertyPairs(reader, "CHG", numAtoms, [&](int atom, int value) { nodes[atom]->charge = value; });
       word = reader.word("a property line or M END");
     } else if (word == "RAD") {
-      std::cout << "RADICALS ********** " << std::endl;
+      console() << "RADICALS ********** " << std::endl;
       readPropertyPairs(reader, "RAD", numAtoms, [&](int atom, int value) { nodes[atom]->radical = value; });
       reader.word("the M opening the next property line");
       word = reader.word("a property line or M END");
     } else if (word == "ISO") {
-      std::cout << "ISOTOPES ****** " << std::endl;
+      console() << "ISOTOPES ****** " << std::endl;
       readPropertyPairs(reader, "ISO", numAtoms, [&](int atom, int value) { nodes[atom]->massDiff = value; });
       word = reader.word("a property line or M END");
     } else if (word == "END") {
@@ -288,7 +289,7 @@ int Molecule::getBondType(int row, int col) const { return bondTypes[row][col]; 
 void Molecule::setAtomMap(int index, const std::string& text) {
   if (index < 0 || static_cast<std::size_t>(index) >= atomMap.size())
     fatal(where() + ": setAtomMap: atom " + std::to_string(index) + " has no map entry\n");
-  std::cout << "neighbourhood=" << text << std::endl;
+  console() << "neighbourhood=" << text << std::endl;
   int sum = 0;
   for (char c : text) sum += static_cast<signed char>(c);
   atomMap[index] = sum;
@@ -316,13 +317,13 @@ void Molecule::getCycles(const int* first, const int* second) const {
             " higher-numbered bond partners\n");
     partners[a - 1].push_back(b - 1);
   }
-  std::cout << "The atoms and there connections \n";
+  console() << "The atoms and there connections \n";
   for (int a = 1; a <= numAtoms; ++a) {
     std::vector<int>& list = partners[a - 1];
     std::sort(list.begin(), list.end());
-    for (int partner : list) std::cout << a << " " << partner + 1 << "\n";
+    for (int partner : list) console() << a << " " << partner + 1 << "\n";
   }
-  std::cout.flush();
+  console().flush();
 }
 
 void Molecule::getMol2Info(std::istream& in) {

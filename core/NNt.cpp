@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "Console.h"
+
 NNt::NNt(int attributes, int contextual, int hidden, int outputs, const int* sizes, int reservedValue,
          int outputLayerFlag, int lowerBackpropMode)
     : TwoLayerNetwork(attributes, contextual, hidden, outputs, sizes, reservedValue, outputLayerFlag,
@@ -15,9 +17,9 @@ void NNt::scaleGradient(int n) {
 }
 
 void NNt::getDWcontribution(const double* x, const double* c, const double*) const {
-  std::cout << "DW contribution for upper \n";
+  console() << "DW contribution for upper \n";
   upper->getDWcontribution();
-  std::cout << "DW contribution for lower \n";
+  console() << "DW contribution for lower \n";
   lower->getDWcontribution(x, c);
 }
 

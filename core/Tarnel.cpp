@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "Console.h"
 #include "FastPath.h"
 #include "General.h"
 
@@ -30,19 +31,19 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
     totalAtoms = getAllAtoms(molecules, moleculeCount);
     MAX_CHILDREN = getMaxNumberOfChildren(molecules, moleculeCount);
     logTP.open(filePath("logTP"), std::ios::app);
-    std::cout << filePath("logTP") << '\n';
+    console() << filePath("logTP") << '\n';
     if (!logTP.is_open()) fatal("CANNOT OPEN logTP file\n");
     logTPVal.open(filePath("logTPVal"), std::ios::app);
-    std::cout << filePath("logTPVal") << '\n';
+    console() << filePath("logTPVal") << '\n';
     if (!logTPVal.is_open()) fatal("CANNOT OPEN logTPVal file\n");
     writeTotalAtoms(filePath("totalAtoms"));
     options = options_;
-    std::cout << "Seed=" << options.seed << '\n';
-    for (const std::string& symbol : totalAtoms) std::cout << symbol << ' ';
-    std::cout << '\n';
+    console() << "Seed=" << options.seed << '\n';
+    for (const std::string& symbol : totalAtoms) console() << symbol << ' ';
+    console() << '\n';
     ATOM_NUMBER = static_cast<int>(totalAtoms.size());
     writeMAX_CHILDREN(filePath("MAX_CHILDREN"));
-    std::cout << "MAX_CHILDREN=" << MAX_CHILDREN << '\n';
+    console() << "MAX_CHILDREN=" << MAX_CHILDREN << '\n';
   } else {
     const std::vector<std::string> newAtoms = getAllAtoms(molecules, moleculeCount);
     readTotalAtoms(filePath("totalAtoms"));
@@ -56,12 +57,12 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
             "\ntotalAtomsPredict=" + std::to_string(newAtoms.size()) + "\n");
     }
     options = options_;
-    std::cout << "MAX_CHILDREN=" << MAX_CHILDREN << '\n';
+    console() << "MAX_CHILDREN=" << MAX_CHILDREN << '\n';
   }
 
   const int n = mnnOutputs();
   TOTAL_INPUTS = MAX_CHILDREN * (n + 1) + 1;
-  std::cout << "TOTAL_INPUTS=" << TOTAL_INPUTS << '\n' << "ATOM_NUMBER=" << ATOM_NUMBER << '\n';
+  console() << "TOTAL_INPUTS=" << TOTAL_INPUTS << '\n' << "ATOM_NUMBER=" << ATOM_NUMBER << '\n';
 
   const int atomGroup[1] = {ATOM_NUMBER};
   MNN = std::make_unique<NNt>(1, MAX_CHILDREN * (n + 1), options.MNN_HIDDEN_UNITS, n, atomGroup,
@@ -71,7 +72,7 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
     ONN = std::make_unique<NNt>(0, n, options.ONN_HIDDEN_UNITS, options.ONN_OUTPUTS_NUMBER,
                                 nullptr, 2, 1, 1);
   } else if (popertiesNum == 1) {
-    std::cout << "popertiesNum=" << 1 << '\n';
+    console() << "popertiesNum=" << 1 << '\n';
     const int logPGroup[1] = {1};
     ONN = std::make_unique<NNt>(1, n, options.ONN_HIDDEN_UNITS, options.ONN_OUTPUTS_NUMBER,
                                 logPGroup, 2, 1, 1);
@@ -82,7 +83,7 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
 }
 
 Tarnel::~Tarnel() {
-  std::cout << "TARNEL DESTRUCTOR" << std::endl;
+  console() << "TARNEL DESTRUCTOR" << std::endl;
   ONN.reset();
   MNN.reset();
 }

@@ -5,6 +5,7 @@
 
 #include "AtomicFile.h"
 
+#include "Console.h"
 #include "General.h"
 #include "Tarnel.h"
 
@@ -25,7 +26,7 @@ void Tarnel::write(std::ofstream& onnFile, std::ofstream& mnnFile) {
 }
 
 void Tarnel::writeTotalAtoms(const std::string& path) {
-  std::cout << path << '\n';
+  console() << path << '\n';
   AtomicFile out(path);
   if (!out.isOpen()) fatal("CANNOT OPEN totalAtoms FILE\n");
   for (const std::string& symbol : totalAtoms) out.stream() << symbol << '\n';

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "AtomicFile.h"
+#include "Console.h"
 #include "FastPath.h"
 #include "General.h"
 #include "Tarnel.h"
@@ -38,7 +39,7 @@ void Tarnel::checkWeightPairs(const std::vector<std::string>& names) {
 void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& bounds,
                      int nModels) {
   const std::vector<std::string> names = readModelNames(nModels);
-  for (const std::string& name : names) std::cout << name << '\n';
+  for (const std::string& name : names) console() << name << '\n';
   const int T = static_cast<int>(testIndices.size());
   const int M = static_cast<int>(names.size());
   const FastScope fast(*this, {{testMolecules, T}});
@@ -53,13 +54,13 @@ void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& 
     }
   }
   for (int j = 0; j < T; ++j) {
-    for (const std::string& name : names) std::cout << filePath("ONN" + name) << '\n';
+    for (const std::string& name : names) console() << filePath("ONN" + name) << '\n';
   }
-  std::cout << "Writing logTP\n";
+  console() << "Writing logTP\n";
   for (int j = 0; j < T; ++j) {
     const double prediction = denormalize(sums[j] / M, bounds);
     logTP << prediction << '\t' << testMolecules[j]->rawTarget << '\n';
-    std::cout << prediction << '\t' << testMolecules[j]->rawTarget << '\n';
+    console() << prediction << '\t' << testMolecules[j]->rawTarget << '\n';
   }
   AtomicFile flag(filePath("flag"));
   if (!flag.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
@@ -95,7 +96,7 @@ std::vector<double> Tarnel::predictTarget(Molecule* const* molecules, std::vecto
       const double y = outputs[static_cast<size_t>(j) * M + k];
       s += y;
       own[k] = denormalize(y, bounds);
-      std::cout << filePath("ONN" + names[k]) << '\n' << own[k] << '\n';
+      console() << filePath("ONN" + names[k]) << '\n' << own[k] << '\n';
     }
     result[j] = denormalize(s / static_cast<double>(M), bounds);
     if (spread != nullptr) {
@@ -110,7 +111,7 @@ std::vector<double> Tarnel::predictTarget(Molecule* const* molecules, std::vecto
 void Tarnel::printDescriptors(Molecule* const* trainMolecules, Molecule* const* testMolecules,
                               std::vector<double> bounds, int nModels) {
   const std::vector<std::string> names = readModelNames(nModels);
-  for (const std::string& name : names) std::cout << name << '\n';
+  for (const std::string& name : names) console() << name << '\n';
   const FastScope fast(*this, {{testMolecules, static_cast<int>(testIndices.size())},
                                {trainMolecules, static_cast<int>(trainIndices.size())}});
   const int n = MNN->nOutputs;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "Console.h"
 #include "Tarnel.h"
 
 std::vector<double> Tarnel::computeError(const std::vector<double>& targets,
@@ -68,7 +69,7 @@ void Tarnel::computeAverageOut(double* values, int n, int divisor) const {
 }
 
 void Tarnel::print(const double* values, int n, std::string label) const {
-  std::cout << label;
-  for (int i = 0; i < n; ++i) std::cout << values[i] << ' ';
-  std::cout << std::endl;
+  console() << label;
+  for (int i = 0; i < n; ++i) console() << values[i] << ' ';
+  console() << std::endl;
 }

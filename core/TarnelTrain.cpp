@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "AtomicFile.h"
+#include "Console.h"
 #include "FastPath.h"
 #include "General.h"
 #include "Tarnel.h"
@@ -60,6 +61,7 @@ void Tarnel::checkTrainingSetup(const myOptions& trainingOptions, int validation
 
 std::vector<int> Tarnel::shuffle(int n, int seed) {
   std::vector<int> perm(static_cast<size_t>(std::max(n, 0)), -1);
+  const auto randomLock = lockSeededRandom();
   srand(static_cast<unsigned>(seed));
   for (int i = 0; i < n; ++i) {
     int k;
@@ -117,7 +119,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
   std::vector<double> targets(static_cast<size_t>(T));
 
   for (int e = restartEpoch; e < nEpochs; ++e) {
-    std::cout << "Epoch:" << e << '\n';
+    console() << "Epoch:" << e << '\n';
     const std::vector<int> perm = shuffle(T, seed);
     std::fill(predictions.begin(), predictions.end(), 0.0);
     std::fill(targets.begin(), targets.end(), 0.0);
@@ -135,7 +137,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
     if (!logError.is_open()) fatal("CANNOT OPEN logError file\n");
     const std::vector<double> error = computeError(targets, predictions, T);
     const double r2 = computeCorrelation(targets, predictions, T);
-    std::cout << "RMSE and AAE at epoch " << e << ' ' << error[0] << ' ' << error[1] << '\n'
+    console() << "RMSE and AAE at epoch " << e << ' ' << error[0] << ' ' << error[1] << '\n'
               << "PEARSON " << r2 << '\n'
               << "epsilon:" << rate << '\n';
     logError << error[0] << '\t' << error[1] << '\t' << r2 << '\n';
@@ -144,7 +146,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
     validate(validationMolecules, bounds, bestEpochs, validationPredictions, validationTargets, e,
              nModels, epochErrors);
     logError.close();
-    std::cout << "epoch CPU_time_usage = "
+    console() << "epoch CPU_time_usage = "
               << get_CPU_time_usage(static_cast<long>(clock()), start) << '\n';
   }
 }
@@ -165,13 +167,13 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
     epochTargets[i] = validationMolecules[i]->rawTarget;
   }
   const std::vector<double> error = computeError(epochTargets, epochPredictions, V);
-  std::cout << "Validation RMSE and AAE at epoch " << epoch << ' ' << error[0] << ' ' << error[1]
+  console() << "Validation RMSE and AAE at epoch " << epoch << ' ' << error[0] << ' ' << error[1]
             << '\n';
   if (V <= 1) {
     logValidationError << error[0] << '\t' << error[1] << '\n';
   } else {
     const double r2 = computeCorrelation(epochTargets, epochPredictions, V);
-    std::cout << "Validation PEARSON " << r2 << '\n';
+    console() << "Validation PEARSON " << r2 << '\n';
     if (epoch >= 0 && epoch < static_cast<int>(epochErrors.size())) {
       epochErrors[epoch] = {static_cast<double>(epoch), error[0]};
     }
@@ -231,10 +233,10 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
     targets[i] = validationMolecules[i]->rawTarget;
   }
 
-  std::cout << "Writing logTPVal\n";
+  console() << "Writing logTPVal\n";
   for (int i = 0; i < V; ++i) {
     logTPVal << predictions[i] << '\t' << targets[i] << '\n';
-    std::cout << predictions[i] << '\t' << targets[i] << '\n';
+    console() << predictions[i] << '\t' << targets[i] << '\n';
   }
   AtomicFile flagVal(filePath("flagVal"));
   if (!flagVal.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");

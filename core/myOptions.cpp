@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "Console.h"
 #include "General.h"
 
 namespace {
@@ -47,7 +48,7 @@ myOptions::myOptions(std::istream& in) {
 
 void myOptions::write() const {
   const char* rule = "///////////////////////////////////////////////////////";
-  std::cout << rule << std::endl
+  console() << rule << std::endl
             << "OPTIONS" << std::endl
             << "classes " << classes << std::endl
             << "ONN_OUTPUTS_NUMBER " << ONN_OUTPUTS_NUMBER << std::endl

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "Console.h"
+
 NodeIO::NodeIO(int attributeWidth_, int contextualWidth_, int outputWidth_)
     : attributeWidth(attributeWidth_),
       contextualWidth(contextualWidth_),
@@ -17,7 +19,7 @@ NodeIO::NodeIO(const NodeIO& other)
       attributeInput(other.attributeInput),
       contextualInput(other.contextualInput),
       output(other.output) {
-  std::cout << "calling NodeIO copy constructor" << std::endl;
+  console() << "calling NodeIO copy constructor" << std::endl;
 }
 
 void NodeIO::categoricalInit(const std::string& symbol, const std::vector<std::string>& vocabulary) {

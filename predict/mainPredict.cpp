@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "Console.h"
 #include "DataSet.h"
 #include "General.h"
 #include "Tarnel.h"
@@ -104,8 +105,8 @@ int runPredict(int argc, char** argv) {
   std::vector<double> spread;
   const std::vector<double> predictions =
       tarnel->predictTarget(molecules.data(), bounds, 10, tablePath.empty() ? nullptr : &spread);
-  for (double p : predictions) std::cout << p << ' ';
-  std::cout << '\n';
+  for (double p : predictions) console() << p << ' ';
+  console() << '\n';
   if (!tablePath.empty()) writePredictionTable(tablePath, molecules, predictions, spread);
   tarnel.reset();
   return 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Console.h"
 #include "DataSet.h"
 #include "General.h"
 #include "floatToString.h"
@@ -36,7 +37,7 @@ std::unique_ptr<DataSet> loadDataSet(const TrainArgs& args, const myOptions& opt
   const std::clock_t before = std::clock();
   auto data = std::make_unique<DataSet>(file, options.classes, path);
   const std::clock_t after = std::clock();
-  std::cout << "CPU_time_usage = " << get_CPU_time_usage(after, before) << std::endl;
+  console() << "CPU_time_usage = " << get_CPU_time_usage(after, before) << std::endl;
   return data;
 }
 
