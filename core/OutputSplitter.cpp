@@ -67,7 +67,8 @@ double OutputSplitter::outputAt(const NNt& onn, const double* input) {
   for (int k = 0; k < H; ++k) {
     double z = lower.B[k];
     for (int i = 0; i < width; ++i) z += lower.W[static_cast<std::size_t>(k) * width + i] * input[i];
-    net += upper.W[k] * std::tanh(z);
+    hidden_[k] = std::tanh(z);
+    net += upper.W[k] * hidden_[k];
   }
   return std::tanh(net);
 }
@@ -76,14 +77,7 @@ void OutputSplitter::addGradient(const NNt& onn, const double* input, double wei
   const Layer& lower = *onn.lower;
   const Layer& upper = *onn.upper;
   const int H = lower.nUnits, width = lower.inputWidth;
-  double net = upper.B[0];
-  for (int k = 0; k < H; ++k) {
-    double z = lower.B[k];
-    for (int i = 0; i < width; ++i) z += lower.W[static_cast<std::size_t>(k) * width + i] * input[i];
-    hidden_[k] = std::tanh(z);
-    net += upper.W[k] * hidden_[k];
-  }
-  const double y = std::tanh(net);
+  const double y = outputAt(onn, input);
   const double outer = weight * (1.0 - y * y);
   for (int k = 0; k < H; ++k) {
     const double d = outer * upper.W[k] * (1.0 - hidden_[k] * hidden_[k]);

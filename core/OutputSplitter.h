@@ -35,7 +35,8 @@ class OutputSplitter {
   void split(const NNt& onn, const double* attributes, const double* baselineAttributes,
              const double* rootStates, int numRoots, OutputSplit& out);
 
-  // The network's first output at a flat input (attributes, then descriptor).
+  // The network's first output at a flat input (attributes, then descriptor);
+  // keeps the hidden outputs for addGradient.
   double outputAt(const NNt& onn, const double* input);
 
  private:
