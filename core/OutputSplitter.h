@@ -35,15 +35,12 @@ class OutputSplitter {
   void split(const NNt& onn, const double* attributes, const double* baselineAttributes,
              const double* rootStates, int numRoots, OutputSplit& out);
 
-  // The network's first output at a flat input (attributes, then descriptor);
-  // keeps the hidden outputs for addGradient.
+  // The network's first output at a flat input (attributes, then descriptor).
   double outputAt(const NNt& onn, const double* input);
 
  private:
-  // Adds weight * d(output)/d(input) at `input` to gradient.
-  void addGradient(const NNt& onn, const double* input, double weight, double* gradient);
-
   int panels_;
   std::vector<double> nodes_, weights_;  // on [0, 1], panel by panel
   std::vector<double> point_, hidden_, integral_, difference_;
+  std::vector<double> start_, slope_, unitIntegral_;  // per hidden unit, along the path
 };
