@@ -19,7 +19,9 @@ const char* const kConvertUsage =
     "  --logp-prop NAME   SD data item of logP (none: RDKit's Crippen logP)\n"
     "  --id-prop NAME     SD data item of the molecule names (default: the title line)\n"
     "  --explicit-h       keep hydrogens as atoms (default: heavy atoms only)\n"
-    "  --aromatic         write aromatic bonds as type 4 (default: Kekule form)\n";
+    "  --aromatic         write aromatic bonds as type 4 (default: Kekule form)\n"
+    "  --standardize STEPS  RDKit standardisation before conversion, a comma list of\n"
+    "                     cleanup, largest-fragment, neutralize (default: none)\n";
 
 namespace {
 
@@ -58,6 +60,13 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
     }
     if (arg == "--aromatic") {
       o.record.aromatic = true;
+      continue;
+    }
+    if (arg == "--standardize") {
+      if (i + 1 >= argc) usageError(arg + " needs a value");
+      if (!parseStandardize(argv[++i], o.record.standardize))
+        usageError(std::string("--standardize takes none or a comma list of cleanup, largest-fragment, neutralize, not ") +
+                   argv[i]);
       continue;
     }
     bool matched = false;
