@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "General.h"
+#include "NumberText.h"
 
 const char* const kConvertUsage =
     "USAGE: tarnelConvert INPUT -o OUTPUT [options]\n"
@@ -26,16 +27,6 @@ const char* const kConvertUsage =
 namespace {
 
 [[noreturn]] void usageError(const std::string& why) { fatal(why + "\n" + kConvertUsage); }
-
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 }  // namespace
 
@@ -89,7 +80,7 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
   if (o.index.empty()) o.index = o.output + ".ids";
 
   if (format.empty()) {
-    const std::string name = lower(o.input);
+    const std::string name = lowercase(o.input);
     format = endsWith(name, ".sdf") || endsWith(name, ".sd") || endsWith(name, ".mol") ? "sdf" : "csv";
   }
   if (format == "csv") {
@@ -110,6 +101,6 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
   } else if (!delimiter.empty()) {
     usageError("the delimiter must be one character");
   }
-  if (endsWith(lower(o.input), ".tsv") && delimiter.empty()) o.delimiter = '\t';
+  if (endsWith(lowercase(o.input), ".tsv") && delimiter.empty()) o.delimiter = '\t';
   return o;
 }

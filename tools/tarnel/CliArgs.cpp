@@ -1,10 +1,15 @@
 #include "CliArgs.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "General.h"
 
 std::string nearestName(const std::string& word, const std::vector<std::string>& names) {
+  // A shortened name is the likeliest slip.
+  if (word.size() >= 2)
+    for (const std::string& name : names)
+      if (name.compare(0, word.size(), word) == 0) return name;
   std::string best;
   std::size_t bestDistance = std::string::npos;
   for (const std::string& name : names) {
@@ -72,7 +77,11 @@ CliArgs::CliArgs(const std::string& command, int argc, char** argv, const std::v
       for (const CliOption& o : known)
         if (arg.size() == 2 && o.alias != 0 && arg[1] == o.alias) matched = &o;
       if (matched == nullptr) {
-        const std::string near = nearestName(arg.substr(1), names);
+        std::string near = nearestName(arg.substr(1), names);
+        // -O for -o: the same letter in the other case.
+        for (const CliOption& o : known)
+          if (arg.size() == 2 && o.alias != 0 && std::tolower(static_cast<unsigned char>(arg[1])) == o.alias)
+            near = o.name;
         fail("unknown option " + arg + (near.empty() ? "" : " (did you mean --" + near + "?)"));
       }
     }

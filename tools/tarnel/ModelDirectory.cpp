@@ -7,24 +7,9 @@
 
 #include "General.h"
 #include "Sha256.h"
+#include "TextFiles.h"
 
 namespace {
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fatal("cannot open " + path + "\n");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> wordsOf(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  std::string word;
-  while (in >> word) out.push_back(word);
-  return out;
-}
 
 [[noreturn]] void mismatch(const std::string& path, const std::string& what) {
   fatal(path + " does not match the model directory's manifest: " + what + "\n");
@@ -49,16 +34,16 @@ void checkSeedModel(const std::string& root, int k, const Manifest& m) {
   const std::string dir = root + "/" + seedModelPath(k) + "/";
   ModelOptions options = m.options;
   options.seed = m.models[k].seed;
-  if (readWhole(dir + "myOptions") != modelOptionsText(options)) mismatch(dir + "myOptions", "other options");
-  if (wordsOf(readWhole(dir + "totalAtoms")) != m.vocabulary) mismatch(dir + "totalAtoms", "another vocabulary");
-  if (wordsOf(readWhole(dir + "MAX_CHILDREN")) != std::vector<std::string>{std::to_string(m.maxChildren)})
+  if (readWholeFile(dir + "myOptions") != modelOptionsText(options)) mismatch(dir + "myOptions", "other options");
+  if (wordsOf(readWholeFile(dir + "totalAtoms")) != m.vocabulary) mismatch(dir + "totalAtoms", "another vocabulary");
+  if (wordsOf(readWholeFile(dir + "MAX_CHILDREN")) != std::vector<std::string>{std::to_string(m.maxChildren)})
     mismatch(dir + "MAX_CHILDREN", "another child-slot count");
   std::vector<std::string> bounds = {"6"};
   for (double b : m.bounds) bounds.push_back(shortestDecimal(b));
-  if (wordsOf(readWhole(dir + "bound")) != bounds) mismatch(dir + "bound", "other bounds");
+  if (wordsOf(readWholeFile(dir + "bound")) != bounds) mismatch(dir + "bound", "other bounds");
   std::vector<std::string> epochs;
   for (int e : m.models[k].keptEpochs) epochs.push_back(std::to_string(e));
-  if (wordsOf(readWhole(dir + "models")) != epochs) mismatch(dir + "models", "other kept epochs");
+  if (wordsOf(readWholeFile(dir + "models")) != epochs) mismatch(dir + "models", "other kept epochs");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "CvError.h"
 #include "General.h"
 #include "Molecule.h"
+#include "TextFiles.h"
 
 namespace {
 
@@ -123,14 +124,6 @@ class Reader {
   std::set<std::string> used_;
 };
 
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  std::string word;
-  while (in >> word) out.push_back(word);
-  return out;
-}
-
 }  // namespace
 
 std::string manifestText(const Manifest& m) {
@@ -230,7 +223,7 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
 
   {
     const Line& l = r.line("vocabulary");
-    m.vocabulary = words(l.value);
+    m.vocabulary = wordsOf(l.value);
     if (m.vocabulary.empty()) r.fail(l.number, "the vocabulary holds no element");
     for (const std::string& symbol : m.vocabulary) {
       bool known = false;
@@ -242,7 +235,7 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
   m.maxChildren = static_cast<int>(r.integer("max-children", 0, 40));
   {
     const Line& l = r.line("bounds");
-    for (const std::string& word : words(l.value)) {
+    for (const std::string& word : wordsOf(l.value)) {
       double value = 0;
       if (!parseWholeReal(word, value)) r.fail(l.number, "bound \"" + word.substr(0, 40) + "\" is not a number");
       m.bounds.push_back(value);
@@ -256,7 +249,7 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
                 " model lines");
   for (std::size_t k = 0; k < modelLines.size(); ++k) {
     const Line& l = modelLines[k];
-    const std::vector<std::string> w = words(l.value);
+    const std::vector<std::string> w = wordsOf(l.value);
     if (w.size() < 5 || w[1] != "seed" || w[3] != "epochs")
       r.fail(l.number, "expected \"model K seed S epochs E...\"");
     if (r.integerOf(l, w[0], "the model number", 0, 10000) != static_cast<long>(k))

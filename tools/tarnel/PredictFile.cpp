@@ -19,16 +19,6 @@
 
 namespace {
 
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 std::string csvField(const std::string& text, char delimiter) {
   if (text.find_first_of(std::string(1, delimiter) + "\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
@@ -143,7 +133,7 @@ std::string numberText(double value) { return std::isnan(value) ? "" : shortestD
 }  // namespace
 
 std::string formatOfPath(const std::string& path) {
-  const std::string name = lower(path);
+  const std::string name = lowercase(path);
   if (endsWith(name, ".sdf") || endsWith(name, ".sd") || endsWith(name, ".mol")) return "sdf";
   if (endsWith(name, ".smi") || endsWith(name, ".smiles")) return "smiles";
   if (endsWith(name, ".dat")) return "dataset";
@@ -170,7 +160,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   in.seekg(0, std::ios::beg);
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
-  char delimiter = request.delimiter != 0 ? request.delimiter : (endsWith(lower(request.input), ".tsv") ? '\t' : ',');
+  char delimiter = request.delimiter != 0 ? request.delimiter : (endsWith(lowercase(request.input), ".tsv") ? '\t' : ',');
   std::unique_ptr<RowReader> rows;
   if (format == "csv") {
     const std::string smiles = request.smilesColumn.empty() ? m.conversion.smilesColumn : request.smilesColumn;

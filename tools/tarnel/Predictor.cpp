@@ -22,21 +22,19 @@
 #include "RootedGraphs.h"
 #include "Sha256.h"
 #include "Tarnel.h"
+#include "TextFiles.h"
 #include "myOptions.h"
 
 namespace {
 
 std::string readChecked(const std::string& root, const std::string& relative, const Manifest& m) {
   const std::string path = root + "/" + relative;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fatal("cannot open " + path + "\n");
-  std::ostringstream text;
-  text << in.rdbuf();
+  const std::string text = readWholeFile(path);
   // The text parsed is the text checked, whatever happens to the file meanwhile.
   for (const auto& file : m.files)
-    if (file.first == relative && file.second != sha256Hex(text.str()))
+    if (file.first == relative && file.second != sha256Hex(text))
       fatal(path + " has changed since the model was trained (its SHA-256 is not the manifest's)\n");
-  return text.str();
+  return text;
 }
 
 // The weight texts of every kept epoch of every seed model, read once.
@@ -101,8 +99,8 @@ struct Predictor::Impl {
     Molecule* one[1] = {&molecule};
     const int needed = Tarnel::getMaxNumberOfChildren(one, 1);
     if (needed > manifest.maxChildren)
-      return "an atom has " + std::to_string(needed) + " bonded neighbours below it, more than the " +
-             std::to_string(manifest.maxChildren) + " the model saw";
+      return "an atom with " + std::to_string(needed) + " bonded neighbours; the model saw at most " +
+             std::to_string(manifest.maxChildren);
     return "";
   }
 

@@ -14,6 +14,7 @@
 #include "LineSink.h"
 #include "ModelDirectory.h"
 #include "Sha256.h"
+#include "TextFiles.h"
 #include "ValidationSplit.h"
 #include "myOptions.h"
 #include "trainArgs.h"
@@ -24,22 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kLogName = "tarnel.log";
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fatal("cannot open " + path + "\n");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> wordsOf(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  std::string word;
-  while (in >> word) out.push_back(word);
-  return out;
-}
 
 void writeFileAtomically(const std::string& path, const std::string& text) {
   AtomicFile out(path);
@@ -98,7 +83,7 @@ ModelOptions defaultTrainOptions() {
 
 TrainingTable readDataSetTable(const std::string& path) {
   TrainingTable table;
-  table.dataSetText = readWhole(path);
+  table.dataSetText = readWholeFile(path);
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   std::istringstream in(table.dataSetText);
@@ -166,9 +151,9 @@ Manifest trainModelDirectory(const TrainingTable& table, const TrainSettings& se
             ")\n");
 
   const std::string first = dir + "/" + seedModelPath(0) + "/";
-  m.vocabulary = wordsOf(readWhole(first + "totalAtoms"));
-  m.maxChildren = std::stoi(readWhole(first + "MAX_CHILDREN"));
-  const std::vector<std::string> bounds = wordsOf(readWhole(first + "bound"));
+  m.vocabulary = wordsOf(readWholeFile(first + "totalAtoms"));
+  m.maxChildren = std::stoi(readWholeFile(first + "MAX_CHILDREN"));
+  const std::vector<std::string> bounds = wordsOf(readWholeFile(first + "bound"));
   m.bounds.clear();
   for (std::size_t i = 1; i < bounds.size(); ++i) {
     double value = 0;
@@ -177,7 +162,7 @@ Manifest trainModelDirectory(const TrainingTable& table, const TrainSettings& se
   }
   m.files.clear();
   for (int k = 0; k < settings.models; ++k) {
-    for (const std::string& epoch : wordsOf(readWhole(dir + "/" + seedModelPath(k) + "/models")))
+    for (const std::string& epoch : wordsOf(readWholeFile(dir + "/" + seedModelPath(k) + "/models")))
       m.models[k].keptEpochs.push_back(std::stoi(epoch));
     for (const std::string& file : seedModelFiles(k, m.models[k]))
       m.files.emplace_back(file, sha256File(dir + "/" + file));
