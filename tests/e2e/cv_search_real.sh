@@ -4,9 +4,7 @@
 # options make a new experiment.
 source "$(dirname "$0")/cv/common.bash"
 mkdir -p data
-awk -v n=40 'NR == 1 { next } { rec = rec $0 "\n" }
-  /^M  END/ { getline; rec = rec $0 "\n"; out = out rec; rec = ""; if (++c == n) exit }
-  END { printf "%d\n%s", c, out }' "$SOURCE_DIR/data/esol.dat" > data/small.dat
+esol_head 40 data/small.dat
 printf 'ONN_HIDDEN_UNITS 4\nMNN_OUTPUTS_NUMBER 4\nMNN_HIDDEN_UNITS 4\nnEpochs 12\nepsEpoch 12\n' > small.options
 expect_status 0 "$CV" split -d small.dat -t q -k 2 -M 1 --validation 0.2 --options small.options
 printf 'mode grid\nepsilon 0.005 0.05\nbatchBlocks 1 4\n' > q.space
