@@ -33,7 +33,7 @@ std::vector<Molecule*> notYetScaled(const std::vector<Molecule*>& set,
 }
 
 std::string restartDirectory(const TrainArgs& request) {
-  return "test/" + request.testId + "/fold0/model" + std::to_string(request.model);
+  return request.testDirectory() + "/fold0/model" + std::to_string(request.model);
 }
 
 // The pair a restart continues from must exist, be complete and fit the model
@@ -59,6 +59,16 @@ void removeIfPresent(const std::string& path) {
 }
 
 }  // namespace
+
+void refuseFlatLogP(const DataSet& data, const std::vector<int>& train, const myOptions& options) {
+  if (options.properties != 1 || train.empty()) return;
+  const double first = data.molecules[train[0]]->logP;
+  for (int i : train)
+    if (data.molecules[i]->logP != first) return;
+  if (first != 0)
+    fatal("TRAINING SET: every training molecule has logP " + floatToString(first) +
+          "; with properties 1 its range is 0 and the scaled values would not be numbers\n");
+}
 
 void writeBoundFile(const std::string& path, const std::vector<double>& bounds) {
   AtomicFile out(path);
