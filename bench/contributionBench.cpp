@@ -1,6 +1,6 @@
 // Per-atom contributions on a data set with trained seed models: the largest
 // gap between prediction and baseline + terms for each quadrature size, and
-// the time per molecule and kept model.
+// the time per molecule and kept model (orientation and forward pass included).
 // Usage: contributionBench DATASET RUN_DIR FOLD MODEL...   (the prediction program's layout)
 #include <chrono>
 #include <cmath>
@@ -50,7 +50,12 @@ int main(int argc, char** argv) {
     for (int a = 4; a < argc; ++a) std::printf(" %s", argv[a]);
     std::printf("\n%8s %8s %16s %16s %14s\n", "panels", "nodes", "largest |gap|", "largest |gap|", "time per");
     std::printf("%8s %8s %16s %16s %14s\n", "", "", "one kept model", "mean of seeds", "molecule-model");
-    for (int panels : {1, 2, 4, 8, 16, 32}) {
+    // Fixed panel counts, then the default: 32 panels, doubled where the gap
+    // stays above the tolerance (the last row, marked "auto").
+    for (int panels : {1, 2, 4, 8, 16, 32, 64, 0}) {
+      const bool automatic = panels == 0;
+      const double tolerance = automatic ? OutputSplitter::kDefaultTolerance : -1.0;
+      if (automatic) panels = OutputSplitter::kDefaultPanels;
       double worstModel = 0.0, worstMean = 0.0, seconds = 0.0;
       long evaluations = 0;
       std::vector<std::vector<MoleculeContributions>> perSeed;
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
         const std::vector<double> bounds = readBounds(optionsDir + "/bound");
         Tarnel model(molecules.data(), options, data.numMolecules, run + "/fold" + fold + "/model" + argv[a], 1);
         const auto start = std::chrono::steady_clock::now();
-        perSeed.push_back(explainPredictions(model, molecules.data(), data.numMolecules, bounds, 10, panels));
+        perSeed.push_back(explainPredictions(model, molecules.data(), data.numMolecules, bounds, 10, panels, tolerance));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (const MoleculeContributions& m : perSeed.back())
           for (const Contributions& c : m.models) {
@@ -74,8 +79,9 @@ int main(int argc, char** argv) {
         for (const auto& s : perSeed) seeds.push_back(s[m]);
         worstMean = std::max(worstMean, std::fabs(meanOverEnsembles(seeds).mean.gap()));
       }
-      std::printf("%8d %8d %16.3e %16.3e %11.2f us\n", panels, panels * OutputSplitter::kNodesPerPanel, worstModel,
-                  worstMean, 1e6 * seconds / static_cast<double>(evaluations));
+      const std::string nodes = automatic ? "auto" : std::to_string(panels * OutputSplitter::kNodesPerPanel);
+      std::printf("%8d %8s %16.3e %16.3e %11.2f us\n", panels, nodes.c_str(), worstModel, worstMean,
+                  1e6 * seconds / static_cast<double>(evaluations));
     }
   } catch (const Fatal& e) {
     std::cerr << e.message();

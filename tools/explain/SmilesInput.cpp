@@ -109,3 +109,24 @@ std::vector<InputMolecule> readSmilesCsv(const std::string& path, const SmilesCo
   }
   return molecules;
 }
+
+std::vector<InputMolecule> readSmilesInput(const std::string& path, const SmilesColumns& columns,
+                                           const RecordSettings& settings) {
+  const auto endsWith = [&path](const std::string& tail) {
+    return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  if (!endsWith(".smi") && !endsWith(".smiles")) return readSmilesCsv(path, columns, settings);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fatal("cannot open " + path + "\n");
+  std::vector<InputMolecule> molecules;
+  std::string line;
+  for (long row = 0; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string smiles, name;
+    if (!(words >> smiles)) continue;  // a blank line is no row
+    std::getline(words, name);
+    molecules.push_back(convertSmiles(row++, trimmed(name), smiles, nullptr, settings));
+  }
+  if (in.bad()) fatal("error while reading " + path + "\n");
+  return molecules;
+}

@@ -26,7 +26,13 @@ struct SmilesColumns {
   std::string smiles = "smiles", id, logP;  // id, logP: "" = none (logP then RDKit's Crippen logP)
 };
 
-// Throws Fatal when the file cannot be read or a named column is missing.
+// A CSV of SMILES, or with a .smi or .smiles name a SMILES file (one SMILES
+// and an optional name per line; columns are not used then, logP is
+// computed). Throws Fatal when the file cannot be read or a named column is
+// missing.
+std::vector<InputMolecule> readSmilesInput(const std::string& path, const SmilesColumns& columns,
+                                           const RecordSettings& settings);
+
 std::vector<InputMolecule> readSmilesCsv(const std::string& path, const SmilesColumns& columns,
                                          const RecordSettings& settings);
 

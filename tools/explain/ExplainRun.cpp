@@ -1,8 +1,7 @@
-#include "ExplainCommand.h"
+#include "ExplainRun.h"
 
 #include <filesystem>
 #include <fstream>
-#include <ostream>
 
 #include "General.h"
 
@@ -44,6 +43,10 @@ std::vector<int> parseModelList(const std::string& text) {
 
 ExplainArgs parseExplainArgs(int argc, char** argv) {
   ExplainArgs a;
+  ExplainRequest& r = a.request;
+  std::string modelDir;
+  int fold = 0;
+  std::vector<int> models = {0};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> std::string {
@@ -54,42 +57,43 @@ ExplainArgs parseExplainArgs(int argc, char** argv) {
       a.help = true;
       return a;
     } else if (arg == "-md") {
-      a.modelDir = value();
+      modelDir = value();
     } else if (arg == "-i") {
-      a.input = value();
+      r.input = value();
     } else if (arg == "-o") {
-      a.outDir = value();
+      r.outDir = value();
     } else if (arg == "-f") {
       const std::string f = value();
-      if (!parseWholeInt(f, a.fold) || a.fold < 0) usageError("-f takes a fold number, not \"" + f + "\"");
+      if (!parseWholeInt(f, fold) || fold < 0) usageError("-f takes a fold number, not \"" + f + "\"");
     } else if (arg == "-m") {
-      a.models = parseModelList(value());
+      models = parseModelList(value());
     } else if (arg == "--smiles-col") {
-      a.columns.smiles = value();
+      r.columns.smiles = value();
     } else if (arg == "--id-col") {
-      a.columns.id = value();
+      r.columns.id = value();
     } else if (arg == "--logp-col") {
-      a.columns.logP = value();
+      r.columns.logP = value();
     } else if (arg == "--label") {
-      a.files.units = value();
+      r.files.units = value();
     } else if (arg == "--explicit-h") {
-      a.record.explicitH = true;
+      r.record.explicitH = true;
     } else if (arg == "--aromatic") {
-      a.record.aromatic = true;
+      r.record.aromatic = true;
     } else if (arg == "--no-pictures") {
-      a.files.pictures = false;
+      r.files.pictures = false;
     } else if (arg == "--keep-hydrogens") {
-      a.files.foldHydrogens = false;
+      r.files.foldHydrogens = false;
     } else {
       usageError("unknown option " + arg);
     }
   }
-  if (a.modelDir.empty() || a.input.empty() || a.outDir.empty()) usageError("-md, -i and -o are needed");
+  if (modelDir.empty() || r.input.empty() || r.outDir.empty()) usageError("-md, -i and -o are needed");
+  r.seeds = runLayoutModels(modelDir, fold, models);
   return a;
 }
 
-int runExplain(const ExplainArgs& args, std::ostream& report) {
-  const std::vector<InputMolecule> inputs = readSmilesCsv(args.input, args.columns, args.record);
+ExplainSummary explainFile(const ExplainRequest& request) {
+  const std::vector<InputMolecule> inputs = readSmilesInput(request.input, request.columns, request.record);
   std::vector<Molecule*> molecules;
   std::vector<std::size_t> where;
   for (std::size_t i = 0; i < inputs.size(); ++i)
@@ -97,23 +101,19 @@ int runExplain(const ExplainArgs& args, std::ostream& report) {
       molecules.push_back(inputs[i].molecule.get());
       where.push_back(i);
     }
+  std::error_code ec;
+  std::filesystem::create_directories(request.outDir, ec);
+  if (ec) fatal("cannot create " + request.outDir + ": " + ec.message() + "\n");
   std::vector<ExplainedMolecule> explained(inputs.size());
   if (!molecules.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(args.outDir, ec);
-    std::ofstream log(args.outDir + "/explain.log");
-    if (!log) fatal("cannot write " + args.outDir + "/explain.log\n");
-    const std::vector<ExplainedMolecule> some =
-        explainWithSeeds(runLayoutModels(args.modelDir, args.fold, args.models), molecules, log);
+    std::ofstream log(request.outDir + "/explain.log");
+    if (!log) fatal("cannot write " + request.outDir + "/explain.log\n");
+    const std::vector<ExplainedMolecule> some = explainWithSeeds(request.seeds, molecules, log);
     for (std::size_t k = 0; k < some.size(); ++k) explained[where[k]] = some[k];
   }
-  writeExplanation(args.outDir, inputs, explained, args.files);
-  long done = 0;
-  for (std::size_t i = 0; i < inputs.size(); ++i) done += inputs[i].ok() && explained[i].ok() ? 1 : 0;
-  report << "explained " << done << " of " << inputs.size() << " molecules";
-  if (done < static_cast<long>(inputs.size()))
-    report << "; " << inputs.size() - static_cast<std::size_t>(done) << " have no contributions, see the status column";
-  report << "\nfiles: " << args.outDir << "/predictions.csv, " << args.outDir << "/contributions.csv"
-         << (args.files.pictures ? ", " + args.outDir + "/molecules/" : std::string()) << '\n';
-  return 0;
+  writeExplanation(request.outDir, inputs, explained, request.files);
+  ExplainSummary summary;
+  summary.rows = static_cast<long>(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) summary.explained += inputs[i].ok() && explained[i].ok() ? 1 : 0;
+  return summary;
 }
