@@ -32,16 +32,6 @@ std::string fixed(double v, int digits) {
 
 std::string csvNumber(double value) { return std::isnan(value) ? "" : shortestDecimal(value); }
 
-std::string csvText(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
 std::string pictureCaption(const std::string& name, double prediction, double spread, const std::string& units) {
   // Plain ASCII: RDKit's own drawing font has no plus-minus sign.
   std::string caption = name + ": predicted " + fixed(prediction, 2) + " " + units;
@@ -77,7 +67,7 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
       if (!png.empty()) writeFile(outDir + "/" + stem + ".png", png);
       picture = stem + (png.empty() ? ".svg" : ".png");
     }
-    predictions << in.row << ',' << csvText(in.label) << ',' << csvText(in.smiles) << ',';
+    predictions << in.row << ',' << csvQuoted(in.label) << ',' << csvQuoted(in.smiles) << ',';
     if (ok) {
       const Contributions& c = e.result.mean;
       predictions << csvNumber(c.prediction) << ',' << csvNumber(e.result.spread) << ',' << csvNumber(c.baseline)
@@ -85,7 +75,7 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
     } else {
       predictions << ",,,";
     }
-    predictions << ',' << csvText(status) << ',' << picture << '\n';
+    predictions << ',' << csvQuoted(status) << ',' << picture << '\n';
     if (!ok) continue;
     const RDKit::ROMol& mol = *in.drawn;
     for (std::size_t a = 0; a < e.result.mean.atoms.size(); ++a) {

@@ -20,8 +20,6 @@ struct ExplanationOptions {
 // A number as the CSV files write it: shortest text that reads back exactly;
 // empty for NaN.
 std::string csvNumber(double value);
-// A CSV field, quoted when it holds a delimiter, a quote or a line end.
-std::string csvText(const std::string& text);
 
 // Throws Fatal when a file cannot be written. inputs and explained run in parallel.
 void writeExplanation(const std::string& outDir, const std::vector<InputMolecule>& inputs,

@@ -3,14 +3,12 @@
 #include <fstream>
 #include <sstream>
 
-#include <GraphMol/SmilesParse/SmilesParse.h>
-
 #include "CsvReader.h"
+#include "CsvSource.h"
 #include "General.h"
+#include "MoleculeRecords.h"
 #include "NumberText.h"
 #include "RdkitLog.h"
-#include "Record.h"
-#include "RecordWriter.h"
 
 namespace {
 
@@ -19,15 +17,6 @@ int findColumn(const std::vector<std::string>& header, const std::string& name, 
   for (std::size_t i = 0; i < header.size(); ++i)
     if (trimmed(header[i]) == name) return static_cast<int>(i);
   fatal(path + ": no column \"" + name + "\" in the header\n");
-}
-
-// The record name is one word of the data set.
-std::string recordName(const std::string& label, long row) {
-  if (label.empty()) return "mol" + std::to_string(row);
-  std::string name = label;
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') c = '_';
-  return name;
 }
 
 }  // namespace
@@ -42,43 +31,17 @@ InputMolecule convertSmiles(long row, const std::string& label, const std::strin
     m.status = "empty SMILES";
     return m;
   }
-  double logP = 0;
-  if (logPText != nullptr && !parseNumber(*logPText, logP)) {
-    m.status = "logP \"" + *logPText + "\" is not a number";
-    return m;
-  }
   RdkitLogCapture log;
-  RDKit::SmilesParserParams params;
-  params.sanitize = false;
-  try {
-    m.drawn.reset(RDKit::SmilesToMol(smiles, params));
-  } catch (const std::exception&) {
-    m.drawn.reset();
-  }
-  if (!m.drawn) {
-    m.status = "cannot parse SMILES";
-    return m;
-  }
-  Record record;
-  const std::string why = moleculeToRecord(*m.drawn, settings, logPText == nullptr, logP, record);
-  if (!why.empty()) {
-    m.status = why;
-    m.drawn.reset();
-    return m;
-  }
-  record.name = recordName(label, row);
-  std::ostringstream value;
-  value << logP;
-  record.logP = logPText != nullptr ? trimmed(*logPText) : value.str();
-  std::ostringstream text;
-  writeRecord(text, record);
-  std::istringstream in(text.str());
-  try {
-    m.molecule = std::make_unique<Molecule>(in, static_cast<int>(row), "SMILES row " + std::to_string(row));
-  } catch (const Fatal& e) {
-    m.status = std::string("the molecule reader refuses it: ") + e.message();
-    while (!m.status.empty() && m.status.back() == '\n') m.status.pop_back();
-    m.drawn.reset();
+  SourceRecord source;
+  source.row = row;
+  source.id = label;
+  if (logPText != nullptr) source.logP = *logPText;
+  source.mol = parseSmiles(smiles, log, source.error);
+  // The conversion works on source.mol in place: afterwards its atoms are the record's.
+  m.molecule = moleculeFromSource(source, settings, row, m.status);
+  if (m.molecule) {
+    m.status = "ok";
+    m.drawn = std::move(source.mol);
   }
   return m;
 }
