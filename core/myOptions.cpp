@@ -41,9 +41,19 @@ myOptions::myOptions(std::istream& in) {
     else if (word == "epsilonMin") ok = readValue(in, epsilonMin);
     else if (word == "epsEpoch") ok = readValue(in, epsEpoch);
     else if (word == "properties") ok = readValue(in, properties);
+    else if (word == "childSums") ok = readValue(in, childSums);
+    else if (word == "atomInputs") ok = readValue(in, atomInputs);
+    else if (word == "parentBond") ok = readValue(in, parentBond);
+    else if (word == "adam") ok = readValue(in, adam);
+    else if (word == "linearOutput") ok = readValue(in, linearOutput);
     if (!ok) break;
   }
   if (classes == 0) fatal("Classes = 0 program will quit\n");
+}
+
+std::vector<myOptions::Extension> myOptions::extensions() const {
+  return {{"childSums", childSums}, {"atomInputs", atomInputs}, {"parentBond", parentBond},
+          {"adam", adam}, {"linearOutput", linearOutput}};
 }
 
 void myOptions::write() const {
@@ -62,8 +72,10 @@ void myOptions::write() const {
             << "folds " << folds << std::endl
             << "epsilonMin " << epsilonMin << std::endl
             << "epsEpoch " << epsEpoch << std::endl
-            << "properties " << properties << std::endl
-            << rule << std::endl;
+            << "properties " << properties << std::endl;
+  for (const auto& extension : extensions())
+    if (extension.value != 0) console() << extension.key << ' ' << extension.value << std::endl;
+  console() << rule << std::endl;
 }
 
 void myOptions::validate() const {
@@ -76,4 +88,6 @@ void myOptions::validate() const {
   if (epsEpoch < 1) refuse("epsEpoch", epsEpoch, "1 or more");
   if (nEpochs < 1) refuse("nEpochs", nEpochs, "1 or more");
   if (properties != 0 && properties != 1) refuse("properties", properties, "0 or 1");
+  for (const auto& extension : extensions())
+    if (extension.value != 0 && extension.value != 1) refuse(extension.key, extension.value, "0 or 1");
 }
