@@ -1,6 +1,7 @@
 #include "AtomFeatures.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -130,19 +131,21 @@ bool pullsElectrons(int code) {
 // -1 when it cannot be part of an aromatic system.
 int piElectrons(const Molecule& m, const Bonds& bonds, const AtomFeatures& f, int a,
                 const std::vector<char>& inSystem) {
-  bool multipleInside = false, multipleOutside = false, outsidePulls = false;
+  bool multipleInside = false, outsidePulls = false;
+  int multipleOutside = 0;
   for (int w : bonds.neighbours[a]) {
     const int t = bonds.type(a, w);
     if (t != 2 && t != 3) continue;
     if (inSystem[w]) {
       multipleInside = true;
     } else {
-      multipleOutside = true;
+      ++multipleOutside;
       outsidePulls = outsidePulls || pullsElectrons(m.nodes[w]->atomCode);
     }
   }
   if (multipleInside) return 1;
-  if (multipleOutside) return outsidePulls ? 0 : -1;
+  // One exocyclic C=O (pyridone) leaves an empty p orbital; a sulfonyl's two do not.
+  if (multipleOutside > 0) return multipleOutside == 1 && outsidePulls ? 0 : -1;
   const int code = m.nodes[a]->atomCode;
   const int q = m.nodes[a]->charge;
   const int connections = f.degree[a] + f.hydrogens[a];
@@ -203,19 +206,44 @@ void markAromatic(const Molecule& m, const Bonds& bonds, AtomFeatures& f) {
     if (isAromaticSystem(m, bonds, f, atoms, inSystem))
       for (int a : atoms) f.aromatic[a] = 1;
   };
-  const size_t R = rings.size();
-  // Fused triples only where they stay few; molecules with that many rings are rare.
-  const bool triples = R <= 40;
-  for (size_t i = 0; i < R; ++i) {
-    test(rings[i]);
-    for (size_t j = i + 1; j < R; ++j) {
-      if (!fused(rings[i], rings[j])) continue;
-      const std::vector<int> pair = unite(rings[i], rings[j]);
-      test(pair);
-      if (!triples) continue;
-      for (size_t k = j + 1; k < R; ++k)
-        if (fused(rings[i], rings[k]) || fused(rings[j], rings[k])) test(unite(pair, rings[k]));
+  // Single rings, then connected sets of fused rings (up to six, and at most
+  // kMaxSystems sets per molecule): a fused ring can be aromatic only together
+  // with its neighbours (naphthalene's Kekule form with a single fusion bond).
+  const int R = static_cast<int>(rings.size());
+  for (const std::vector<int>& r : rings) test(r);
+  if (R < 2 || R > 64) return;
+  std::vector<std::uint64_t> neighbours(static_cast<size_t>(R), 0);
+  for (int a = 0; a < R; ++a)
+    for (int b = a + 1; b < R; ++b)
+      if (fused(rings[a], rings[b])) {
+        neighbours[a] |= std::uint64_t{1} << b;
+        neighbours[b] |= std::uint64_t{1} << a;
+      }
+  constexpr int kMaxSystemRings = 6, kMaxSystems = 20000;
+  std::set<std::uint64_t> seen;
+  std::vector<std::uint64_t> frontier, next;
+  for (int a = 0; a < R; ++a) frontier.push_back(std::uint64_t{1} << a);
+  int tested = 0;
+  for (int size = 2; size <= kMaxSystemRings && !frontier.empty(); ++size) {
+    next.clear();
+    for (const std::uint64_t set : frontier) {
+      std::uint64_t around = 0;
+      for (int a = 0; a < R; ++a)
+        if (set >> a & 1) around |= neighbours[a];
+      around &= ~set;
+      for (int b = 0; b < R; ++b) {
+        if (!(around >> b & 1)) continue;
+        const std::uint64_t grown = set | std::uint64_t{1} << b;
+        if (!seen.insert(grown).second) continue;
+        if (++tested > kMaxSystems) return;
+        std::vector<int> atoms;
+        for (int a = 0; a < R; ++a)
+          if (grown >> a & 1) atoms = unite(atoms, rings[a]);
+        test(atoms);
+        next.push_back(grown);
+      }
     }
+    frontier.swap(next);
   }
 }
 
