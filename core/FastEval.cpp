@@ -14,6 +14,47 @@ inline void addScaled(double* __restrict y, const double* __restrict x, double a
   for (int i = 0; i < length; ++i) y[i] += x[i] * a;
 }
 
+// Hidden outputs h = tanh(net), then the cell's outputs o = tanh(Bu + Wu h)
+// (WuT: the output layer's weights transposed); net is reused for the output sums.
+inline void finishCell(double* net, double* h, double* o, const double* Bu, const double* WuT, int H, int n) {
+  for (int k = 0; k < H; ++k) h[k] = std::tanh(net[k]);
+  for (int j = 0; j < n; ++j) net[j] = Bu[j];
+  for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
+  for (int j = 0; j < n; ++j) o[j] = std::tanh(net[j]);
+}
+
+inline void addRootOutputs(const RootedGraphs::View& g, const double* cellOut, int n, double* sum) {
+  for (int r = 0; r < g.numRoots; ++r) {
+    const double* o = cellOut + static_cast<std::size_t>(g.rootCell[r]) * n;
+    for (int j = 0; j < n; ++j) sum[j] += o[j];
+  }
+}
+
+// Every cell's output error zero, then each root's error added to its cell.
+inline void seedRootErrors(const RootedGraphs::View& g, const double* rootDelta, int n, double* D) {
+  std::fill(D, D + static_cast<std::size_t>(g.numCells) * n, 0.0);
+  for (int r = 0; r < g.numRoots; ++r) {
+    double* d = D + static_cast<std::size_t>(g.rootCell[r]) * n;
+    for (int j = 0; j < n; ++j) d[j] += rootDelta[j];
+  }
+}
+
+// From the error d at a cell's outputs o (hidden outputs h): the output
+// layer's gradients, and the error at the hidden units' sums into dH.
+inline void backOutputLayer(const double* o, const double* h, const double* d, const double* Wu, double* dWu,
+                            double* dBu, double* dOut, double* dH, int H, int n) {
+  for (int j = 0; j < n; ++j) dOut[j] = (1.0 - o[j] * o[j]) * d[j];
+  for (int j = 0; j < n; ++j) {
+    dBu[j] += dOut[j];
+    addScaled(dWu + j * H, h, dOut[j], H);
+  }
+  for (int k = 0; k < H; ++k) dH[k] = 0.0;
+  for (int j = 0; j < n; ++j) {
+    addScaled(dH, Wu + j * H, dOut[j], H);
+  }
+  for (int k = 0; k < H; ++k) dH[k] = (1.0 - h[k] * h[k]) * dH[k];
+}
+
 }  // namespace
 
 FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
@@ -136,17 +177,10 @@ void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double*
       addScaled(net, w, static_cast<double>(g.childBond[first + i]), H);
       w += H;
     }
-    double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
-    for (int k = 0; k < H; ++k) h[k] = std::tanh(net[k]);
-    for (int j = 0; j < n; ++j) net[j] = Bu[j];
-    for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
-    double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
-    for (int j = 0; j < n; ++j) o[j] = std::tanh(net[j]);
+    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * H,
+               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, H, n);
   }
-  for (int r = 0; r < g.numRoots; ++r) {
-    const double* o = cellOut_.data() + static_cast<std::size_t>(g.rootCell[r]) * n;
-    for (int j = 0; j < n; ++j) sum[j] += o[j];
-  }
+  addRootOutputs(g, cellOut_.data(), n, sum);
 }
 
 template <int HiddenT, int OutputsT>
@@ -162,11 +196,7 @@ void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double
   double* dWu = upper.dW.data();
   double* dBu = upper.dB.data();
   double* D = cellError_.data();
-  std::fill(D, D + static_cast<std::size_t>(g.numCells) * n, 0.0);
-  for (int r = 0; r < g.numRoots; ++r) {
-    double* d = D + static_cast<std::size_t>(g.rootCell[r]) * n;
-    for (int j = 0; j < n; ++j) d[j] += rootDelta[j];
-  }
+  seedRootErrors(g, rootDelta, n, D);
   // Errors of fixed size live in local arrays the compiler can keep in registers.
   double dOutLocal[OutputsT > 0 ? OutputsT : 1], dHLocal[HiddenT > 0 ? HiddenT : 1];
   double* dOut = OutputsT > 0 ? dOutLocal : outputError_.data();
@@ -178,16 +208,7 @@ void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double
     const double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
     const double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
     const double* d = D + static_cast<std::size_t>(u) * n;
-    for (int j = 0; j < n; ++j) dOut[j] = (1.0 - o[j] * o[j]) * d[j];
-    for (int j = 0; j < n; ++j) {
-      dBu[j] += dOut[j];
-      addScaled(dWu + j * H, h, dOut[j], H);
-    }
-    for (int k = 0; k < H; ++k) dH[k] = 0.0;
-    for (int j = 0; j < n; ++j) {
-      addScaled(dH, Wu + j * H, dOut[j], H);
-    }
-    for (int k = 0; k < H; ++k) dH[k] = (1.0 - h[k] * h[k]) * dH[k];
+    backOutputLayer(o, h, d, Wu, dWu, dBu, dOut, dH, H, n);
 
     const int filled = gatherContext(g, u);
     const int a = g.attribute[u];
@@ -263,17 +284,10 @@ void FastEval::forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g,
       const double* w = WcT + static_cast<std::size_t>(offset) * H;
       for (int t = 0; t < stride; ++t, w += H) addScaled(net, w, ctx[offset + t], H);
     }
-    double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
-    for (int k = 0; k < H; ++k) h[k] = std::tanh(net[k]);
-    for (int j = 0; j < n; ++j) net[j] = Bu[j];
-    for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
-    double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
-    for (int j = 0; j < n; ++j) o[j] = std::tanh(net[j]);
+    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * H,
+               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, H, n);
   }
-  for (int r = 0; r < g.numRoots; ++r) {
-    const double* o = cellOut_.data() + static_cast<std::size_t>(g.rootCell[r]) * n;
-    for (int j = 0; j < n; ++j) sum[j] += o[j];
-  }
+  addRootOutputs(g, cellOut_.data(), n, sum);
 }
 
 template <int HiddenT, int OutputsT>
@@ -289,11 +303,7 @@ void FastEval::backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, cons
   double* dWu = upper.dW.data();
   double* dBu = upper.dB.data();
   double* D = cellError_.data();
-  std::fill(D, D + static_cast<std::size_t>(g.numCells) * n, 0.0);
-  for (int r = 0; r < g.numRoots; ++r) {
-    double* d = D + static_cast<std::size_t>(g.rootCell[r]) * n;
-    for (int j = 0; j < n; ++j) d[j] += rootDelta[j];
-  }
+  seedRootErrors(g, rootDelta, n, D);
   double dOutLocal[OutputsT > 0 ? OutputsT : 1], dHLocal[HiddenT > 0 ? HiddenT : 1];
   double* dOut = OutputsT > 0 ? dOutLocal : outputError_.data();
   double* dH = HiddenT > 0 ? dHLocal : hiddenError_.data();
@@ -303,14 +313,7 @@ void FastEval::backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, cons
     const double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
     const double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
     const double* d = D + static_cast<std::size_t>(u) * n;
-    for (int j = 0; j < n; ++j) dOut[j] = (1.0 - o[j] * o[j]) * d[j];
-    for (int j = 0; j < n; ++j) {
-      dBu[j] += dOut[j];
-      addScaled(dWu + j * H, h, dOut[j], H);
-    }
-    for (int k = 0; k < H; ++k) dH[k] = 0.0;
-    for (int j = 0; j < n; ++j) addScaled(dH, Wu + j * H, dOut[j], H);
-    for (int k = 0; k < H; ++k) dH[k] = (1.0 - h[k] * h[k]) * dH[k];
+    backOutputLayer(o, h, d, Wu, dWu, dBu, dOut, dH, H, n);
 
     const int* at = g.attribute + static_cast<std::size_t>(u) * A;
     const int blocks = gatherBlocks(g, u);
