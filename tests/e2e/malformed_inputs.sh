@@ -67,7 +67,7 @@ dataset unknown property|$T|replace_first $D 'M  END' 'M  XYZ'|Unknown property 
 dataset V3000 record|$T|replace_first $D V2000 V3000|V3000|keep
 dataset target not a number|$T|replace_first $D 'naph 1.5' 'naph one'|expected the target value|keep
 dataset record without atoms|$T|replace_first $D ' 10 11  0' '  0  0  0'|No Atoms! No Bonds!|keep
-dataset count one short|$T|replace_first $D 6 5|expected only blank space after the 5 molecules of the count, found "furan" at byte|keep
+predict dataset count one short|$P|replace_first $D 6 5|expected only blank space after the 5 molecules of the count, found "furan" at byte|keep
 dataset text after the last record|$T|echo extra >> $D|found "extra" at byte|keep
 options missing|$T|rm $M/myOptions|CANNOT OPEN myOptions FILE|keep
 options without classes|$T|option classes 0|Classes = 0 program will quit|keep
