@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <dirent.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +28,32 @@ std::string temporaryName(const std::string& path) {
          std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";
 }
 
+// The writer's process id of a temporary file name, or 0 for any other name.
+pid_t writerOf(const std::string& name) {
+  const std::string marker = ".tarnel-";
+  if (name.empty() || name[0] != '.' || name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) return 0;
+  const std::size_t at = name.rfind(marker);
+  if (at == std::string::npos) return 0;
+  long pid = 0;
+  std::size_t i = at + marker.size();
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000; ++i) pid = pid * 10 + (name[i] - '0');
+  if (i == at + marker.size() || i >= name.size() || name[i] != '-') return 0;
+  return static_cast<pid_t>(pid);
+}
+
 }  // namespace
+
+void AtomicFile::removeStaleTemporaries(const std::string& directory) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const pid_t writer = writerOf(entry->d_name);
+    if (writer <= 0) continue;
+    if (writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;  // still running
+    std::remove((directory + "/" + entry->d_name).c_str());
+  }
+  ::closedir(listing);
+}
 
 AtomicFile::AtomicFile(std::string path, std::ios::openmode mode) : path_(std::move(path)) {
   createTemporary(mode);

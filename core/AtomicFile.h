@@ -25,6 +25,11 @@ class AtomicFile {
   // The temporary file's path (empty when it could not be created).
   const std::string& temporaryPath() const { return temp_; }
 
+  // Removes the temporary files a killed writer left in `directory`: entries
+  // named as this class names them whose process no longer runs. Call it while
+  // holding the directory's lock.
+  static void removeStaleTemporaries(const std::string& directory);
+
   // Flushes, closes and renames into place. A failed write, close or rename
   // (a full disk, say) throws Fatal naming the file; the old file stays. The
   // stream may already have been closed by a writer that closes what it

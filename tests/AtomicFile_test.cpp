@@ -168,3 +168,19 @@ TEST(AtomicFile, ConcurrentWritersOfOneFileDoNotShareATemporary) {
   EXPECT_EQ(slurp(target), "second\n");
   EXPECT_EQ(entries(t.dir), std::vector<std::string>{"logTP"});
 }
+
+// What a killed writer leaves is removed; a running writer's file, a user's
+// file and other names stay.
+TEST(AtomicFile, StaleTemporariesOfEndedWritersAreRemoved) {
+  TempDir t;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string dead = ".MNN3.tarnel-" + std::to_string(child) + "-0.tmp";
+  const std::string running = ".MNN4.tarnel-" + std::to_string(getpid()) + "-7.tmp";
+  for (const std::string& name : {dead, running, std::string("MNN3.tmp"), std::string(".notes.tmp")})
+    std::ofstream(t.dir / name) << "x";
+  AtomicFile::removeStaleTemporaries(t.dir.string());
+  EXPECT_EQ(entries(t.dir), (std::vector<std::string>{running, ".notes.tmp", "MNN3.tmp"}));
+}

@@ -91,6 +91,7 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
   // replace the weights under the first. A missing directory is reported by the
   // model's own opening below.
   const DirectoryLock lock(modelDir);
+  AtomicFile::removeStaleTemporaries(modelDir);
 
   // From here the directory is being retrained: without `models` it is not a
   // model any program uses, until this run's selection is complete.
