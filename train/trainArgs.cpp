@@ -8,12 +8,16 @@
 
 const char* const trainUsage = "USAGE: ./tarnelTrain -d dataset -t testID -f fold -m model -vl -tsval -restart epoch";
 
-std::string TrainArgs::foldDirectory() const { return "test/" + testId + "/fold" + std::to_string(fold); }
+std::string TrainArgs::testDirectory() const {
+  return experimentDirectory.empty() ? "test/" + testId : experimentDirectory;
+}
+
+std::string TrainArgs::foldDirectory() const { return testDirectory() + "/fold" + std::to_string(fold); }
 
 std::string TrainArgs::modelDirectory() const { return foldDirectory() + "/model" + std::to_string(model); }
 
 std::string TrainArgs::optionsPath() const {
-  return "test/" + testId + "/fold0/model" + std::to_string(model) + "/myOptions";
+  return testDirectory() + "/fold0/model" + std::to_string(model) + "/myOptions";
 }
 
 int leadingInteger(const char* text) {

@@ -57,6 +57,16 @@ void removeIfPresent(const std::string& path) {
 
 }  // namespace
 
+void refuseFlatLogP(const DataSet& data, const std::vector<int>& train, const myOptions& options) {
+  if (options.properties != 1 || train.empty()) return;
+  const double first = data.molecules[train[0]]->logP;
+  for (int i : train)
+    if (data.molecules[i]->logP != first) return;
+  if (first != 0)
+    fatal("TRAINING SET: every training molecule has logP " + floatToString(first) +
+          "; with properties 1 its range is 0 and the scaled values would not be numbers\n");
+}
+
 void writeBoundFile(const std::string& path, const std::vector<double>& bounds) {
   AtomicFile out(path);
   if (!out.isOpen()) fatal("CANNOT WRITE BOUND FILE " + path + "\n");
