@@ -9,6 +9,7 @@
 #include "AtomFeatures.h"
 #include "DataSet.h"
 #include "General.h"
+#include "benchSupport.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -18,12 +19,11 @@ int main(int argc, char** argv) {
   try {
     std::ifstream in(argv[1]);
     if (!in) fatal(std::string("cannot open ") + argv[1] + "\n");
-    std::ostringstream quiet;
-    std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
-    DataSet data(in, 1, argv[1]);
-    std::cout.rdbuf(saved);
-    for (int m = 0; m < data.numMolecules; ++m) {
-      const AtomFeatures f(*data.molecules[m]);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto data = benchSupport::parse(text.str(), argv[1]);
+    for (int m = 0; m < data->numMolecules; ++m) {
+      const AtomFeatures f(*data->molecules[m]);
       for (size_t i = 0; i < f.degree.size(); ++i)
         std::cout << m << '\t' << i << '\t' << f.degree[i] << '\t' << f.hydrogens[i] << '\t' << f.charge[i]
                   << '\t' << f.inRing[i] << '\t' << f.aromatic[i] << '\n';

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DataSet.h"
+#include "benchSupport.h"
 #include "FastPath.h"
 #include "General.h"
 #include "Tarnel.h"
@@ -25,11 +26,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using benchSupport::quietly;
 
 // tarnelCV's default options.
 myOptions cvDefaults() {
@@ -60,15 +57,8 @@ struct Setting {
 };
 
 double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
-  model.initWeights(model.options.seed);
-  model.ONN->resetGradient();
-  model.MNN->resetGradient();
-  const int T = static_cast<int>(molecules.size());
-  const std::vector<int> perm = Tarnel::shuffle(T, 5);
-  double attributes[1] = {0.0};
-  double checksum = 0;
   const bool adam = model.options.adam != 0;
-  auto update = [&] {
+  return benchSupport::timedEpoch(model, molecules, [&] {
     if (adam) {
       model.ONN->updateWeightsAdam(0.003);
       model.MNN->updateWeightsAdam(0.003);
@@ -76,18 +66,7 @@ double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
       model.ONN->updateWeightsClipped(0.02);
       model.MNN->updateWeightsClipped(0.02);
     }
-    model.ONN->resetGradient();
-    model.MNN->resetGradient();
-  };
-  const auto start = Clock::now();
-  for (int p = 0; p < T; ++p) {
-    checksum += model.trainStep(molecules[perm[p]], attributes);
-    if (p > 0 && p % model.options.batchBlocks == 0) update();
-  }
-  update();
-  const double seconds = secondsSince(start);
-  if (!std::isfinite(checksum)) std::cout << "(non-finite outputs)\n";
-  return seconds;
+  }, [](int) {});
 }
 
 }  // namespace
@@ -101,11 +80,10 @@ int main(int argc, char** argv) {
   try {
     std::ifstream in(argv[1]);
     if (!in) fatal(std::string("cannot open ") + argv[1] + "\n");
-    std::ostringstream quiet;
-    std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
-    DataSet data(in, 1, argv[1]);
-    std::cout.rdbuf(saved);
-    const std::vector<Molecule*> molecules = data.pointers();
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto data = benchSupport::parse(text.str(), argv[1]);
+    const std::vector<Molecule*> molecules = data->pointers();
     const int T = static_cast<int>(molecules.size());
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarnel-extension-bench";
     std::filesystem::create_directories(dir);
@@ -125,12 +103,10 @@ int main(int argc, char** argv) {
     for (Setting& s : settings) {
       myOptions o = cvDefaults();
       s.set(o);
-      std::cout.rdbuf(quiet.rdbuf());
-      s.model = std::make_unique<Tarnel>(molecules.data(), o, T, dir.string(), 0);
-      const auto start = Clock::now();
+      s.model = quietly([&] { return std::make_unique<Tarnel>(molecules.data(), o, T, dir.string(), 0); });
+      const auto start = benchSupport::Clock::now();
       s.scope = std::make_unique<FastScope>(*s.model, std::initializer_list<MoleculeList>{{molecules.data(), T}});
-      s.scopeSeconds = secondsSince(start);
-      std::cout.rdbuf(saved);
+      s.scopeSeconds = benchSupport::secondsSince(start);
     }
     for (int r = 0; r < rounds; ++r)
       for (Setting& s : settings) s.best = std::min(s.best, epochSeconds(*s.model, molecules));
@@ -141,9 +117,7 @@ int main(int argc, char** argv) {
     for (Setting& s : settings)
       std::printf("%-28s %12.2f %10.2f %14.1f %10.1f\n", s.name.c_str(), 1e3 * s.best, s.best / settings[0].best,
                   s.model->fastPath->graphs().cells() / T, 1e3 * s.scopeSeconds);
-    std::cout.rdbuf(quiet.rdbuf());
-    settings.clear();
-    std::cout.rdbuf(saved);
+    quietly([&] { settings.clear(); return 0; });
     std::filesystem::remove_all(dir);
   } catch (const Fatal& e) {
     std::cerr << e.message();

@@ -35,8 +35,9 @@ class myOptions {
   bool changesNodeInputs() const { return childSums != 0 || atomInputs != 0 || parentBond != 0; }
 
   // Reads "key value" words until a value fails to parse or the stream ends; unknown
-  // words are skipped; a repeated key keeps its later value. Throws Fatal when
-  // `classes` is 0 afterwards.
+  // words are skipped; a repeated key keeps its later value. Throws Fatal when a
+  // value is only the front of its word ("0,02", "1.2e1"), and when `classes` is 0
+  // afterwards.
   explicit myOptions(std::istream& in);
 
   struct Extension {
@@ -52,7 +53,7 @@ class myOptions {
 
   // Refuses values the programs cannot run with (network sizes outside 1..1024,
   // batchBlocks, epsEpoch or nEpochs below 1, properties or an extension other
-  // than 0 or 1).
+  // than 0 or 1, a rate epsilon of 0 or less, epsilonMin below 0 or above epsilon).
   // Throws Fatal naming the key.
   void validate() const;
 };
