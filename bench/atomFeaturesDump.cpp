@@ -17,11 +17,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    std::ifstream in(argv[1]);
-    if (!in) fatal(std::string("cannot open ") + argv[1] + "\n");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const auto data = benchSupport::parse(text.str(), argv[1]);
+    const auto data = benchSupport::readDataSetFile(argv[1]);
     for (int m = 0; m < data->numMolecules; ++m) {
       const AtomFeatures f(*data->molecules[m]);
       for (size_t i = 0; i < f.degree.size(); ++i)

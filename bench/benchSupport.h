@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "DataSet.h"
+#include "General.h"
 #include "Tarnel.h"
 
 namespace benchSupport {
@@ -40,6 +42,15 @@ inline std::unique_ptr<DataSet> parse(const std::string& text, const std::string
   const std::vector<Molecule*> all = data->pointers();
   quietly([&] { data->normalizeTargets(all.data(), data->numMolecules); return 0; });
   return data;
+}
+
+// A data set file read and parsed as above; Fatal when it cannot be opened.
+inline std::unique_ptr<DataSet> readDataSetFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) fatal("cannot open " + path + "\n");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse(text.str(), path);
 }
 
 // One epoch as the training loop runs it, from the model's seeded weights:

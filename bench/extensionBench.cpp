@@ -78,11 +78,7 @@ int main(int argc, char** argv) {
   }
   const int rounds = argc > 2 ? std::stoi(argv[2]) : 5;
   try {
-    std::ifstream in(argv[1]);
-    if (!in) fatal(std::string("cannot open ") + argv[1] + "\n");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const auto data = benchSupport::parse(text.str(), argv[1]);
+    const auto data = benchSupport::readDataSetFile(argv[1]);
     const std::vector<Molecule*> molecules = data->pointers();
     const int T = static_cast<int>(molecules.size());
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarnel-extension-bench";
