@@ -5,18 +5,13 @@
 #include "AtomicFile.h"
 #include "General.h"
 #include "Molecule.h"
-
-namespace {
-
-const char* const kUsage = "USAGE: ./tarnelPredict -i input -md modelDirectory -f fold -m model\n";
-
-}  // namespace
+#include "mainPredict.h"
 
 std::string parseOutputTable(int argc, char** argv) {
   std::string path;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) != "-o") continue;
-    if (i + 1 >= argc) fatal(kUsage);
+    if (i + 1 >= argc) fatal(predictUsage);
     path = argv[i + 1];
   }
   return path;
