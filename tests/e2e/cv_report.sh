@@ -40,17 +40,23 @@ pooled 1 4 2.23606797749979 2 -
 pooled ensemble 4 1.224744871391589 1 0.3
 ROWS
 cat > want.csv <<'CSV'
-index,fold,measured,predicted,spread
-0,1,3,5,1.4142135623730951
-1,0,2,2,1.4142135623730951
-3,1,4,3,2.8284271247461903
-5,0,1,2,0
+index,fold,measured,predicted,spread,label,smiles
+0,1,3,5,1.4142135623730951,,
+1,0,2,2,1.4142135623730951,,
+3,1,4,3,2.8284271247461903,,
+5,0,1,2,0,,
 CSV
 diff want.csv test/h/report/predictions.csv || fail "predictions.csv differs"
 cp report.out last.out
 expect_output "ensemble                4  1.2247   1.0000   0.3000"
 expect_output "Average over models of the pooled RMSE: 1.6180 ± 0.8740 (1.0000 to 2.2361)"
-cmp -s test/h/report/summary.txt <(sed -n '1,/^Ensemble RMSE over folds/p' report.out) || fail "summary.txt differs from the printed table"
+# |errors| 2, 0, 1, 1 against spreads 1.41, 1.41, 2.83, 0.
+expect_output "|error| within 1 spread: 0.500"
+expect_output "|error| within 2 spreads: 0.750"
+expect_output "correlation of |error| and spread: 0.000"
+# The hand-made experiment has no data set to take labels and SMILES from.
+[ ! -x "$BUILD_DIR/tarnelExplain" ] || expect_output "labels and SMILES are left out"
+cmp -s test/h/report/summary.txt <(sed -n '/^Cross-validation/,/correlation of |error| and spread/p' report.out) || fail "summary.txt differs from the printed table"
 
 if command -v gnuplot >/dev/null; then
   for p in parity learning_curves; do

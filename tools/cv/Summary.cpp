@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "General.h"
 #include "NumberText.h"
 
 Summary summarize(const std::vector<FoldResults>& folds) {
@@ -28,7 +29,7 @@ Summary summarize(const std::vector<FoldResults>& folds) {
       double mean = 0, sd = 0;
       meanAndSpread(byModel, mean, sd);
       ensemble[i] = mean;
-      s.rows.push_back({fold.testIndices[i], static_cast<int>(f), fold.measured[i], mean, sd});
+      s.rows.push_back({fold.testIndices[i], static_cast<int>(f), fold.measured[i], mean, sd, "", ""});
     }
     s.foldEnsemble.push_back(errorStats(fold.measured, ensemble));
     allMeasured.insert(allMeasured.end(), fold.measured.begin(), fold.measured.end());
@@ -55,6 +56,8 @@ std::string row(const char* format, ...) {
 }
 
 std::string f4(double v) { return fixedText(v, 4); }
+
+
 
 // "mean ± sd (min to max)" of one measure over a set of errors.
 std::string spreadText(const std::vector<ErrorStats>& stats, double ErrorStats::*measure) {
@@ -111,9 +114,9 @@ std::string metricsCsv(const Summary& s) {
 
 std::string predictionsCsv(const Summary& s) {
   std::ostringstream out;
-  out << "index,fold,measured,predicted,spread\n";
+  out << "index,fold,measured,predicted,spread,label,smiles\n";
   for (const PredictionRow& r : s.rows)
     out << r.index << ',' << r.fold << ',' << shortestText(r.measured) << ',' << shortestText(r.predicted) << ','
-        << shortestText(r.spread) << '\n';
+        << shortestText(r.spread) << ',' << csvQuoted(r.label) << ',' << csvQuoted(r.smiles) << '\n';
   return out.str();
 }
