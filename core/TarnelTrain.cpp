@@ -106,9 +106,12 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
   const FastScope fast(*this, {{trainMolecules, T}, {validationMolecules, V}});
   const int nEpochs = options.nEpochs;
 
+  // The rate falls by one step per epoch and then stays at epsilonMin: runs
+  // longer than epsEpoch would otherwise go on with a negative rate.
   double rate = options.epsilon;
   const double step = (options.epsilon - options.epsilonMin) / options.epsEpoch;
-  for (int e = 0; e < restartEpoch; ++e) rate -= step;
+  const auto lower = [&](double r) { return std::max(r - step, options.epsilonMin); };
+  for (int e = 0; e < restartEpoch; ++e) rate = lower(rate);
   int seed = 5;
   double onnAttributes[1] = {0.0};
   std::vector<double> bestEpochs(static_cast<size_t>(std::max(nModels, 0)), 0.0);
@@ -141,7 +144,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
               << "PEARSON " << r2 << '\n'
               << "epsilon:" << rate << '\n';
     logError << error[0] << '\t' << error[1] << '\t' << r2 << '\n';
-    rate -= step;
+    rate = lower(rate);
     ++seed;
     validate(validationMolecules, bounds, bestEpochs, validationPredictions, validationTargets, e,
              nModels, epochErrors);

@@ -23,15 +23,17 @@ class myOptions {
   myOptions() = default;
 
   // Reads "key value" words until a value fails to parse or the stream ends; unknown
-  // words are skipped; a repeated key keeps its later value. Throws Fatal when
-  // `classes` is 0 afterwards.
+  // words are skipped; a repeated key keeps its later value. Throws Fatal when a
+  // value is only the front of its word ("0,02", "1.2e1"), and when `classes` is 0
+  // afterwards.
   explicit myOptions(std::istream& in);
 
   // Echoes the options to standard output between two lines of slashes.
   void write() const;
 
   // Refuses values the programs cannot run with (network sizes outside 1..1024,
-  // batchBlocks, epsEpoch or nEpochs below 1, properties other than 0 or 1).
+  // batchBlocks, epsEpoch or nEpochs below 1, properties other than 0 or 1, a rate
+  // epsilon of 0 or less, epsilonMin below 0 or above epsilon).
   // Throws Fatal naming the key.
   void validate() const;
 };

@@ -5,10 +5,9 @@
 #include "AtomicFile.h"
 #include "General.h"
 #include "Molecule.h"
+#include "mainPredict.h"
 
 namespace {
-
-const char* const kUsage = "USAGE: ./tarnelPredict -i input -md modelDirectory -f fold -m model\n";
 
 // A label is one word of the data set, but it may still hold a comma or a quote.
 std::string csvField(const std::string& text) {
@@ -27,7 +26,7 @@ std::string parseOutputTable(int argc, char** argv) {
   std::string path;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) != "-o") continue;
-    if (i + 1 >= argc) fatal(kUsage);
+    if (i + 1 >= argc) fatal(predictUsage);
     path = argv[i + 1];
   }
   return path;

@@ -34,28 +34,50 @@ const Field kFields[] = {
 
 }  // namespace
 
+bool isModelOptionKey(const std::string& key) {
+  for (const Field& f : kFields)
+    if (key == f.key) return true;
+  return false;
+}
+
+bool isIntegerModelOption(const std::string& key) {
+  for (const Field& f : kFields)
+    if (key == f.key) return f.integer != nullptr;
+  return false;
+}
+
+void setModelOption(ModelOptions& options, const std::string& key, const std::string& value,
+                    const std::string& source) {
+  const Field* field = nullptr;
+  for (const Field& f : kFields)
+    if (key == f.key) field = &f;
+  if (field == nullptr) throw CvError(source + ": unknown option '" + key + "'");
+  // The trainer reads the leading number of a word ("1.2e1" as 1, "0,02" as
+  // 0) and stops at a word that starts with none ("nan"): only a word that is
+  // wholly a decimal number of the key's type reads the same in both.
+  const std::string what = source + ": option " + key;
+  if (field->integer != nullptr) {
+    if (!parseWholeInt(value, options.*(field->integer)))
+      throw CvError(what + ": expected an integer, got '" + value + "'");
+  } else if (!parseWholeReal(value, options.*(field->real))) {
+    throw CvError(what + ": expected a finite decimal number, got '" + value + "'");
+  }
+}
+
 bool readModelOptions(const std::string& path, ModelOptions& options) {
   std::ifstream in(path);
   if (!in) throw CvError("cannot open options file " + path);
+  return readModelOptions(in, path, options);
+}
+
+bool readModelOptions(std::istream& in, const std::string& path, ModelOptions& options) {
   bool gaveSeed = false;
   std::string key;
   while (in >> key) {
-    const Field* field = nullptr;
-    for (const Field& f : kFields)
-      if (key == f.key) field = &f;
-    if (field == nullptr) throw CvError(path + ": unknown option '" + key + "'");
+    if (!isModelOptionKey(key)) throw CvError(path + ": unknown option '" + key + "'");
     std::string value;
     if (!(in >> value)) throw CvError(path + ": option " + key + " has no value");
-    // The trainer reads the leading number of a word ("1.2e1" as 1, "0,02" as
-    // 0) and stops at a word that starts with none ("nan"): only a word that is
-    // wholly a decimal number of the key's type reads the same in both.
-    const std::string what = path + ": option " + key;
-    if (field->integer != nullptr) {
-      if (!parseWholeInt(value, options.*(field->integer)))
-        throw CvError(what + ": expected an integer, got '" + value + "'");
-    } else if (!parseWholeReal(value, options.*(field->real))) {
-      throw CvError(what + ": expected a finite decimal number, got '" + value + "'");
-    }
+    setModelOption(options, key, value, path);
     if (key == "seed") gaveSeed = true;
   }
   return gaveSeed;

@@ -19,6 +19,8 @@ struct FoldResults {
 // any logTP that does not match its list or whose targets are not the data
 // set's.
 std::vector<FoldResults> readResults(const Experiment& e);
+// The same for models firstModel .. firstModel + modelCount - 1 only.
+std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int modelCount);
 
 // The first column (the RMSE) of the per-epoch log `name` (logError or
 // logValidationError) of every run that has one, [run][epoch].

@@ -32,3 +32,9 @@ write_data() {
 # make_data NAME N: N molecules; molecule i's target is i / 10, as the
 # stand-in trainer writes it to logTP.
 make_data() { write_data "$1" $(awk -v n="$2" 'BEGIN { for (i = 0; i < n; ++i) printf "%g ", i / 10 }'); }
+# esol_head N FILE: the first N molecules of the bundled ESOL data set as a data set file.
+esol_head() {
+  awk -v n="$1" 'NR == 1 { next } { rec = rec $0 "\n" }
+    /^M  END/ { getline; rec = rec $0 "\n"; out = out rec; rec = ""; if (++c == n) exit }
+    END { printf "%d\n%s", c, out }' "$SOURCE_DIR/data/esol.dat" > "$2"
+}
