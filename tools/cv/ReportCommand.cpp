@@ -7,7 +7,9 @@
 #include "Args.h"
 #include "Commands.h"
 #include "CvError.h"
+#include "DirectoryLock.h"
 #include "Experiment.h"
+#include "InputChecksums.h"
 #include "Plots.h"
 #include "ReportExtras.h"
 #include "Results.h"
@@ -32,6 +34,8 @@ int reportCommand(int argc, char** argv) {
                   {{"dir", 'C', true}, {"test", 't', true}, {"out", 'o', true}, {"label", 0, true},
                    {"no-plots", 0, false}, {"html", 0, false}});
   const Experiment e = readExperiment(args.text("dir", "."), args.text("test", ""));
+  const DirectoryLock lock(e.at(e.testDir()));
+  verifyInputs(e);
   const std::string outDir = args.text("out", e.at(e.testDir() + "/report"));
   const ReportExtras& extras = reportExtras();
   if (args.has("html") && !extras.html)
@@ -57,7 +61,8 @@ int reportCommand(int argc, char** argv) {
   page.summaryText = table;
   if (!args.has("no-plots")) {
     PlotRequest request;
-    request.outDir = outDir;
+    request.outDir = fs::absolute(outDir, ec).lexically_normal().string();
+    if (ec) throw CvError("cannot resolve " + outDir + ": " + ec.message());
     request.label = page.label;
     request.experiment = e.testDir() + ", " + std::to_string(e.folds) + "-fold CV x " + std::to_string(e.models) + " models";
     page.plots.push_back(drawParityPlot(request, s));
