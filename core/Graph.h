@@ -77,6 +77,24 @@ class Graph {
   // A cycle found when every slot is in use is dropped with a message.
   int shortestCycle(int row, int col, int found, int component);
 
+  // One root's orientation, built from the bond lists alone: what order[root],
+  // num_children[root] and children[root] hold after orderGraph() and
+  // loadNeighbours(), in memory that grows with atoms and bonds, not their square.
+  // Reused from root to root, it allocates only when a molecule is larger.
+  struct Orientation {
+    std::vector<int> order;       // the reachable nodes, farthest first, the root last
+    std::vector<int> childStart;  // numNodes + 1 offsets into childList
+    std::vector<int> childList;   // each node's children, ascending
+    std::vector<int> distance, position;  // per node: hops from the root, slot in order (-1 unreachable)
+    int children(int v) const { return childStart[v + 1] - childStart[v]; }
+  };
+  // Throws Fatal as loadNeighbours() does when a node has more than maxNeighbours
+  // neighbours; roots taken in ascending order meet it where loadNeighbours() does.
+  void orient(int root, Orientation& out) const;
+  // Throws Fatal as orderGraph() does beyond maxComponents components, without
+  // building its tables.
+  void checkComponents() const;
+
   Node* getNode(int i) const { return nodes[i]; }
   void setMainScc();
   bool isCycle() const { return false; }

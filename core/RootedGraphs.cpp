@@ -28,11 +28,12 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
   childBase_.assign(1, 0);
   std::unordered_map<std::vector<int>, int, KeyHash> cellOfKey;
   std::vector<int> key, cellOfNode, paths;
+  // One root at a time, so a molecule needs memory for its atoms and bonds only.
+  Graph::Orientation orientation;
   for (int m = 0; m < count; ++m) {
     Molecule& molecule = *molecules[m];
-    Graph& graph = *molecule.graph;
-    graph.orderGraph();
-    graph.loadNeighbours();
+    const Graph& graph = *molecule.graph;
+    graph.checkComponents();
     const int N = graph.numNodes;
     const int firstCell = static_cast<int>(attribute_.size());
     const int firstChild = static_cast<int>(childCell_.size());
@@ -40,18 +41,19 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
     cellOfNode.assign(static_cast<std::size_t>(N), -1);
     paths.assign(static_cast<std::size_t>(N), 0);
     for (int r = 0; r < N; ++r) {
-      const std::vector<int>& order = graph.order[r];
-      for (int p = 0; p < N && order[p] >= 0; ++p) {
-        const int v = order[p];
+      graph.orient(r, orientation);
+      const std::vector<int>& order = orientation.order;
+      for (const int v : order) {
         const int code = graph.nodes[v]->atomCode;
         const int a = code >= 0 && code < static_cast<int>(attributeOfCode.size())
                           ? attributeOfCode[code]
                           : otherCodes;
-        const int c = graph.num_children[r][v];
+        const int c = orientation.children(v);
+        const int* childOf = orientation.childList.data() + orientation.childStart[v];
         key.assign(1, a);
         int visitCount = 1;
         for (int i = 0; i < c; ++i) {
-          const int w = graph.children[r][v][i];
+          const int w = childOf[i];
           key.push_back(cellOfNode[w]);
           key.push_back(molecule.bondTypes[v][w]);
           visitCount += paths[w];
@@ -72,12 +74,11 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
           childBond_.push_back(key[2 + 2 * i]);
         }
       }
-      for (int p = 0; p < N && order[p] >= 0; ++p) pairs_ += 1;
+      pairs_ += static_cast<double>(order.size());
       // A visit count past 2^53 is no longer exact; it only feeds reports.
       visits_ += static_cast<double>(paths[r]);
       rootCell_.push_back(cellOfNode[r]);
     }
-    graph.unloadGraph();
     const int cells = static_cast<int>(attribute_.size()) - firstCell;
     const int children = static_cast<int>(childCell_.size()) - firstChild;
     childStart_.push_back(children);

@@ -27,8 +27,8 @@ class RootedGraphs {
 
   // attributeOfCode[code]: vocabulary index of atom code `code`, -1 when the
   // element is not in the vocabulary; codes beyond the table use `otherCodes`.
-  // Orients each molecule (orderGraph, loadNeighbours) and releases its graph
-  // tables again.
+  // Orients each molecule one root at a time (Graph::orient); the graph's own
+  // tables are neither built nor touched.
   RootedGraphs(Molecule* const* molecules, int count, const std::vector<int>& attributeOfCode,
                int otherCodes);
 
