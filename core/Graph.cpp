@@ -7,18 +7,17 @@
 #include "Console.h"
 #include "General.h"
 
-Graph::Graph(std::vector<Node*> nodes_, const std::vector<std::vector<int>>& adjacency_,
-             const std::vector<std::vector<int>>* bondStereo_, int numNodes_, int numEdges_)
+Graph::Graph(std::vector<Node*> nodes_, const BondMatrix& adjacency_, const BondMatrix* bondStereo_, int numNodes_,
+             int numEdges_)
     : bondStereo(bondStereo_), adjacency(adjacency_), nodes(std::move(nodes_)), numNodes(numNodes_),
       numEdges(numEdges_) {
   const auto n = static_cast<std::size_t>(numNodes);
-  if (numNodes < 0 || adjacency.size() != n || nodes.size() != n)
+  if (numNodes < 0 || adjacency.size() != n || (n > 0 && adjacency.columns() != n) || nodes.size() != n)
     fatal("Graph: " + std::to_string(numNodes) + " nodes need as many node records and a square adjacency matrix\n");
   neighbourStart_.assign(n + 1, 0);
   for (int v = 0; v < numNodes; ++v) {
-    if (adjacency[v].size() != n) fatal("Graph: adjacency row " + std::to_string(v) + " has the wrong length\n");
-    for (int k = 0; k < numNodes; ++k)
-      if (k != v && adjacency[v][k] > 0) neighbourList_.push_back(k);
+    for (const auto& [k, type] : adjacency.entries(v))
+      if (k != v && type > 0) neighbourList_.push_back(k);
     neighbourStart_[v + 1] = static_cast<int>(neighbourList_.size());
   }
   scratch_.assign(n + 1, 0);

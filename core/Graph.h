@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "BondMatrix.h"
+
 struct Node;
 
 class Graph {
@@ -16,7 +18,7 @@ class Graph {
   static constexpr int backEdgeMark = 10000;
   using NeighbourList = std::array<int, maxNeighbours>;
 
-  const std::vector<std::vector<int>>* bondStereo;  // the molecule's matrix; never read here
+  const BondMatrix* bondStereo;  // the molecule's matrix; never read here
   // Per root: the reachable nodes, farthest first (equal distances by decreasing index),
   // the root last, then -1. From orderGraph() to unloadGraph().
   std::vector<std::vector<int>> order;
@@ -27,7 +29,7 @@ class Graph {
   std::vector<int> numCycles;
   std::vector<std::vector<int>> backEdge;
   std::vector<std::vector<std::vector<int>>> cycles;
-  std::vector<std::vector<int>> adjacency;  // copy of the bond-type matrix; > 0 means bonded
+  BondMatrix adjacency;  // copy of the bond-type matrix; > 0 means bonded
   std::vector<Node*> nodes;                 // borrowed from the molecule
   int numNodes;
   int numEdges;
@@ -43,8 +45,8 @@ class Graph {
 
   // Copies `adjacency` (numNodes x numNodes); keeps the node pointers and the stereo
   // matrix pointer as given. Diagonal entries are never treated as bonds.
-  Graph(std::vector<Node*> nodes, const std::vector<std::vector<int>>& adjacency,
-        const std::vector<std::vector<int>>* bondStereo, int numNodes, int numEdges);
+  Graph(std::vector<Node*> nodes, const BondMatrix& adjacency, const BondMatrix* bondStereo, int numNodes,
+        int numEdges);
 
   // Builds order, numScc, sccSize, sccOrder and mainScc. Throws Fatal beyond
   // maxComponents components.

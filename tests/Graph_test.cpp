@@ -17,7 +17,7 @@ using Edges = std::vector<std::pair<int, int>>;
 // A graph of n nodes with the given bonds (all of type 1); it owns its node records.
 struct TestGraph {
   std::vector<Node> records;
-  std::vector<std::vector<int>> stereo;
+  BondMatrix stereo;
   std::unique_ptr<Graph> graph;
 
   TestGraph(int n, const Edges& edges, bool loadNeighbours = true) : records(static_cast<std::size_t>(n)) {
@@ -193,7 +193,7 @@ TEST(Graph, ComponentLimit) {
   std::vector<Node> records(2001);
   std::vector<Node*> pointers;
   for (Node& node : records) pointers.push_back(&node);
-  std::vector<std::vector<int>> stereo, adjacency(2001, std::vector<int>(2001, 0));
+  const BondMatrix stereo, adjacency(2001, 2001);
   const Graph unordered(pointers, adjacency, &stereo, 2001, 0);
   EXPECT_EQ(testSupport::fatalMessage([&] { unordered.checkComponents(); }),
             "Graph: more than 2000 connected components in a molecule of 2001 atoms\n");
@@ -225,7 +225,7 @@ TEST(Graph, UnloadThenRebuildGivesTheSameTables) {
 TEST(Graph, DiagonalIsNeverABond) {
   std::vector<Node> records(2);
   std::vector<Node*> pointers = {&records[0], &records[1]};
-  std::vector<std::vector<int>> stereo, adjacency = {{1, 1}, {1, 0}};
+  const BondMatrix stereo, adjacency(std::vector<std::vector<int>>{{1, 1}, {1, 0}});
   Graph g(pointers, adjacency, &stereo, 2, 1);
   g.orderGraph();
   g.loadNeighbours();
