@@ -106,8 +106,10 @@ class Molecule {
   // section headers, bad numbers and atom numbers outside 1..numAtoms throw Fatal.
   void getMol2Info(std::istream& in);
 
+ // "source: molecule i" (the record's file and position), for messages.
+  std::string where() const;
+
  private:
-  std::string where() const;  // "source: molecule i" for messages
   int index_;
   std::string source_;
 };

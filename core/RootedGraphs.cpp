@@ -22,7 +22,7 @@ struct KeyHash {
 }  // namespace
 
 RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
-                           const std::vector<int>& attributeOfCode, int otherCodes) {
+                           const std::vector<int>& attributeOfCode, int otherCodes, int cellLimit) {
   rootBase_.assign(1, 0);
   cellBase_.assign(1, 0);
   childBase_.assign(1, 0);
@@ -65,6 +65,12 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
           continue;
         }
         const int cell = static_cast<int>(attribute_.size()) - firstCell;
+        // Chains and trees have a few cells per atom; large rings of varied atoms
+        // can approach one per (root, node) pair, the square of the atom count.
+        if (cell >= cellLimit)
+          fatal(molecule.where() + " (" + molecule.token.substr(0, 40) + ", " + std::to_string(N) +
+                " atoms): its orientations hold more than " + std::to_string(cellLimit) +
+                " distinct rooted sub-graphs, more than fit in 1 GB with this network\n");
         cellOfKey.emplace(key, cell);
         cellOfNode[v] = cell;
         attribute_.push_back(a);

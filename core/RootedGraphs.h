@@ -7,6 +7,7 @@
 // children first, so a pass in cell order sees every child before its parents.
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 class Molecule;
@@ -28,9 +29,10 @@ class RootedGraphs {
   // attributeOfCode[code]: vocabulary index of atom code `code`, -1 when the
   // element is not in the vocabulary; codes beyond the table use `otherCodes`.
   // Orients each molecule one root at a time (Graph::orient); the graph's own
-  // tables are neither built nor touched.
+  // tables are neither built nor touched. A molecule with more than cellLimit
+  // cells is refused (Fatal naming it) before its store grows past the limit.
   RootedGraphs(Molecule* const* molecules, int count, const std::vector<int>& attributeOfCode,
-               int otherCodes);
+               int otherCodes, int cellLimit = std::numeric_limits<int>::max());
 
   int size() const { return static_cast<int>(rootBase_.size()) - 1; }
   View molecule(int m) const;
