@@ -223,6 +223,8 @@ void Graph::orient(int root, Orientation& out) const {
   // Children as setNeighbours(root) finds them, with its neighbour limit.
   out.childStart.assign(n + 1, 0);
   out.childList.clear();
+  out.parentStart.assign(n + 1, 0);
+  out.parentList.clear();
   for (int v = 0; v < numNodes; ++v) {
     const int p = out.position[v];
     if (p >= 0) {
@@ -238,11 +240,13 @@ void Graph::orient(int root, Orientation& out) const {
           out.childList.push_back(k);
           ++nc;
         } else {
+          out.parentList.push_back(k);
           ++np;
         }
       }
     }
     out.childStart[v + 1] = static_cast<int>(out.childList.size());
+    out.parentStart[v + 1] = static_cast<int>(out.parentList.size());
   }
 }
 

@@ -87,6 +87,7 @@ class Graph {
     std::vector<int> order;       // the reachable nodes, farthest first, the root last
     std::vector<int> childStart;  // numNodes + 1 offsets into childList
     std::vector<int> childList;   // each node's children, ascending
+    std::vector<int> parentStart, parentList;  // the same for the parents
     std::vector<int> distance, position;  // per node: hops from the root, slot in order (-1 unreachable)
     int children(int v) const { return childStart[v + 1] - childStart[v]; }
   };

@@ -21,9 +21,14 @@ void removeWeightFile(const std::string& path) {
   if (error) fatal("CANNOT RUN " + path + "\n");
 }
 
-void updateAndReset(NNt& onn, NNt& mnn, double rate) {
-  onn.updateWeightsClipped(rate);
-  mnn.updateWeightsClipped(rate);
+void updateAndReset(NNt& onn, NNt& mnn, double rate, bool adam) {
+  if (adam) {
+    onn.updateWeightsAdam(rate);
+    mnn.updateWeightsAdam(rate);
+  } else {
+    onn.updateWeightsClipped(rate);
+    mnn.updateWeightsClipped(rate);
+  }
   onn.resetGradient();
   mnn.resetGradient();
 }
@@ -78,6 +83,7 @@ double Tarnel::trainStep(Molecule* molecule, double* onnAttributes) {
     const int m = fastPath->find(molecule);
     if (m >= 0) return fastPath->trainStep(*this, m, *molecule, onnAttributes);
   }
+  refuseReferencePath();
   Graph& graph = *molecule->graph;
   graph.orderGraph();
   graph.loadNeighbours();
@@ -132,9 +138,9 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
       const double y = trainStep(m, onnAttributes);
       predictions[p] = denormalize(y, bounds);
       targets[p] = m->rawTarget;
-      if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate);
+      if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate, options.adam != 0);
     }
-    updateAndReset(*ONN, *MNN, rate);
+    updateAndReset(*ONN, *MNN, rate, options.adam != 0);
 
     logError.open(filePath("logError"), std::ios::app);
     if (!logError.is_open()) fatal("CANNOT OPEN logError file\n");

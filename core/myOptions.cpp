@@ -51,9 +51,19 @@ myOptions::myOptions(std::istream& in) {
     else if (word == "epsilonMin") ok = readValue(in, epsilonMin, word);
     else if (word == "epsEpoch") ok = readValue(in, epsEpoch, word);
     else if (word == "properties") ok = readValue(in, properties, word);
+    else if (word == "childSums") ok = readValue(in, childSums, word);
+    else if (word == "atomInputs") ok = readValue(in, atomInputs, word);
+    else if (word == "parentBond") ok = readValue(in, parentBond, word);
+    else if (word == "adam") ok = readValue(in, adam, word);
+    else if (word == "linearOutput") ok = readValue(in, linearOutput, word);
     if (!ok) break;
   }
   if (classes == 0) fatal("Classes = 0 program will quit\n");
+}
+
+std::vector<myOptions::Extension> myOptions::extensions() const {
+  return {{"childSums", childSums}, {"atomInputs", atomInputs}, {"parentBond", parentBond},
+          {"adam", adam}, {"linearOutput", linearOutput}};
 }
 
 void myOptions::write() const {
@@ -72,8 +82,10 @@ void myOptions::write() const {
             << "folds " << folds << std::endl
             << "epsilonMin " << epsilonMin << std::endl
             << "epsEpoch " << epsEpoch << std::endl
-            << "properties " << properties << std::endl
-            << rule << std::endl;
+            << "properties " << properties << std::endl;
+  for (const auto& extension : extensions())
+    if (extension.value != 0) console() << extension.key << ' ' << extension.value << std::endl;
+  console() << rule << std::endl;
 }
 
 void myOptions::validate() const {
@@ -90,4 +102,6 @@ void myOptions::validate() const {
   if (!(epsilon > 0)) refuse("epsilon", epsilon, "more than 0");
   if (!(epsilonMin >= 0)) refuse("epsilonMin", epsilonMin, "0 or more");
   if (!(epsilonMin <= epsilon)) refuse("epsilonMin", epsilonMin, "at most epsilon");
+  for (const auto& extension : extensions())
+    if (extension.value != 0 && extension.value != 1) refuse(extension.key, extension.value, "0 or 1");
 }

@@ -166,6 +166,8 @@ TEST(Graph, OrientationOfOneRootEqualsTheTables) {
       for (int v = 0; v < g->numNodes; ++v) {
         ASSERT_EQ(V(o.childList.begin() + o.childStart[v], o.childList.begin() + o.childStart[v + 1]),
                   V(g->children[r][v].begin(), g->children[r][v].begin() + g->num_children[r][v]));
+        ASSERT_EQ(V(o.parentList.begin() + o.parentStart[v], o.parentList.begin() + o.parentStart[v + 1]),
+                  V(g->parents[r][v].begin(), g->parents[r][v].begin() + g->num_parents[r][v]));
         ++pairs;
       }
     }

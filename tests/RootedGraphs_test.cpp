@@ -79,8 +79,8 @@ TEST(RootedGraphs, CellLimitRefusesTheMoleculeByName) {
   std::vector<int> table(Molecule::numAtomCodes, 0);
   const int bicycleCells = RootedGraphs(all.data() + 1, 1, table, 0).molecule(0).numCells;
   ASSERT_GT(bicycleCells, 10);  // the chain has 10
-  EXPECT_EQ(RootedGraphs(all.data(), 2, table, 0, bicycleCells).maxCells(), bicycleCells);
-  EXPECT_EQ(testSupport::fatalMessage([&] { RootedGraphs(all.data(), 2, table, 0, bicycleCells - 1); }),
+  EXPECT_EQ(RootedGraphs(all.data(), 2, table, 0, RootedGraphs::Inputs{}, bicycleCells).maxCells(), bicycleCells);
+  EXPECT_EQ(testSupport::fatalMessage([&] { RootedGraphs(all.data(), 2, table, 0, RootedGraphs::Inputs{}, bicycleCells - 1); }),
             "test: molecule 1 (label, 10 atoms): its orientations hold more than " + std::to_string(bicycleCells - 1) +
                 " distinct rooted sub-graphs, more than fit in 1 GB with this network\n");
 }

@@ -115,3 +115,20 @@ TEST(myOptions, ValidateNamesTheKey) {
                        "nEpochs 1 batchBlocks 1 epsEpoch 1 properties 0 epsilon 0.01 epsilonMin 0.01")
                       .validate());
 }
+
+TEST(myOptions, ExtensionKeysAreReadEchoedWhenSetAndLimitedToOffAndOn) {
+  const myOptions o = read(kValid + "childSums 1 atomInputs 1 parentBond 0 adam 1 linearOutput 1\n");
+  EXPECT_EQ(o.childSums + o.atomInputs + o.adam + o.linearOutput, 4);
+  EXPECT_EQ(o.parentBond, 0);
+  EXPECT_TRUE(o.changesNodeInputs());
+  EXPECT_FALSE(read(kValid + "adam 1 linearOutput 1").changesNodeInputs());
+  testing::internal::CaptureStdout();
+  o.write();
+  const std::string echo = testing::internal::GetCapturedStdout();
+  EXPECT_NE(echo.find("properties 1\nchildSums 1\natomInputs 1\nadam 1\nlinearOutput 1\n/"), std::string::npos)
+      << echo;
+  EXPECT_NO_THROW(o.validate());
+  for (const char* key : {"childSums", "atomInputs", "parentBond", "adam", "linearOutput"})
+    EXPECT_EQ(fatalMessage([&] { read(kValid + key + " 2").validate(); }),
+              std::string("INVALID OPTION ") + key + " = 2 (expected 0 or 1)\n");
+}
