@@ -7,21 +7,6 @@
 #include "Molecule.h"
 #include "mainPredict.h"
 
-namespace {
-
-// A label is one word of the data set, but it may still hold a comma or a quote.
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-}  // namespace
-
 std::string parseOutputTable(int argc, char** argv) {
   std::string path;
   for (int i = 1; i < argc; ++i) {
@@ -39,7 +24,7 @@ void writePredictionTable(const std::string& path, const std::vector<Molecule*>&
   std::ostream& out = file.stream();
   out << "position,label,prediction,spread\n";
   for (size_t i = 0; i < molecules.size(); ++i) {
-    out << i << ',' << csvField(molecules[i]->token) << ',' << predictions[i] << ',';
+    out << i << ',' << csvQuoted(molecules[i]->token) << ',' << predictions[i] << ',';
     if (!std::isnan(spread[i])) out << spread[i];
     out << '\n';
   }
