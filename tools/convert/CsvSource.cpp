@@ -83,6 +83,7 @@ bool CsvSource::next(SourceRecord& record) {
     record.error = "empty SMILES";
     return true;
   }
+  record.smiles = smiles;
   record.mol = parseSmiles(smiles, log_, record.error);
   return true;
 }

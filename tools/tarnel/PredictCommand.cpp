@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "CliArgs.h"
-#include "Commands.h"
+#include "TarnelCommands.h"
 #include "General.h"
 #include "ModelManifest.h"
 #include "PredictFile.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "CliArgs.h"
-#include "Commands.h"
+#include "TarnelCommands.h"
 #include "General.h"
 #include "ProgressLine.h"
 #include "TrainingInput.h"

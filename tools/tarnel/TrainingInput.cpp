@@ -120,8 +120,9 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
   m.conversion.smilesColumn = csv ? o.smilesCol : "smiles";
   m.targetSource = csv ? o.targetCol : o.targetProp;
   TrainingTable table;
-  table.dataSetText = data.dataSet;
-  table.molecules = static_cast<int>(data.summary.converted);
+  table.records = data.records;
+  table.ids = data.ids;
+  table.smiles = data.smiles;
   table.read = data.summary.read;
   table.skipped = data.summary.skipped;
   return table;
