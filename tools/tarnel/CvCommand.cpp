@@ -134,13 +134,11 @@ int cvCommand(int argc, char** argv) {
   const std::string dir = args.text("output");
   const int folds = static_cast<int>(args.integer("folds", 10, 2, 100000));
 
+  refuseUsedDirectory(args, dir);
   Manifest description;
   description.commandLine = "tarnel " + commandLineText(argc, argv);
   const TrainingTable table = readTrainingInput(args, "cv", input, description);
   TrainSettings settings = trainingSettings(args);
-  std::error_code error;
-  if (fs::exists(dir, error) && !(fs::is_directory(dir, error) && fs::is_empty(dir, error)))
-    args.fail(dir + " already exists and is not an empty directory; choose another -o or remove it");
 
   Experiment e;
   e.dir = dir;

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -50,6 +51,13 @@ std::vector<CliOption> inputOptions() {
 std::vector<CliOption> trainingOptions() {
   return {{"models", 'M', true}, {"seed-base", 0, true}, {"options", 0, true}, {"validation", 0, true},
           {"seed", 0, true},     {"jobs", 'j', true},    {"verbose", 0, false}};
+}
+
+void refuseUsedDirectory(const CliArgs& args, const std::string& dir) {
+  std::error_code error;
+  if (std::filesystem::exists(dir, error) &&
+      !(std::filesystem::is_directory(dir, error) && std::filesystem::is_empty(dir, error)))
+    args.fail(dir + " already exists and is not an empty directory; choose another -o or remove it");
 }
 
 int availableThreads() {
