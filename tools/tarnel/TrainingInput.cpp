@@ -30,7 +30,8 @@ const char* const kInputOptionsHelp =
     "  --explicit-h         keep hydrogens as atoms (default: heavy atoms only)\n"
     "  --aromatic           aromatic bonds as their own type (default: Kekule form)\n"
     "  --standardize STEPS  RDKit standardisation first, a comma list of cleanup,\n"
-    "                       largest-fragment, neutralize (default: none)\n";
+    "                       largest-fragment, neutralize, canonical-order (atoms in\n"
+    "                       RDKit's canonical order; default: none)\n";
 
 const char* const kTrainingOptionsHelp =
     "Training:\n"
