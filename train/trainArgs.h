@@ -26,8 +26,9 @@ struct TrainArgs {
   std::string optionsPath() const;     // test/T/fold0/modelM/myOptions, always fold 0
 };
 
-// Parses the arguments (argv[0] included in the scan). Usage errors throw Fatal with
-// the usage text.
+// Parses the arguments (argv[0] included in the scan). Usage errors, among them an
+// argument that is neither a flag nor the value of the flag before it, throw Fatal
+// with the usage text.
 TrainArgs parseTrainArgs(int argc, const char* const* argv);
 
 // Leading decimal integer of a text, as C's atoi reads it (0 when there are no digits),

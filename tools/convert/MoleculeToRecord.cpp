@@ -107,6 +107,10 @@ bool parseStandardize(const std::string& text, StandardizeSteps& steps) {
 
 std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,
                              double& logP, Record& record) {
+  // Sanitising and drawing grow faster than the atoms: refuse what the reader would refuse anyway first.
+  if (mol.getNumAtoms() > static_cast<unsigned int>(Molecule::maxAtoms))
+    return std::to_string(mol.getNumAtoms()) + " atoms, more than the reader's limit of " +
+           std::to_string(Molecule::maxAtoms);
   try {
     RDKit::MolOps::sanitizeMol(mol);
   } catch (const std::exception& e) {

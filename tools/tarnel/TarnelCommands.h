@@ -6,3 +6,4 @@ int trainCommand(int argc, char** argv);
 int predictCommand(int argc, char** argv);
 int cvCommand(int argc, char** argv);
 int convertCommand(int argc, char** argv);
+int explainCommand(int argc, char** argv);

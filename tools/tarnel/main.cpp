@@ -18,6 +18,8 @@ const char* const kUsage = R"(usage: tarnel COMMAND [options]
                               predict new molecules (CSV, SD, SMILES or data set file)
   cv        DATA -o DIR       k-fold cross-validation of the same training, with a report
   convert   INPUT -o OUT.dat  convert a CSV or SD file into a data set file
+  explain   MODEL INPUT -o DIR
+                              per-atom contributions to the predictions, as CSV files and pictures
 
 `tarnel COMMAND --help` describes each command; `tarnel --version` prints the version.
 )";
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     if (command == "predict") return predictCommand(argc - 1, argv + 1);
     if (command == "cv") return cvCommand(argc - 1, argv + 1);
     if (command == "convert") return convertCommand(argc - 1, argv + 1);
+    if (command == "explain") return explainCommand(argc - 1, argv + 1);
     std::cerr << "tarnel: unknown command '" << command << "'\n" << kUsage;
     return 1;
   } catch (const Fatal& e) {
