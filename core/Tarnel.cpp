@@ -128,15 +128,17 @@ std::string Tarnel::unTranslateU(int code) {
 }
 
 int Tarnel::getMaxNumberOfChildren(Molecule* const* molecules, int count) {
+  // One root at a time: the per-root tables of loadNeighbours() take hundreds of
+  // bytes per (root, node) pair, gigabytes for a molecule of a few thousand atoms.
   int result = 0;
+  Graph::Orientation orientation;
   for (int m = 0; m < count; ++m) {
-    Graph& graph = *molecules[m]->graph;
-    graph.orderGraph();
-    graph.loadNeighbours();
+    const Graph& graph = *molecules[m]->graph;
+    graph.checkComponents();
     for (int r = 0; r < graph.numNodes; ++r) {
-      for (int v = 0; v < graph.numNodes; ++v) result = std::max(result, graph.num_children[r][v]);
+      graph.orient(r, orientation);
+      for (int v = 0; v < graph.numNodes; ++v) result = std::max(result, orientation.children(v));
     }
-    graph.unloadGraph();
   }
   return result;
 }

@@ -81,7 +81,7 @@ class Tarnel {
   void initNodeIO(Molecule* molecule, NodeIOTable& table);
   const double* compute(int v, NodeIORow& row, const ChildLists& childLists,
                         const std::vector<int>& childCounts, int c,
-                        const std::vector<std::vector<int>>& bondTypes);
+                        const BondMatrix& bondTypes);
   void forwardMNN(Molecule* molecule, NodeIOTable& table, double* sum);
   double forward(Molecule* molecule, const double* onnAttributes, double* descriptors);
   void computeBack(int v, NodeIORow& row, const double* delta, const ChildLists& childLists,
