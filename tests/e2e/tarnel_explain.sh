@@ -63,6 +63,13 @@ done
 cmp -s <(cut -d, -f1-8 out/predictions.csv) <(cut -d, -f1-8 run/predictions.csv) || fail "tarnelExplain differs"
 cmp -s out/contributions.csv run/contributions.csv || fail "tarnelExplain contributions differ"
 
+# A second run replaces its own files; a directory of other files is refused.
+"$T" explain model new.csv -o out --no-pictures 2> again.err || { cat again.err; fail "explain into its own directory"; }
+[ ! -e out/molecules ] || fail "the first run's pictures were left beside the second run's rows"
+mkdir other && touch other/notes.txt
+if "$T" explain model new.csv -o other 2> other.err; then fail "explained into a directory of other files"; fi
+grep -q 'holds other files' other.err || fail "refusal: $(cat other.err)"
+
 "$T" explain --help > help.out || fail "--help status"
 grep -q 'usage: tarnel explain MODEL INPUT -o DIR' help.out || fail "help text"
 if "$T" explain model new.csv -o x --labl u 2> bad.err; then fail "unknown option accepted"; fi

@@ -93,6 +93,15 @@ ExplainArgs parseExplainArgs(int argc, char** argv) {
 }
 
 ExplainSummary explainFile(const ExplainRequest& request) {
+  // Files of an earlier explanation are ours to replace; anything else in the
+  // directory is not.
+  std::error_code exists;
+  if (std::filesystem::is_directory(request.outDir, exists) && !std::filesystem::is_empty(request.outDir, exists) &&
+      !std::filesystem::exists(request.outDir + "/explain.log", exists))
+    fatal("the output directory " + request.outDir + " exists and holds other files; name a new or empty one\n");
+  // An earlier run's pictures would stand beside this run's rows.
+  if (std::filesystem::exists(request.outDir + "/explain.log", exists))
+    std::filesystem::remove_all(request.outDir + "/molecules", exists);
   const std::vector<InputMolecule> inputs = readSmilesInput(request.input, request.columns, request.record);
   std::vector<Molecule*> molecules;
   std::vector<std::size_t> where;
