@@ -42,8 +42,8 @@ std::string pictureCaption(const std::string& name, double prediction, double sp
 void writeExplanation(const std::string& outDir, const std::vector<InputMolecule>& inputs,
                       const std::vector<ExplainedMolecule>& explained, const ExplanationOptions& options) {
   std::error_code ec;
-  fs::create_directories(outDir + "/molecules", ec);
-  if (ec) fatal("cannot create " + outDir + "/molecules: " + ec.message() + "\n");
+  fs::create_directories(options.pictures ? outDir + "/molecules" : outDir, ec);
+  if (ec) fatal("cannot create the directories of " + outDir + ": " + ec.message() + "\n");
   std::ostringstream predictions, atoms;
   predictions << "row,label,smiles,prediction,spread,baseline,logp_term,status,picture\n";
   atoms << "row,atom,element,contribution,folds_onto\n";
