@@ -45,6 +45,7 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
     console() << '\n';
     ATOM_NUMBER = static_cast<int>(totalAtoms.size());
     writeMAX_CHILDREN(filePath("MAX_CHILDREN"));
+    writeExtensions(filePath("extensions"));
     console() << "MAX_CHILDREN=" << MAX_CHILDREN << '\n';
   } else {
     const std::vector<std::string> newAtoms = getAllAtoms(molecules, moleculeCount);
@@ -53,7 +54,9 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
     ATOM_NUMBER = static_cast<int>(totalAtoms.size());
     const int needed = getMaxNumberOfChildren(molecules, moleculeCount);
     readMAX_CHILDREN(filePath("MAX_CHILDREN"));
-    if (needed > MAX_CHILDREN) {
+    checkExtensions(filePath("extensions"), options_);
+    // Summed children have no slots to run out of.
+    if (needed > MAX_CHILDREN && options_.childSums == 0) {
       fatal("MAX_CHILDREN=" + std::to_string(MAX_CHILDREN) + "\nMAX_CHILDRENPredict=" +
             std::to_string(needed) + "\ntotalAtoms=" + std::to_string(totalAtoms.size()) +
             "\ntotalAtomsPredict=" + std::to_string(newAtoms.size()) + "\n");
