@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "FastEval.h"
 #include "FastPath.h"
 #include "General.h"
-#include "RootedGraphs.h"
 #include "Tarnel.h"
 
 namespace {
@@ -39,9 +37,8 @@ std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* c
                                                       int count, const std::vector<double>& bounds,
                                                       int nModels, int panels, double tolerance) {
   const std::vector<std::string> names = model.readModelNames(nModels);
-  const RootedGraphs graphs(molecules, count, FastPath::attributeTable(model),
-                            FastPath::otherCodesAttribute(model));
-  FastEval eval(*model.MNN, graphs.maxCells());
+  // The prediction's own evaluation, whatever inputs the model's options give its networks.
+  FastPath fast(model, {{molecules, count}});
   OutputSplitter splitter(*model.ONN, panels, tolerance);
   const int n = model.MNN->nOutputs;
   const bool withLogP = model.popertiesNum == 1;
@@ -56,17 +53,17 @@ std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* c
   for (const std::string& name : names) {
     model.read(model.filePath("ONN" + name), model.filePath("MNN" + name));
     for (int m = 0; m < count; ++m) {
-      const RootedGraphs::View g = graphs.molecule(m);
+      const int roots = fast.graphs().molecule(m).numRoots;
       double onnAttributes[1] = {molecules[m]->logP};
       if (withLogP) onnAttributes[0] = model.normalizeLogP(molecules[m]->logP, bounds);
-      const double y = eval.forward(*model.MNN, *model.ONN, g, onnAttributes, nullptr);
+      const double y = fast.forward(model, m, onnAttributes, nullptr);
       outputSums[m] += y;
-      states.resize(static_cast<std::size_t>(g.numRoots) * n);
-      for (int r = 0; r < g.numRoots; ++r) {
-        const double* s = eval.rootOutput(g, r);
+      states.resize(static_cast<std::size_t>(roots) * n);
+      for (int r = 0; r < roots; ++r) {
+        const double* s = fast.rootOutput(m, r);
         std::copy(s, s + n, states.begin() + static_cast<std::ptrdiff_t>(r) * n);
       }
-      splitter.split(*model.ONN, onnAttributes, baselineLogP, states.data(), g.numRoots, split);
+      splitter.split(*model.ONN, onnAttributes, baselineLogP, states.data(), roots, split);
       Contributions c;
       c.prediction = Tarnel::denormalize(y, bounds);
       c.baseline = Tarnel::denormalize(split.baseline, bounds);

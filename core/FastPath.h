@@ -25,6 +25,8 @@ class FastPath {
   // Position of the molecule in the store, -1 if it is not one of the lists.
   int find(const Molecule* molecule) const;
   double forward(Tarnel& model, int m, const double* onnAttributes, double* descriptors);
+  // Root r's output state of molecule m from the last forward of m.
+  const double* rootOutput(int m, int r) const { return eval_.rootOutput(graphs_.molecule(m), r); }
   double trainStep(Tarnel& model, int m, const Molecule& molecule, double* onnAttributes);
 
   const RootedGraphs& graphs() const { return graphs_; }

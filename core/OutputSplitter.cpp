@@ -78,7 +78,11 @@ double OutputSplitter::outputAt(const NNt& onn, const double* input) {
     hidden_[k] = std::tanh(z);
     net += upper.W[k] * hidden_[k];
   }
-  return std::tanh(net);
+  return linearOutput(onn) ? net : std::tanh(net);
+}
+
+bool OutputSplitter::linearOutput(const NNt& onn) {
+  return dynamic_cast<const Layer_tanh*>(onn.upper.get()) == nullptr;
 }
 
 void OutputSplitter::split(const NNt& onn, const double* attributes, const double* baselineAttributes,
@@ -114,6 +118,7 @@ void OutputSplitter::integrate(const NNt& onn, const double* baselineAttributes,
   const Layer& lower = *onn.lower;
   const Layer& upper = *onn.upper;
   const int H = lower.nUnits;
+  const bool linear = linearOutput(onn);
   for (int k = 0; k < H; ++k) {
     const double* row = lower.W.data() + static_cast<std::size_t>(k) * width;
     double start = lower.B[k], slope = 0.0;
@@ -129,8 +134,8 @@ void OutputSplitter::integrate(const NNt& onn, const double* baselineAttributes,
       hidden_[k] = std::tanh(start_[k] + nodes[q] * slope_[k]);
       net += upper.W[k] * hidden_[k];
     }
-    const double y = std::tanh(net);
-    const double outer = weights[q] * (1.0 - y * y);
+    const double y = linear ? net : std::tanh(net);
+    const double outer = linear ? weights[q] : weights[q] * (1.0 - y * y);
     for (int k = 0; k < H; ++k) unitIntegral_[k] += outer * upper.W[k] * (1.0 - hidden_[k] * hidden_[k]);
   }
   std::fill(integral_.begin(), integral_.end(), 0.0);

@@ -31,8 +31,9 @@ class OutputSplitter {
   // the first panel count is kept whatever the gap.
   static constexpr double kDefaultTolerance = 1e-13;
 
-  // Scratch for a network of onn's shape (a two-layer tanh network whose first
-  // inputs are attributeWidth attributes, then the descriptor).
+  // Scratch for a network of onn's shape (a two-layer network, tanh hidden
+  // units and a tanh or identity output, whose first inputs are attributeWidth
+  // attributes, then the descriptor).
   explicit OutputSplitter(const NNt& onn, int panels = kDefaultPanels, double tolerance = kDefaultTolerance);
 
   // attributes, baselineAttributes: onn.attributeWidth values each; rootStates:
@@ -44,6 +45,8 @@ class OutputSplitter {
   double outputAt(const NNt& onn, const double* input);
 
  private:
+  // An identity output unit (the linearOutput extension) instead of tanh.
+  static bool linearOutput(const NNt& onn);
   // The terms from the path integral with rule number `level` (panels_ << level).
   void integrate(const NNt& onn, const double* baselineAttributes, int numRoots, const double* rootStates,
                  std::size_t level, OutputSplit& out);

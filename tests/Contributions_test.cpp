@@ -43,13 +43,21 @@ std::vector<MoleculeSpec> molecules() {
 
 }  // namespace
 
+// The original model with and without logP, and every model extension at once.
+std::vector<myOptions> optionCases() {
+  myOptions extended = smallOptions(1, 4);
+  extended.childSums = extended.atomInputs = extended.parentBond = extended.linearOutput = 1;
+  return {smallOptions(0, 4), smallOptions(1, 4), extended};
+}
+
 TEST(Contributions, AddUpToTheEnsemblePredictionOfEveryModelAndTheirMean) {
-  for (int properties : {0, 1}) {
-    SCOPED_TRACE("properties " + std::to_string(properties));
+  for (const myOptions& options : optionCases()) {
+    const int properties = options.properties;
+    SCOPED_TRACE("properties " + std::to_string(properties) + ", extensions " + std::to_string(options.linearOutput));
     const auto data = loadDataSet(molecules());
     const std::vector<Molecule*> all = data->pointers();
     ScratchDir dir;
-    auto model = buildModel(*data, smallOptions(properties, 4), dir.path().string());
+    auto model = buildModel(*data, options, dir.path().string());
     writeKeptModels(*model, dir.path().string());
     model->predictionIndices.assign(all.size(), 0);
     std::vector<double> spread;

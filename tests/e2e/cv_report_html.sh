@@ -106,4 +106,14 @@ print(f"screenshot {width}x{height}: {inked} of {pixels} sampled pixels not whit
 sys.exit(0 if inked > 0.05 * pixels and len(colours) > 50 else 1)
 PYEOF
 cp shot.png "$BUILD_DIR/cv_report_html_screenshot.png"
+
+# tarnel cv writes the same page, its molecules drawn from its own fold models and named as the input names them.
+if [ -x "$BUILD_DIR/tarnel" ]; then
+  head -61 "$SOURCE_DIR/data/esol.csv" > esol60.csv
+  "$BUILD_DIR/tarnel" cv esol60.csv --target-col "measured log solubility in mols per litre" --id-col "Compound ID" \
+    --options small.options --models 2 -k 3 -j 2 $plots -o front > front.out 2> front.err || { cat front.err; fail "tarnel cv"; }
+  grep -q 'not drawn' front/report/report.html && fail "tarnel cv: $(grep -o 'not drawn[^<]*' front/report/report.html | head -1)"
+  [ "$(grep -o '<img src="data:' front/report/report.html | wc -l)" -eq "$want" ] || fail "tarnel cv page images"
+  grep -q '<td>Amigdalin</td>\|,Amigdalin,' front/report/report.html front/report/predictions.csv || fail "tarnel cv labels"
+fi
 echo "cv_report_html: ok (screenshot kept in $BUILD_DIR/cv_report_html_screenshot.png)"

@@ -54,26 +54,17 @@ Prepared prepare(const RDKit::ROMol& mol, const ContributionPicture& p) {
   out.mol = std::make_unique<RDKit::RWMol>(mol);
   std::vector<double> values = p.contributions;
   if (p.foldHydrogens) {
-    values = foldedOntoHeavyAtoms(mol, p.contributions);
-    // Remove the folded hydrogens from the highest index down, so the indices
-    // of the atoms that stay are known.
-    std::vector<double> kept;
-    std::vector<unsigned> removed;
-    for (const RDKit::Atom* atom : mol.atoms()) {
-      if (foldsOnto(mol, atom->getIdx()) != atom->getIdx())
-        removed.push_back(atom->getIdx());
-      else
-        kept.push_back(values[atom->getIdx()]);
+    const std::vector<double> folded = foldedOntoHeavyAtoms(mol, p.contributions);
+    // RDKit's own removal keeps the heavy atoms' hydrogen counts right; each
+    // atom carries its index through it.
+    for (RDKit::Atom* atom : out.mol->atoms()) atom->setProp<int>("tarnelAtom", static_cast<int>(atom->getIdx()));
+    try {
+      RDKit::MolOps::removeHs(*out.mol);
+      values.clear();
+      for (const RDKit::Atom* atom : out.mol->atoms()) values.push_back(folded[atom->getProp<int>("tarnelAtom")]);
+    } catch (const std::exception&) {
+      out.mol = std::make_unique<RDKit::RWMol>(mol);  // drawn with its hydrogens
     }
-    for (auto it = removed.rbegin(); it != removed.rend(); ++it) out.mol->removeAtom(*it);
-    if (!removed.empty()) {
-      try {
-        RDKit::MolOps::sanitizeMol(*out.mol);
-      } catch (const std::exception&) {
-        out.mol->updatePropertyCache(false);
-      }
-    }
-    values = kept;
   }
   out.contributions = values;
   return out;

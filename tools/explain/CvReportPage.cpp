@@ -8,9 +8,11 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "AtomicFile.h"
 #include "ContributionDrawing.h"
+#include "CsvReader.h"
 #include "Console.h"
 #include "DataSet.h"
 #include "ExplanationFiles.h"
@@ -47,14 +49,34 @@ std::unique_ptr<DataSet> readDataSet(const Experiment& e) {
   return std::make_unique<DataSet>(in, 1, path);
 }
 
+// The side file `tarnel cv` writes beside the data set: index,id,smiles per
+// molecule, as the input gave them. Empty when there is none.
+std::vector<std::pair<std::string, std::string>> sideFile(const Experiment& e) {
+  std::vector<std::pair<std::string, std::string>> molecules;
+  std::ifstream in(e.at("data/" + e.data + ".molecules.csv"), std::ios::binary);
+  if (!in) return molecules;
+  CsvReader reader(in, ',');
+  CsvRow row;
+  if (!reader.readRow(row) || row.fields.size() < 3 || row.fields[1] != "id" || row.fields[2] != "smiles") return {};
+  while (reader.readRow(row)) {
+    if (row.fields.size() < 3 || row.fields[0] != std::to_string(molecules.size())) return {};
+    molecules.emplace_back(row.fields[1], row.fields[2]);
+  }
+  return molecules;
+}
+
+// Label and SMILES as the input gave them when `tarnel cv` made the
+// experiment; else the record's name and RDKit's SMILES of the record.
 void describe(const Experiment& e, std::vector<PredictionRow>& rows) {
   try {
     const std::unique_ptr<DataSet> data = readDataSet(e);
+    const auto side = sideFile(e);
+    const bool useSide = static_cast<int>(side.size()) == data->numMolecules;
     for (PredictionRow& r : rows) {
       if (r.index < 0 || r.index >= data->numMolecules) continue;
       const Molecule& m = *data->molecules[r.index];
-      r.label = m.token;
-      r.smiles = recordSmiles(m);
+      r.label = useSide && !side[r.index].first.empty() ? side[r.index].first : m.token;
+      r.smiles = useSide ? side[r.index].second : recordSmiles(m);
     }
   } catch (const Fatal& f) {
     std::cerr << "tarnelCV report: labels and SMILES are left out: " << f.message();
@@ -78,8 +100,16 @@ void drawWorst(const HtmlReportInput& in, DataSet& data, std::vector<WorstRow>& 
   std::map<int, std::vector<std::size_t>> byFold;
   for (std::size_t i = 0; i < worst.size(); ++i) byFold[worst[i].row->fold].push_back(i);
   for (const auto& [fold, members] : byFold) {
+    // `tarnel cv` keeps each fold's model directory under models/; tarnelCV's
+    // runs keep their weights in the run layout.
+    const std::string foldModel = e.at("models/fold" + std::to_string(fold));
+    const bool frontDoor = std::ifstream(foldModel + "/manifest").good();
     std::vector<SeedModelPaths> seeds;
-    for (int m = 0; m < e.models; ++m) seeds.push_back({e.at(e.modelDir(0, m)), e.at(e.modelDir(fold, m))});
+    for (int m = 0; m < e.models; ++m) {
+      const std::string seed = foldModel + "/fold0/model" + std::to_string(m);
+      seeds.push_back(frontDoor ? SeedModelPaths{seed, seed}
+                                : SeedModelPaths{e.at(e.modelDir(0, m)), e.at(e.modelDir(fold, m))});
+    }
     std::vector<Molecule*> molecules;
     for (std::size_t i : members) molecules.push_back(data.molecules[worst[i].row->index].get());
     std::vector<ExplainedMolecule> explained;

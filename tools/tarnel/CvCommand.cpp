@@ -28,6 +28,7 @@
 #include "ListFile.h"
 #include "Predictor.h"
 #include "ProgressLine.h"
+#include "ReportExtras.h"
 #include "TrainingInput.h"
 #include "ValidationSplit.h"
 
@@ -234,6 +235,8 @@ int cvCommand(int argc, char** argv) {
   std::vector<std::string> words = {"report", "-C", dir, "-t", e.test, "--out", dir + "/report"};
   if (args.has("label")) words.insert(words.end(), {"--label", args.text("label")});
   if (args.has("no-plots")) words.push_back("--no-plots");
+  // The page with the worst molecules drawn, where this build can draw them.
+  if (reportExtras().html) words.push_back("--html");
   std::vector<char*> reportArgv;
   for (std::string& w : words) reportArgv.push_back(w.data());
   return reportCommand(static_cast<int>(reportArgv.size()), reportArgv.data());

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "Commands.h"
+#include "TarnelCommands.h"
 #include "General.h"
 
 #ifndef TARNEL_HAVE_EXPLAIN

@@ -90,8 +90,12 @@ TEST(ContributionDrawing, HydrogensFoldOntoTheirHeavyAtom) {
   ContributionPicture p;
   p.contributions = c;
   p.units = "u";
-  // Folded, the picture shows two atoms; kept, six (hydrogens drawn as "H").
+  // Folded, the picture is that of methanol drawn without hydrogens, coloured
+  // with the folded values; kept, the hydrogens are atoms of their own.
   const std::string folded_svg = drawContributionsSvg(*methanol, p);
+  ContributionPicture heavy = p;
+  heavy.contributions = {folded[0], folded[1]};
+  EXPECT_EQ(folded_svg, drawContributionsSvg(*mol("CO"), heavy));
   p.foldHydrogens = false;
   const std::string kept_svg = drawContributionsSvg(*methanol, p);
   EXPECT_LT(count(folded_svg, "class='atom-"), count(kept_svg, "class='atom-"));
