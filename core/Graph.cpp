@@ -7,6 +7,17 @@
 #include "Console.h"
 #include "General.h"
 
+namespace {
+
+// A node met with one neighbour more than a child list can hold.
+[[noreturn]] void refuseNeighbour(int v, int children, bool isChild) {
+  fatal("WARNING: NODE " + std::to_string(v) + " has " + std::to_string(Graph::maxNeighbours + 1) +
+        " neighbours (calculated so far), max allowed is " + std::to_string(Graph::maxNeighbours) + "\n" +
+        "num_children" + std::to_string(children + (isChild ? 1 : 0)) + "\n");
+}
+
+}  // namespace
+
 Graph::Graph(std::vector<Node*> nodes_, const BondMatrix& adjacency_, const BondMatrix* bondStereo_, int numNodes_,
              int numEdges_)
     : bondStereo(bondStereo_), adjacency(adjacency_), nodes(std::move(nodes_)), numNodes(numNodes_),
@@ -149,10 +160,7 @@ void Graph::setNeighbours(int root) {
     for (int e = neighbourStart_[v]; e < neighbourStart_[v + 1]; ++e) {
       const int k = neighbourList_[e];
       const bool isChild = position[k] < p;  // earlier in the order = farther from the root
-      if (nc + np == maxNeighbours)
-        fatal("WARNING: NODE " + std::to_string(v) + " has " + std::to_string(nc + np + 1) +
-              " neighbours (calculated so far), max allowed is " + std::to_string(maxNeighbours) + "\n" +
-              "num_children" + std::to_string(nc + (isChild ? 1 : 0)) + "\n");
+      if (nc + np == maxNeighbours) refuseNeighbour(v, nc, isChild);
       if (isChild) childList[nc++] = k;
       else parentList[np++] = k;
     }
@@ -232,10 +240,7 @@ void Graph::orient(int root, Orientation& out) const {
       for (int e = neighbourStart_[v]; e < neighbourStart_[v + 1]; ++e) {
         const int k = neighbourList_[e];
         const bool isChild = out.position[k] < p;
-        if (nc + np == maxNeighbours)
-          fatal("WARNING: NODE " + std::to_string(v) + " has " + std::to_string(nc + np + 1) +
-                " neighbours (calculated so far), max allowed is " + std::to_string(maxNeighbours) + "\n" +
-                "num_children" + std::to_string(nc + (isChild ? 1 : 0)) + "\n");
+        if (nc + np == maxNeighbours) refuseNeighbour(v, nc, isChild);
         if (isChild) {
           out.childList.push_back(k);
           ++nc;

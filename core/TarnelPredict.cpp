@@ -1,6 +1,7 @@
 // Ensemble predictions: test set of the training program, new molecules of the
 // prediction program, and the descriptor dump.
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "AtomicFile.h"
@@ -56,6 +57,12 @@ void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& 
   for (int j = 0; j < T; ++j) {
     for (const std::string& name : names) console() << filePath("ONN" + name) << '\n';
   }
+  // A prediction that is not a number is the error of that molecule: neither
+  // logTP nor flag is written.
+  for (int j = 0; j < T; ++j)
+    if (!std::isfinite(denormalize(sums[j] / M, bounds)))
+      fatal("TEST MOLECULE " + std::to_string(testIndices[j]) + " (" + testMolecules[j]->token.substr(0, 40) +
+            "): the prediction is not a finite number\n");
   console() << "Writing logTP\n";
   for (int j = 0; j < T; ++j) {
     const double prediction = denormalize(sums[j] / M, bounds);

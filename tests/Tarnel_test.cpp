@@ -352,6 +352,24 @@ TEST(TarnelPrediction, ModelsFileDecidesTheEnsemble) {
   EXPECT_EQ(fatalMessage([&] { model->read(d + "/ONNkeep", d + "/MNN" + best); }), "CANNOT OPEN MNN MODEL\n");
 }
 
+// A test prediction that is not a number (here: a target range too wide to
+// scale back) ends the run naming the molecule; neither logTP nor flag is written.
+TEST(TarnelPrediction, TestPredictionThatIsNotANumberIsRefused) {
+  ScratchDir dir;
+  const std::string d = dir.path().string();
+  auto data = loadDataSet(smallTrainingSet());
+  auto model = buildModel(*data, smallOptions(1), d);
+  std::vector<double> bounds = train(*model, *data);
+  std::vector<Molecule*> all = data->pointers();
+  model->testIndices = {0, 1};
+  bounds[0] = -1e308;
+  bounds[1] = 1e308;
+  EXPECT_EQ(fatalMessage([&] { model->predict(all.data(), bounds, 10); }),
+            "TEST MOLECULE 0 (label): the prediction is not a finite number\n");
+  EXPECT_FALSE(std::filesystem::exists(d + "/flag"));
+  EXPECT_EQ(readText(d + "/logTP"), "");
+}
+
 TEST(TarnelPrediction, DescriptorLinesHoldIndexDescriptorPredictionTarget) {
   ScratchDir dir;
   const std::string d = dir.path().string();

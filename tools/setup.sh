@@ -7,7 +7,7 @@ pkgs=(cmake g++ make libgtest-dev googletest
       gnuplot-nox
       slurm-wlm munge
       clang libclang-rt-14-dev
-      valgrind
+      valgrind time
       chromium)
 missing=()
 for p in "${pkgs[@]}"; do
