@@ -63,6 +63,16 @@ done
 cmp -s <(cut -d, -f1-8 out/predictions.csv) <(cut -d, -f1-8 run/predictions.csv) || fail "tarnelExplain differs"
 cmp -s out/contributions.csv run/contributions.csv || fail "tarnelExplain contributions differ"
 
+# Per seed: each seed's own split adds up to its own prediction, and the seeds' mean is the main column.
+"$T" explain model new.csv --id-col name -o seeds --per-seed --no-pictures 2> seeds.err || { cat seeds.err; fail "per seed"; }
+head -1 seeds/contributions.csv | grep -qx 'row,atom,element,contribution,folds_onto,seed0_contribution,seed1_contribution' ||
+  fail "per-seed header: $(head -1 seeds/contributions.csv)"
+awk -F, 'NR == FNR { if (FNR > 1) { a[$1] += $6; b[$1] += $7 }; next }
+  FNR > 1 && $8 == "ok" { for (k = 0; k < 2; ++k) { s = k ? b[$1] : a[$1]
+      gap = $(10 + k) - $(12 + k) - $(14 + k) - s; if (gap < 0) gap = -gap; if (gap > 1e-9) bad = 1 }
+    mean = ($10 + $11) / 2 - $4; if (mean < 0) mean = -mean; if (mean > 1e-12) bad = 1 }
+  END { exit bad }' seeds/contributions.csv seeds/predictions.csv || fail "per-seed contributions do not add up"
+
 # A second run replaces its own files; a directory of other files is refused.
 "$T" explain model new.csv -o out --no-pictures 2> again.err || { cat again.err; fail "explain into its own directory"; }
 [ ! -e out/molecules ] || fail "the first run's pictures were left beside the second run's rows"

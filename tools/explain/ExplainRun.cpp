@@ -18,6 +18,7 @@ const char* const kExplainUsage =
     "  --aromatic         convert with aromatic bonds, as the model was\n"
     "  --label TEXT       units of the predicted quantity, for the pictures\n"
     "  --no-pictures      CSV files only\n"
+    "  --per-seed         also one column per seed model\n"
     "  --keep-hydrogens   draw hydrogens as atoms instead of folding them onto their heavy atom\n";
 
 namespace {
@@ -79,6 +80,8 @@ ExplainArgs parseExplainArgs(int argc, char** argv) {
       r.record.explicitH = true;
     } else if (arg == "--aromatic") {
       r.record.aromatic = true;
+    } else if (arg == "--per-seed") {
+      r.files.perSeed = true;
     } else if (arg == "--no-pictures") {
       r.files.pictures = false;
     } else if (arg == "--keep-hydrogens") {

@@ -45,8 +45,19 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
   fs::create_directories(options.pictures ? outDir + "/molecules" : outDir, ec);
   if (ec) fatal("cannot create the directories of " + outDir + ": " + ec.message() + "\n");
   std::ostringstream predictions, atoms;
-  predictions << "row,label,smiles,prediction,spread,baseline,logp_term,status,picture\n";
-  atoms << "row,atom,element,contribution,folds_onto\n";
+  // Seed columns: as many as the first explained molecule has seed models (all have the same).
+  std::size_t seeds = 0;
+  if (options.perSeed)
+    for (std::size_t i = 0; i < inputs.size() && seeds == 0; ++i)
+      if (inputs[i].ok() && explained[i].ok()) seeds = explained[i].result.models.size();
+  const auto seedHeader = [seeds](const std::string& what) {
+    std::string header;
+    for (std::size_t k = 0; k < seeds; ++k) header += ",seed" + std::to_string(k) + what;
+    return header;
+  };
+  predictions << "row,label,smiles,prediction,spread,baseline,logp_term,status,picture" << seedHeader("_prediction")
+              << seedHeader("_baseline") << seedHeader("_logp_term") << '\n';
+  atoms << "row,atom,element,contribution,folds_onto" << seedHeader("_contribution") << '\n';
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const InputMolecule& in = inputs[i];
     const ExplainedMolecule& e = explained[i];
@@ -75,13 +86,19 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
     } else {
       predictions << ",,,";
     }
-    predictions << ',' << csvQuoted(status) << ',' << picture << '\n';
+    predictions << ',' << csvQuoted(status) << ',' << picture;
+    const std::vector<Contributions>* bySeed = ok ? &e.result.models : nullptr;
+    for (double Contributions::*field : {&Contributions::prediction, &Contributions::baseline, &Contributions::logP})
+      for (std::size_t k = 0; k < seeds; ++k) predictions << ',' << (bySeed ? csvNumber((*bySeed)[k].*field) : "");
+    predictions << '\n';
     if (!ok) continue;
     const RDKit::ROMol& mol = *in.drawn;
     for (std::size_t a = 0; a < e.result.mean.atoms.size(); ++a) {
       const unsigned onto = foldsOnto(mol, static_cast<unsigned>(a));
       atoms << in.row << ',' << a << ',' << Tarnel::unTranslateU(in.molecule->nodes[a]->atomCode) << ','
-            << csvNumber(e.result.mean.atoms[a]) << ',' << onto << '\n';
+            << csvNumber(e.result.mean.atoms[a]) << ',' << onto;
+      for (std::size_t k = 0; k < seeds; ++k) atoms << ',' << csvNumber(e.result.models[k].atoms[a]);
+      atoms << '\n';
     }
   }
   writeFile(outDir + "/predictions.csv", predictions.str());

@@ -15,6 +15,9 @@ struct ExplanationOptions {
   std::string units = "target units";  // of predictions and contributions
   bool pictures = true;
   bool foldHydrogens = true;  // in the pictures; the CSV lists every atom
+  // Also one column per seed model (seed0, seed1, ...): its prediction,
+  // baseline and logP term in predictions.csv, its contribution in contributions.csv.
+  bool perSeed = false;
 };
 
 // A number as the CSV files write it: shortest text that reads back exactly;

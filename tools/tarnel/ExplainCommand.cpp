@@ -37,6 +37,8 @@ const char* const kHelp =
     "  --logp-col NAME      CSV column of logP (default: the model's)\n"
     "  --label TEXT         units of the predicted quantity, for the pictures\n"
     "  --no-pictures        the CSV files only\n"
+    "  --per-seed           also one column per seed model (its prediction, baseline, logP term\n"
+    "                       and contributions; the mean over them is the main column)\n"
     "  --keep-hydrogens     draw hydrogens as atoms instead of folding them onto their heavy atom\n";
 
 }  // namespace
@@ -44,7 +46,8 @@ const char* const kHelp =
 int explainCommand(int argc, char** argv) {
   const CliArgs args("explain", argc, argv,
                      {{"output", 'o', true}, {"smiles-col", 0, true}, {"id-col", 0, true}, {"logp-col", 0, true},
-                      {"label", 0, true}, {"no-pictures", 0, false}, {"keep-hydrogens", 0, false}},
+                      {"label", 0, true}, {"no-pictures", 0, false}, {"keep-hydrogens", 0, false},
+                      {"per-seed", 0, false}},
                      2);
   if (args.help()) {
     std::cout << kHelp;
@@ -68,6 +71,7 @@ int explainCommand(int argc, char** argv) {
   r.files.units = args.text("label", r.files.units);
   r.files.pictures = !args.has("no-pictures");
   r.files.foldHydrogens = !args.has("keep-hydrogens");
+  r.files.perSeed = args.has("per-seed");
   const ExplainSummary s = explainFile(r);
   std::cerr << "tarnel explain: explained " << s.explained << " of " << s.rows << " molecules";
   if (s.explained < s.rows)
