@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "Commands.h"
+#include "TarnelCommands.h"
 #include "CvError.h"
 #include "General.h"
 #include "Version.h"
