@@ -8,7 +8,9 @@
 // Every sum adds the same non-zero terms in the same order as the dense per-visit
 // evaluation (bias, element weight, then the filled child slots in slot order), so
 // outputs are bit-identical to it; gradients are equal up to the order in which
-// the per-path contributions are added.
+// the per-path contributions are added. The extended inputs (several one-hot
+// attributes per cell, children summed per bond type) have passes of their own,
+// which the reference does not implement.
 
 #include <cstddef>
 #include <vector>

@@ -1,8 +1,9 @@
 #pragma once
 // Every molecule's orientation towards each of its atoms, kept for a whole run in
 // a few flat arrays. A molecule's "cells" are its distinct rooted sub-graphs: the
-// sub-graph below node v under root r is determined by v's element and by its
-// ordered child list (each child's cell and bond type), so (root, node) pairs
+// sub-graph below node v under root r is determined by v's attributes (its
+// element, and with the extended inputs its atom inputs and the bond to its
+// parent) and by its ordered child list (each child's cell and bond type), so (root, node) pairs
 // that agree on these are one cell and are evaluated once. Cells are numbered
 // children first, so a pass in cell order sees every child before its parents.
 
