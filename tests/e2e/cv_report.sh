@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # tarnelCV report on a hand-made experiment of 2 folds x 2 models whose
 # errors are known: per model, per fold and pooled RMSE, AAE and r2, the
-# ensemble (mean over models) and its spread, the CSVs, the plots, and the
-# refusal of incomplete or inconsistent results.
+# ensemble (mean over models) and its spread, the CSVs, the plots (whatever
+# the label and paths hold), and the refusal of incomplete or inconsistent
+# results.
 source "$(dirname "$0")/cv/common.bash"
 mkdir -p test/h/fold0/model0 test/h/fold0/model1 test/h/fold1/model0 test/h/fold1/model1
 printf 'data set.dat\nfolds 2\nmodels 2\nmolecules 6\nseed 1\nvalidation 0.1\n' > test/h/experiment
+write_data set.dat 3 2 0 4 0 1
 printf '2\n5\n1\n' > test/h/fold0/test     # list order, not index order, is logTP's order
 printf '2\n0\n3\n' > test/h/fold1/test
 # Measured: molecule 5 -> 1, 1 -> 2, 0 -> 3, 3 -> 4. Model 0 errs by +1
@@ -72,7 +74,7 @@ expect_status 1 "$CV" report -t h --no-plots
 expect_output "has 3 predictions for a test list of 2 molecules"
 printf '6\t3\n1\t4.5\n' > test/h/fold1/model1/logTP
 expect_status 1 "$CV" report -t h --no-plots
-expect_output "differs from model 0's 4"
+expect_output "test/h/fold1/model1/logTP line 2: target 4.5 is not molecule 3's 4 in ./data/set.dat"
 printf '6\t3\n1 x\n' > test/h/fold1/model1/logTP
 expect_status 1 "$CV" report -t h --no-plots
 expect_output "expected a number, got 'x'"
@@ -80,4 +82,33 @@ cp keep test/h/fold1/model1/logTP
 rm test/h/fold1/model0/flag
 expect_status 1 "$CV" report -t h --no-plots
 expect_output "1 of 4 runs have not finished (no flag file): fold 1 model 0"
+
+# One model per fold: no spread; measured values at the data set's precision,
+# not logTP's six digits.
+mkdir -p test/one/fold0/model0 test/one/fold1/model0
+printf 'data big.dat\nfolds 2\nmodels 1\nmolecules 2\nseed 1\nvalidation 0.1\n' > test/one/experiment
+write_data big.dat 1233797.89 -0.000123456789
+printf '1\n0\n' > test/one/fold0/test
+printf '1\n1\n' > test/one/fold1/test
+printf '1233000\t1.2338e+06\n' > test/one/fold0/model0/logTP
+printf '0\t-0.000123457\n' > test/one/fold1/model0/logTP
+printf DONE | tee test/one/fold0/model0/flag > test/one/fold1/model0/flag
+expect_status 0 "$CV" report -t one --no-plots
+printf 'index,fold,measured,predicted,spread\n0,0,1233797.89,1233000,\n1,1,-0.000123456789,0,\n' > want.csv
+diff want.csv test/one/report/predictions.csv || fail "one-model predictions.csv differs"
+
+# User text reaches gnuplot as data: backquotes, quotes, dollars, '@' macros
+# and line breaks in the label and in the paths run nothing.
+if command -v gnuplot >/dev/null; then
+  odd='e`touch PWNED_DIR`$x'
+  printf DONE > test/h/fold1/model0/flag
+  mkdir -p "$odd" && cp -r data test "$odd"/
+  label=$(printf 'log S `touch PWNED_LABEL` "q" \x27s\x27 $HOME @x\nsecond line')
+  expect_status 0 "$CV" report -C "$odd" -t h --label "$label"
+  expect_status 0 "$CV" report -C "$odd" -t h --out '|touch PWNED_PIPE' --label "$label"
+  for p in PWNED_DIR PWNED_LABEL PWNED_PIPE; do
+    [ -e "$p" ] || [ -e "$odd/$p" ] || [ -e "$odd/test/h/report/$p" ] && fail "gnuplot ran a command from user text ($p)"
+  done
+  [ -s "$odd/test/h/report/parity.png" ] && [ -s "|touch PWNED_PIPE/learning_curves.png" ] || fail "plots with odd text not drawn"
+fi
 echo "cv_report: ok"

@@ -11,7 +11,9 @@
 #include "MoleculeToRecord.h"
 #include "NumberText.h"
 #include "RecordWriter.h"
+#include "SameFile.h"
 #include "SdSource.h"
+#include "OutputCheck.h"
 
 namespace {
 
@@ -39,38 +41,78 @@ std::unique_ptr<MoleculeSource> openSource(const ConvertOptions& o, std::istream
                                      o.delimiter);
 }
 
-// A failed run leaves no half-written data set behind.
-void writeFile(const std::string& path, const std::string& text) {
-  AtomicFile file(path, std::ios::out | std::ios::binary);
-  if (!file.isOpen()) fatal("tarnelConvert: cannot write " + path + "\n");
-  file.stream() << text;
-  file.commit();
+// An output over an input would destroy it, and two outputs in one file would
+// leave one of them; both are refused before anything is read or written.
+void checkOutputPaths(const ConvertOptions& o) {
+  const auto refuse = [](const std::string& what, const std::string& path, const std::string& other) {
+    fatal("tarnelConvert: " + what + " " + path + " is the same file as " + other + "\n");
+  };
+  if (sameFile(o.output, o.input)) refuse("-o", o.output, "the input " + o.input);
+  if (sameFile(o.index, o.input)) refuse("--index", o.index, "the input " + o.input);
+  if (sameFile(o.index, o.output)) refuse("--index", o.index, "the data set (-o) " + o.output);
+}
+
+// The data set and its row map describe each other: both are written in full
+// to temporary files before either is renamed into place, so a failure leaves
+// the old pair (or none) behind, never a new data set with an old map.
+void writePair(const std::string& dataPath, const std::string& dataText, const std::string& indexPath,
+               const std::string& indexText) {
+  AtomicFile data(dataPath, std::ios::out | std::ios::binary);
+  AtomicFile index(indexPath, std::ios::out | std::ios::binary);
+  for (AtomicFile* file : {&data, &index})
+    if (!file->isOpen()) fatal("tarnelConvert: cannot write " + file->path() + "\n");
+  data.stream() << dataText;
+  index.stream() << indexText;
+  for (AtomicFile* file : {&data, &index}) {
+    file->stream().flush();
+    if (!file->stream()) fatal("tarnelConvert: cannot write " + file->path() + "\n");
+  }
+  data.commit();
+  index.commit();
 }
 
 }  // namespace
 
-ConvertSummary convert(const ConvertOptions& o, std::ostream& report) {
+std::string convertRecord(const SourceRecord& s, const RecordSettings& settings, Record& record) {
+  std::string why = s.error;
+  double target = 0, logP = 0;
+  if (why.empty() && s.target && s.target->empty()) why = "no target value";
+  if (why.empty() && s.target && !parseNumber(*s.target, target))
+    why = "target \"" + *s.target + "\" is not a number";
+  if (why.empty() && s.logP && s.logP->empty()) why = "no logP value";
+  if (why.empty() && s.logP && !parseNumber(*s.logP, logP))
+    why = "logP \"" + *s.logP + "\" is not a number";
+  if (why.empty()) why = moleculeToRecord(*s.mol, settings, !s.logP, logP, record);
+  if (!why.empty()) return why;
+  record.name = recordName(s.id, s.row);
+  // A given number is written as the input wrote it (it passed the check
+  // above, and the reader takes any such text), so nothing is rounded.
+  record.target = s.target ? trimmed(*s.target) : "0";
+  if (s.logP) {
+    record.logP = trimmed(*s.logP);
+  } else {
+    std::ostringstream text;  // six significant digits, like every number the programs write
+    text << logP;
+    record.logP = text.str();
+  }
+  return "";
+}
+
+ConvertedData convertInMemory(const ConvertOptions& o, std::ostream& report) {
   std::ifstream in(o.input, std::ios::binary);
   if (!in) fatal("tarnelConvert: cannot open input file " + o.input + "\n");
   const std::unique_ptr<MoleculeSource> source = openSource(o, in);
   const bool hasIds = o.format == ConvertOptions::Format::sdf || !o.idCol.empty();
 
-  ConvertSummary summary;
+  ConvertedData data;
+  ConvertSummary& summary = data.summary;
   std::ostringstream records, index;
   SourceRecord sourceRecord;
   Record record;
   while (source->next(sourceRecord)) {
     ++summary.read;
     const SourceRecord& s = sourceRecord;
-    std::string why = s.error;
-    double target = 0, logP = 0;
-    if (why.empty() && s.target && s.target->empty()) why = "no target value";
-    if (why.empty() && s.target && !parseNumber(*s.target, target))
-      why = "target \"" + *s.target + "\" is not a number";
-    if (why.empty() && s.logP && s.logP->empty()) why = "no logP value";
-    if (why.empty() && s.logP && !parseNumber(*s.logP, logP))
-      why = "logP \"" + *s.logP + "\" is not a number";
-    if (why.empty()) why = moleculeToRecord(*s.mol, o.record, !s.logP, logP, record);
+    const std::string why = convertRecord(s, o.record, record);
     if (!why.empty()) {
       ++summary.skipped;
       report << "tarnelConvert: " << o.input << ": skipped row " << s.row << " (line " << s.line;
@@ -78,36 +120,35 @@ ConvertSummary convert(const ConvertOptions& o, std::ostream& report) {
       report << "): " << why << '\n';
       continue;
     }
-    record.name = recordName(s.id, s.row);
-    // A given number is written as the input wrote it (it passed the check
-    // above, and the reader takes any such text), so nothing is rounded.
-    record.target = s.target ? trimmed(*s.target) : "0";
-    if (s.logP) {
-      record.logP = trimmed(*s.logP);
-    } else {
-      std::ostringstream text;  // six significant digits, like every number the programs write
-      text << logP;
-      record.logP = text.str();
-    }
     writeRecord(records, record);
     index << summary.converted << '\t' << s.row;
     if (hasIds) index << '\t' << indexField(s.id);
     index << '\n';
+    data.rows.push_back(s.row);
+    data.ids.push_back(s.id);
     ++summary.converted;
   }
   if (in.bad()) fatal("tarnelConvert: error while reading " + o.input + "\n");
   report << "tarnelConvert: converted " << summary.converted << " of " << summary.read << " molecules from "
          << o.input << " (" << summary.skipped << " skipped)\n";
   if (summary.converted == 0) fatal("tarnelConvert: no molecule of " + o.input + " could be converted\n");
-  writeFile(o.output, std::to_string(summary.converted) + "\n" + records.str());
-  writeFile(o.index, index.str());
-  return summary;
+  data.dataSet = std::to_string(summary.converted) + "\n" + records.str();
+  data.index = index.str();
+  return data;
+}
+
+ConvertSummary convert(const ConvertOptions& o, std::ostream& report) {
+  checkOutputPaths(o);
+  const ConvertedData data = convertInMemory(o, report);
+  writePair(o.output, data.dataSet, o.index, data.index);
+  return data.summary;
 }
 
 int runConvert(int argc, char** argv) {
   const ConvertOptions options = parseConvertOptions(argc, argv);
   if (options.help) {
     std::cout << kConvertUsage;
+    checkStandardOutput();
     return 0;
   }
   convert(options, std::cerr);

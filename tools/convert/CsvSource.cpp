@@ -3,21 +3,67 @@
 #include <GraphMol/SmilesParse/SmilesParse.h>
 
 #include "General.h"
+#include "Molecule.h"
 #include "NumberText.h"
+#include "SmilesAtomCount.h"
 
 namespace {
 
 int findColumn(const std::vector<std::string>& header, const std::string& name,
                const std::string& path) {
   if (name.empty()) return -1;
-  for (std::size_t i = 0; i < header.size(); ++i)
-    if (trimmed(header[i]) == name) return static_cast<int>(i);
+  int found = -1;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (trimmed(header[i]) != name) continue;
+    // Either column could be the one meant: taking the first would be a guess.
+    if (found >= 0)
+      fatal(path + ": the header names column \"" + name + "\" twice (columns " + std::to_string(found + 1) +
+            " and " + std::to_string(i + 1) + ")\n");
+    found = static_cast<int>(i);
+  }
+  if (found >= 0) return found;
   std::string known;
   for (const std::string& h : header) known += (known.empty() ? "\"" : ", \"") + h + "\"";
   fatal(path + ": no column \"" + name + "\" in the header (columns: " + known + ")\n");
 }
 
+// Why a SMILES holding this character cannot be used as it stands: the
+// parser would stop there and read a smaller molecule.
+std::string badSmilesCharacter(const std::string& smiles) {
+  for (std::size_t i = 0; i < smiles.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(smiles[i]);
+    if (c > ' ' && c != 0x7f) continue;
+    const std::string what = c == ' ' ? "a blank" : c == '\t' ? "a tab" : c == 0 ? "a NUL character"
+                                                                              : "a control character";
+    std::string shown = smiles;
+    for (char& ch : shown)
+      if (static_cast<unsigned char>(ch) < ' ' || ch == '\x7f') ch = '?';
+    return "SMILES \"" + shown + "\" holds " + what + " at character " + std::to_string(i + 1);
+  }
+  return "";
+}
+
 }  // namespace
+
+std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
+  log.clear();
+  RDKit::SmilesParserParams params;
+  params.sanitize = false;
+  std::unique_ptr<RDKit::RWMol> mol;
+  try {
+    mol.reset(RDKit::SmilesToMol(smiles, params));
+  } catch (const std::exception& e) {
+    error = std::string("cannot parse SMILES \"") + smiles + "\": " + e.what();
+    return nullptr;
+  }
+  if (!mol) {
+    std::string why = log.firstMessage();
+    const std::string prefix = "SMILES Parse Error: ";
+    if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());
+    error = "cannot parse SMILES \"" + smiles + "\"" + (why.empty() ? "" : " (" + why + ")");
+  }
+  return mol;
+}
 
 CsvSource::CsvSource(std::istream& in, const std::string& path, const CsvColumns& columns,
                      char delimiter)
@@ -25,18 +71,21 @@ CsvSource::CsvSource(std::istream& in, const std::string& path, const CsvColumns
   CsvRow header;
   if (!reader_.readRow(header) || header.unterminated)
     fatal(path + ": no header row with column names\n");
+  header_ = header.fields;
   smilesColumn_ = findColumn(header.fields, columns.smiles, path);
   targetColumn_ = findColumn(header.fields, columns.target, path);
   logPColumn_ = findColumn(header.fields, columns.logP, path);
   idColumn_ = findColumn(header.fields, columns.id, path);
   for (int c : {smilesColumn_, targetColumn_, logPColumn_, idColumn_})
     if (c >= 0 && static_cast<std::size_t>(c) + 1 > fieldsNeeded_) fieldsNeeded_ = static_cast<std::size_t>(c) + 1;
+  headerFields_ = header.fields.size();
 }
 
 bool CsvSource::next(SourceRecord& record) {
   if (done_) return false;
   CsvRow row;
   if (!reader_.readRow(row)) return false;
+  fields_ = row.fields;
   record = SourceRecord();
   record.row = row_++;
   record.line = row.line;
@@ -54,6 +103,12 @@ bool CsvSource::next(SourceRecord& record) {
     return true;
   }
   if (idColumn_ >= 0) record.id = field(idColumn_);
+  if (row.fields.size() > headerFields_) {
+    // An unquoted delimiter inside a field (a decimal comma, say) shifts every later field.
+    record.error = "row has " + std::to_string(row.fields.size()) + " fields, the header " +
+                   std::to_string(headerFields_) + " (a delimiter inside an unquoted field?)";
+    return true;
+  }
   if (targetColumn_ >= 0) record.target = field(targetColumn_);
   if (logPColumn_ >= 0) record.logP = field(logPColumn_);
   const std::string smiles = field(smilesColumn_);
@@ -61,21 +116,14 @@ bool CsvSource::next(SourceRecord& record) {
     record.error = "empty SMILES";
     return true;
   }
-  log_.clear();
-  RDKit::SmilesParserParams params;
-  params.sanitize = false;  // sanitised later, where its failure gives a reason
-  try {
-    record.mol.reset(RDKit::SmilesToMol(smiles, params));
-  } catch (const std::exception& e) {
-    record.mol.reset();
-    record.error = std::string("cannot parse SMILES \"") + smiles + "\": " + e.what();
+  record.error = badSmilesCharacter(smiles);
+  if (!record.error.empty()) return true;
+  const long atoms = smilesHeavyAtomCount(smiles);
+  if (atoms > Molecule::maxAtoms) {
+    record.error = "at least " + std::to_string(atoms) + " atoms, more than the reader's limit of " +
+                   std::to_string(Molecule::maxAtoms);
     return true;
   }
-  if (!record.mol) {
-    std::string why = log_.firstMessage();
-    const std::string prefix = "SMILES Parse Error: ";
-    if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());
-    record.error = "cannot parse SMILES \"" + smiles + "\"" + (why.empty() ? "" : " (" + why + ")");
-  }
+  record.mol = parseSmiles(smiles, log_, record.error);
   return true;
 }

@@ -16,15 +16,24 @@ struct CsvColumns {
 
 class CsvSource : public MoleculeSource {
  public:
-  // Reads the header row; throws Fatal when a named column is not in it.
+  // Reads the header row; throws Fatal when a named column is not in it or
+  // is in it twice.
   CsvSource(std::istream& in, const std::string& path, const CsvColumns& columns, char delimiter);
   bool next(SourceRecord& record) override;
+  // The header's fields, and the fields of the row the last next() read.
+  const std::vector<std::string>& header() const { return header_; }
+  const std::vector<std::string>& fields() const { return fields_; }
 
  private:
   CsvReader reader_;
   RdkitLogCapture log_;
   int smilesColumn_ = -1, targetColumn_ = -1, logPColumn_ = -1, idColumn_ = -1;
-  std::size_t fieldsNeeded_ = 0;
+  std::size_t fieldsNeeded_ = 0, headerFields_ = 0;
   long row_ = 0;
   bool done_ = false;
+  std::vector<std::string> header_, fields_;
 };
+
+// Parses one SMILES without sanitising it (that comes later, where its failure
+// gives a reason). Null, with the reason in `error`, when it cannot be parsed.
+std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error);

@@ -7,7 +7,9 @@
 #include "Args.h"
 #include "Commands.h"
 #include "CvError.h"
+#include "DirectoryLock.h"
 #include "Experiment.h"
+#include "InputChecksums.h"
 #include "Plots.h"
 #include "Results.h"
 #include "Summary.h"
@@ -30,6 +32,8 @@ int reportCommand(int argc, char** argv) {
                   {{"dir", 'C', true}, {"test", 't', true}, {"out", 'o', true}, {"label", 0, true},
                    {"no-plots", 0, false}});
   const Experiment e = readExperiment(args.text("dir", "."), args.text("test", ""));
+  const DirectoryLock lock(e.at(e.testDir()));
+  verifyInputs(e);
   const std::string outDir = args.text("out", e.at(e.testDir() + "/report"));
   std::error_code ec;
   fs::create_directories(outDir, ec);
@@ -45,7 +49,8 @@ int reportCommand(int argc, char** argv) {
   if (args.has("no-plots")) return 0;
 
   PlotRequest request;
-  request.outDir = outDir;
+  request.outDir = fs::absolute(outDir, ec).lexically_normal().string();
+  if (ec) throw CvError("cannot resolve " + outDir + ": " + ec.message());
   request.label = args.text("label", "value");
   request.experiment = e.testDir() + ", " + std::to_string(e.folds) + "-fold CV x " + std::to_string(e.models) + " models";
   std::cout << "parity plot: " << drawParityPlot(request, s) << '\n' << std::flush;

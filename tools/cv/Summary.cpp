@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "NumberText.h"
@@ -27,6 +28,7 @@ Summary summarize(const std::vector<FoldResults>& folds) {
       for (std::size_t m = 0; m < models; ++m) byModel[m] = fold.predicted[m][i];
       double mean = 0, sd = 0;
       meanAndSpread(byModel, mean, sd);
+      if (models < 2) sd = std::numeric_limits<double>::quiet_NaN();  // one model has no spread
       ensemble[i] = mean;
       s.rows.push_back({fold.testIndices[i], static_cast<int>(f), fold.measured[i], mean, sd});
     }
@@ -114,6 +116,6 @@ std::string predictionsCsv(const Summary& s) {
   out << "index,fold,measured,predicted,spread\n";
   for (const PredictionRow& r : s.rows)
     out << r.index << ',' << r.fold << ',' << shortestText(r.measured) << ',' << shortestText(r.predicted) << ','
-        << shortestText(r.spread) << '\n';
+        << (std::isnan(r.spread) ? "" : shortestText(r.spread)) << '\n';
   return out.str();
 }

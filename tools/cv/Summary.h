@@ -11,7 +11,7 @@
 
 struct PredictionRow {
   int index, fold;
-  double measured, predicted, spread;  // predicted: mean over models; spread: their sample sd
+  double measured, predicted, spread;  // predicted: mean over models; spread: their sample sd (NaN for one model)
 };
 
 struct Summary {
@@ -28,5 +28,5 @@ Summary summarize(const std::vector<FoldResults>& folds);
 std::string summaryTable(const Experiment& e, const Summary& s);
 // scope,model,n,rmse,aae,r2 with scope foldF or pooled, model M or ensemble.
 std::string metricsCsv(const Summary& s);
-// index,fold,measured,predicted,spread
+// index,fold,measured,predicted,spread (spread empty with one model)
 std::string predictionsCsv(const Summary& s);

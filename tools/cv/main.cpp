@@ -5,6 +5,8 @@
 
 #include "Commands.h"
 #include "CvError.h"
+#include "General.h"
+#include "OutputCheck.h"
 
 namespace {
 
@@ -57,17 +59,41 @@ holding data/ and test/; default .).
 
 int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    (argc < 2 ? std::cerr : std::cout) << kUsage;
-    return argc < 2 ? 1 : 0;
+    if (argc < 2) {
+      std::cerr << kUsage;
+      return 1;
+    }
+    std::cout << kUsage;
+    try {
+      checkStandardOutput();
+    } catch (const Fatal& error) {
+      std::cerr << error.message();
+      return 1;
+    }
+    return 0;
   }
   const std::string command = argv[1];
   try {
-    if (command == "split") return splitCommand(argc - 1, argv + 1);
-    if (command == "run") return runCommand(argc - 1, argv + 1);
-    if (command == "slurm") return slurmCommand(argc - 1, argv + 1);
-    if (command == "report") return reportCommand(argc - 1, argv + 1);
-    if (command == "search") return searchCommand(argc - 1, argv + 1);
-    std::cerr << "tarnelCV: unknown command '" << command << "'\n" << kUsage;
+    int status = 1;
+    if (command == "split") {
+      status = splitCommand(argc - 1, argv + 1);
+    } else if (command == "run") {
+      status = runCommand(argc - 1, argv + 1);
+    } else if (command == "slurm") {
+      status = slurmCommand(argc - 1, argv + 1);
+    } else if (command == "report") {
+      status = reportCommand(argc - 1, argv + 1);
+    } else if (command == "search") {
+      status = searchCommand(argc - 1, argv + 1);
+    } else {
+      std::cerr << "tarnelCV: unknown command '" << command << "'\n" << kUsage;
+      return 1;
+    }
+    // The report's table and the paths written go to standard output.
+    checkStandardOutput();
+    return status;
+  } catch (const Fatal& error) {
+    std::cerr << error.message();
     return 1;
   } catch (const CvError& error) {
     std::cerr << "tarnelCV " << command << ": " << error.what() << '\n';
