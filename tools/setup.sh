@@ -7,7 +7,8 @@ pkgs=(cmake g++ make libgtest-dev googletest
       gnuplot-nox
       slurm-wlm munge
       clang libclang-rt-14-dev
-      valgrind)
+      valgrind
+      chromium)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -41,18 +41,24 @@ pooled 0 4 1 1 1
 pooled 1 4 2.23606797749979 2 -
 pooled ensemble 4 1.224744871391589 1 0.3
 ROWS
-cat > want.csv <<'CSV'
-index,fold,measured,predicted,spread
-0,1,3,5,1.4142135623730951
-1,0,2,2,1.4142135623730951
-3,1,4,3,2.8284271247461903
-5,0,1,2,0
+# Label and SMILES of each molecule (one carbon each) where the build draws molecules.
+named() { [ -x "$BUILD_DIR/tarnelExplain" ] && echo "mol$1,C" || echo ","; }
+cat > want.csv <<CSV
+index,fold,measured,predicted,spread,label,smiles
+0,1,3,5,1.4142135623730951,$(named 0)
+1,0,2,2,1.4142135623730951,$(named 1)
+3,1,4,3,2.8284271247461903,$(named 3)
+5,0,1,2,0,$(named 5)
 CSV
 diff want.csv test/h/report/predictions.csv || fail "predictions.csv differs"
 cp report.out last.out
 expect_output "ensemble                4  1.2247   1.0000   0.3000"
 expect_output "Average over models of the pooled RMSE: 1.6180 ± 0.8740 (1.0000 to 2.2361)"
-cmp -s test/h/report/summary.txt <(sed -n '1,/^Ensemble RMSE over folds/p' report.out) || fail "summary.txt differs from the printed table"
+# |errors| 2, 0, 1, 1 against spreads 1.41, 1.41, 2.83, 0.
+expect_output "|error| within 1 spread: 0.500"
+expect_output "|error| within 2 spreads: 0.750"
+expect_output "correlation of |error| and spread: 0.000"
+cmp -s test/h/report/summary.txt <(sed -n '/^Cross-validation/,/correlation of |error| and spread/p' report.out) || fail "summary.txt differs from the printed table"
 
 if command -v gnuplot >/dev/null; then
   for p in parity learning_curves; do
@@ -94,7 +100,8 @@ printf '1233000\t1.2338e+06\n' > test/one/fold0/model0/logTP
 printf '0\t-0.000123457\n' > test/one/fold1/model0/logTP
 printf DONE | tee test/one/fold0/model0/flag > test/one/fold1/model0/flag
 expect_status 0 "$CV" report -t one --no-plots
-printf 'index,fold,measured,predicted,spread\n0,0,1233797.89,1233000,\n1,1,-0.000123456789,0,\n' > want.csv
+printf 'index,fold,measured,predicted,spread,label,smiles\n0,0,1233797.89,1233000,,%s\n1,1,-0.000123456789,0,,%s\n' \
+  "$(named 0)" "$(named 1)" > want.csv
 diff want.csv test/one/report/predictions.csv || fail "one-model predictions.csv differs"
 
 # User text reaches gnuplot as data: backquotes, quotes, dollars, '@' macros

@@ -120,7 +120,11 @@ ConvertedData convertInMemory(const ConvertOptions& o, std::ostream& report) {
       report << "): " << why << '\n';
       continue;
     }
-    writeRecord(records, record);
+    std::ostringstream one;
+    writeRecord(one, record);
+    records << one.str();
+    data.records.push_back(one.str());
+    data.smiles.push_back(s.smiles);
     index << summary.converted << '\t' << s.row;
     if (hasIds) index << '\t' << indexField(s.id);
     index << '\n';

@@ -46,6 +46,14 @@ std::string badSmilesCharacter(const std::string& smiles) {
 }  // namespace
 
 std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
+  error = badSmilesCharacter(smiles);
+  if (!error.empty()) return nullptr;
+  const long atoms = smilesHeavyAtomCount(smiles);
+  if (atoms > Molecule::maxAtoms) {
+    error = "at least " + std::to_string(atoms) + " atoms, more than the reader's limit of " +
+            std::to_string(Molecule::maxAtoms);
+    return nullptr;
+  }
   log.clear();
   RDKit::SmilesParserParams params;
   params.sanitize = false;
@@ -116,14 +124,7 @@ bool CsvSource::next(SourceRecord& record) {
     record.error = "empty SMILES";
     return true;
   }
-  record.error = badSmilesCharacter(smiles);
-  if (!record.error.empty()) return true;
-  const long atoms = smilesHeavyAtomCount(smiles);
-  if (atoms > Molecule::maxAtoms) {
-    record.error = "at least " + std::to_string(atoms) + " atoms, more than the reader's limit of " +
-                   std::to_string(Molecule::maxAtoms);
-    return true;
-  }
+  record.smiles = smiles;
   record.mol = parseSmiles(smiles, log_, record.error);
   return true;
 }

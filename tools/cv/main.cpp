@@ -7,6 +7,9 @@
 #include "CvError.h"
 #include "General.h"
 #include "OutputCheck.h"
+#ifdef TARNEL_HAVE_EXPLAIN
+#include "CvReportPage.h"
+#endif
 
 namespace {
 
@@ -34,12 +37,16 @@ holding data/ and test/; default .).
          [--partition P] [--time LIMIT] [--max-running N]
          Writes test/T/slurm.sh, a SLURM array job with one task per fold and
          model; --submit hands it to sbatch (--wait: until it has finished).
-  report -t T [--out DIR] [--label TEXT] [--no-plots]
+  report -t T [--out DIR] [--label TEXT] [--no-plots] [--html]
          Reads every model's logTP and writes per-fold and pooled RMSE, AAE
-         and r2 for each model and for the mean over models, predictions.csv,
-         metrics.csv, and with gnuplot parity.png and learning_curves.png,
-         into DIR (default test/T/report). TEXT names the measured quantity
-         on the plots' axes.
+         and r2 for each model and for the mean over models, how well the
+         spread over models tells the error, predictions.csv (with each
+         molecule's label and SMILES), metrics.csv, and with gnuplot
+         parity.png and learning_curves.png, into DIR (default
+         test/T/report). TEXT names the measured quantity on the plots'
+         axes. --html also writes report.html: one self-contained page with
+         the tables, the plots and the 20 worst-predicted test molecules
+         drawn with their atoms coloured by contribution.
   search -t T --space FILE [--name NAME] [--options FILE] [--outer LIST]
          [--inner-folds K] [--inner-runs R] [--seeds S] [-j N] [--no-run]
          [--train-exe PATH] [--slurm [--submit] [--wait] [--partition P]
@@ -73,6 +80,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string command = argv[1];
+#ifdef TARNEL_HAVE_EXPLAIN
+  installReportExtras(chemistryReportExtras());
+#endif
   try {
     int status = 1;
     if (command == "split") {
