@@ -13,6 +13,7 @@ struct Field {
   const char* key;
   int ModelOptions::*integer;
   double ModelOptions::*real;
+  bool extension = false;  // a 0/1 switch, written only when on
 };
 
 // Member order of myOptions; exactly one pointer of each entry is set.
@@ -30,6 +31,11 @@ const Field kFields[] = {
     {"epsilonMin", nullptr, &ModelOptions::epsilonMin},
     {"epsEpoch", &ModelOptions::epsEpoch, nullptr},
     {"properties", &ModelOptions::properties, nullptr},
+    {"childSums", &ModelOptions::childSums, nullptr, true},
+    {"atomInputs", &ModelOptions::atomInputs, nullptr, true},
+    {"parentBond", &ModelOptions::parentBond, nullptr, true},
+    {"adam", &ModelOptions::adam, nullptr, true},
+    {"linearOutput", &ModelOptions::linearOutput, nullptr, true},
 };
 
 }  // namespace
@@ -102,11 +108,14 @@ void checkModelOptions(const ModelOptions& o, const std::string& source) {
   need(o.batchBlocks >= 1, "batchBlocks must be at least 1");
   need(o.epsEpoch >= 1, "epsEpoch must be at least 1");
   need(o.properties == 0 || o.properties == 1, "properties must be 0 or 1");
+  for (const Field& f : kFields)
+    if (f.extension) need(o.*(f.integer) == 0 || o.*(f.integer) == 1, std::string(f.key) + " must be 0 or 1");
 }
 
 std::string modelOptionsText(const ModelOptions& o) {
   std::ostringstream out;
   for (const Field& f : kFields) {
+    if (f.extension && o.*(f.integer) == 0) continue;
     out << f.key << ' ';
     if (f.integer != nullptr)
       out << o.*(f.integer);

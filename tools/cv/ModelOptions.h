@@ -1,5 +1,5 @@
 #pragma once
-// The thirteen options of one model as tarnelCV writes them into each
+// The options of one model as tarnelCV writes them into each
 // myOptions file.
 
 #include <istream>
@@ -22,6 +22,13 @@ struct ModelOptions {
   double epsilonMin = 0.003;
   int epsEpoch = 150;
   int properties = 1;
+  // Model extensions of the trainer, each 0 (off, the original model) or 1;
+  // written into myOptions only when on.
+  int childSums = 0;
+  int atomInputs = 0;
+  int parentBond = 0;
+  int adam = 0;
+  int linearOutput = 0;
 };
 
 // Overrides the fields named in an options file ("key value" words, the keys

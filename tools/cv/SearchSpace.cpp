@@ -1,5 +1,6 @@
 #include "SearchSpace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -16,10 +17,15 @@ constexpr double kMaxCandidates = 100000;
 
 std::string valueText(const std::string& key, double value) {
   if (isIntegerModelOption(key)) return std::to_string(std::llround(value));
-  // Three significant digits keep drawn values readable in tables and files.
+  // Three significant digits in plain decimals keep drawn values readable in tables and files.
   if (value == 0) return "0";
-  const double scale = std::pow(10.0, 2 - std::floor(std::log10(std::fabs(value))));
-  return shortestText(std::round(value * scale) / scale);
+  const int decimals = std::max(0, 2 - static_cast<int>(std::floor(std::log10(std::fabs(value)))));
+  std::string text = fixedText(value, decimals);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
 }
 
 std::vector<std::string> steppedList(const std::string& key, double low, double high, double step,

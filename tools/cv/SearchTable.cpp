@@ -1,6 +1,7 @@
 #include "SearchTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -35,7 +36,10 @@ std::vector<CandidateScore> scoreCandidates(const Experiment& search, int candid
 std::vector<CandidateScore> ranked(std::vector<CandidateScore> scores) {
   std::stable_sort(scores.begin(), scores.end(), [](const CandidateScore& a, const CandidateScore& b) {
     if (a.finished() != b.finished()) return a.finished();
-    return a.finished() && a.rmse < b.rmse;
+    if (!a.finished()) return false;
+    // A diverged candidate (NaN) ranks last instead of breaking the order.
+    if (std::isnan(a.rmse) != std::isnan(b.rmse)) return std::isnan(b.rmse);
+    return a.rmse < b.rmse;
   });
   return scores;
 }
