@@ -51,7 +51,7 @@ const char* const kHead =
     "  -o, --output DIR     the experiment directory to create (absent or empty)\n"
     "  -k, --folds K        folds (default 10)\n"
     "  --label TEXT         the measured quantity, for the plots' axes\n"
-    "  --no-plots           leave the plots out\n";
+    "  --no-plots           leave the plots out\n\n";
 
 void writeText(const std::string& path, const std::string& text) {
   AtomicFile out(path);
