@@ -55,9 +55,11 @@ for cmd in run report; do
 done
 kill -KILL $cv_pid
 wait $cv_pid 2>/dev/null || true
+# A dead trainer may stay a zombie until init reaps it: that counts as dead.
+alive() { [ -e "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
 for p in $(cat fake_pids); do
-  for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$p" 2>/dev/null && fail "trainer $p outlived the killed run"
+  for _ in $(seq 50); do alive "$p" || break; sleep 0.1; done
+  alive "$p" && fail "trainer $p outlived the killed run"
 done
 rm fake_sleep
 expect_status 0 "$CV" run -t g --train-exe "$FAKE"   # the lock went with the killed run

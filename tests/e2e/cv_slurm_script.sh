@@ -17,12 +17,17 @@ done
 grep -qF -- "'$FAKE' -d 'set.dat' -t 's' -f \"\$fold\" -m \"\$model\" -tsval" $script || fail "trainer command"
 grep -q 'flag' $script || fail "no skip of finished pairs"
 
-# Task 3 = fold 1, model 1; stale files in its directory are cleared first.
+# Task 3 = fold 1, model 1; stale files in its directory are cleared first,
+# links as links (a dangling one would be written through), the lock file kept.
 echo stale > test/s/fold1/model1/logTP
+ln -s "$WORK/outside.tmp" test/s/fold1/model1/models.tmp
+touch test/s/fold1/model1/lock
 ( cd / && SLURM_ARRAY_TASK_ID=3 bash "$WORK/$script" ) > task.out 2>&1 || { cat task.out; fail "task 3 failed"; }
 grep -q "fold 1 model 1 finished" task.out || fail "task 3 did not report"
 [ -e test/s/fold1/model1/flag ] || fail "task 3 did not train fold 1 model 1"
 grep -q stale test/s/fold1/model1/logTP && fail "stale logTP lines survived"
+[ -L test/s/fold1/model1/models.tmp ] && fail "a dangling link survived the task's clean-up"
+[ -e test/s/fold1/model1/lock ] || fail "the task's clean-up removed the trainer's lock file"
 ( cd "$WORK" && SLURM_ARRAY_TASK_ID=3 bash $script ) > task.out 2>&1
 grep -q "finished before; skipped" task.out || fail "a finished task was not skipped"
 # A failing task exits 1 and shows its log.
