@@ -62,6 +62,14 @@ paste -d, ours.csv batch.csv | awk -F, '
     if (sprintf("%.17g", mean) != sprintf("%.17g", $4)) { print "row " NR " mean " mean " vs " $4; bad = 1 } }
   END { exit bad }' || fail "numbers differ from tarnelPredict"
 
+# The same molecules from a SMILES file and from the converted data set file.
+printf 'CCO ethanol\nC1CC( broken\n' > new.smi
+"$T" predict "$m" new.smi -o smi.csv 2> /dev/null || fail "SMILES file"
+[ "$(sed -n 2p smi.csv)" = "CCO,ethanol,$(grep '^ethanol,' out.csv | cut -d, -f4-6)" ] || fail "SMILES file row"
+grep -q '^C1CC(,broken,,,"cannot parse SMILES' smi.csv || fail "SMILES file bad row"
+"$T" predict "$m" good.dat -o dat.csv 2> /dev/null || fail "data set file"
+[ "$(tail -n +2 dat.csv | cut -d, -f3)" = "$(cut -d, -f4 ours.csv)" ] || fail "data set file predictions"
+
 # Conversion flags that differ from the model's are refused; nothing is written.
 for flag in --aromatic --explicit-h "--standardize largest-fragment"; do
   # shellcheck disable=SC2086

@@ -23,6 +23,7 @@
 #include "DataSet.h"
 #include "Experiment.h"
 #include "FoldPlan.h"
+#include "InputChecksums.h"
 #include "General.h"
 #include "LineSink.h"
 #include "ListFile.h"
@@ -52,7 +53,9 @@ const char* const kHead =
     "  -o, --output DIR     the experiment directory to create (absent or empty)\n"
     "  -k, --folds K        folds (default 10)\n"
     "  --label TEXT         the measured quantity, for the plots' axes\n"
-    "  --no-plots           leave the plots out\n";
+    "  --no-plots           leave the plots out\n"
+    "  --html               the report also as one HTML page with the worst-predicted molecules\n"
+    "                       drawn (written anyway where this build can draw)\n\n";
 
 void writeText(const std::string& path, const std::string& text) {
   AtomicFile out(path);
@@ -121,7 +124,8 @@ std::vector<int> predictFold(const Experiment& e, int f, const std::string& mode
 }  // namespace
 
 int cvCommand(int argc, char** argv) {
-  std::vector<CliOption> known = {{"output", 'o', true}, {"folds", 'k', true}, {"label", 0, true}, {"no-plots", 0, false}};
+  std::vector<CliOption> known = {{"output", 'o', true}, {"folds", 'k', true}, {"label", 0, true},
+                                  {"no-plots", 0, false}, {"html", 0, false}};
   for (const CliOption& o : inputOptions()) known.push_back(o);
   for (const CliOption& o : trainingOptions()) known.push_back(o);
   const CliArgs args("cv", argc, argv, known, 1);
@@ -225,6 +229,7 @@ int cvCommand(int argc, char** argv) {
     }
   }
   try {
+    recordInputs(e);  // report refuses to read lists or data changed after this
     writeExperiment(e);
   } catch (const CvError& problem) {
     fatal(std::string(problem.what()) + "\n");
@@ -235,8 +240,9 @@ int cvCommand(int argc, char** argv) {
   std::vector<std::string> words = {"report", "-C", dir, "-t", e.test, "--out", dir + "/report"};
   if (args.has("label")) words.insert(words.end(), {"--label", args.text("label")});
   if (args.has("no-plots")) words.push_back("--no-plots");
-  // The page with the worst molecules drawn, where this build can draw them.
-  if (reportExtras().html) words.push_back("--html");
+  // The page with the worst molecules drawn, where this build can draw them (--html asks for it
+  // even where it cannot, so the report says why it is missing).
+  if (reportExtras().html || args.has("html")) words.push_back("--html");
   std::vector<char*> reportArgv;
   for (std::string& w : words) reportArgv.push_back(w.data());
   return reportCommand(static_cast<int>(reportArgv.size()), reportArgv.data());

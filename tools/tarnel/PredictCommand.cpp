@@ -1,5 +1,6 @@
 // tarnel predict: a model directory's predictions for a file of new molecules.
 
+#include <filesystem>
 #include <iostream>
 
 #include "CliArgs.h"
@@ -69,6 +70,9 @@ int predictCommand(int argc, char** argv) {
   request.input = args.positional()[1];
   request.output = args.text("output");
   refuseConflicts(args, loadManifest(request.modelDir), request.modelDir);
+  std::error_code error;
+  if (std::filesystem::equivalent(request.input, request.output, error))
+    args.fail("the output " + request.output + " is the input file; it would be overwritten");
   request.format = args.text("format");
   const std::string format = request.format.empty() ? formatOfPath(request.input) : request.format;
   for (const char* csvOnly : {"smiles-col", "delimiter"})

@@ -1,6 +1,7 @@
 #include "Predictor.h"
 
 #include <algorithm>
+#include <exception>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -11,7 +12,6 @@
 
 #include "Console.h"
 #include "CsvSource.h"
-#include "FastEval.h"
 #include "FastPath.h"
 #include "General.h"
 #include "Graph.h"
@@ -20,7 +20,6 @@
 #include "Molecule.h"
 #include "MoleculeRecords.h"
 #include "RdkitLog.h"
-#include "RootedGraphs.h"
 #include "Sha256.h"
 #include "Tarnel.h"
 #include "TextFiles.h"
@@ -58,8 +57,7 @@ struct Predictor::Impl {
   WeightTexts weights;
   std::vector<std::unique_ptr<NetworkSet>> sets;  // one per thread, made when first needed
   std::vector<int> vocabularyCodes;
-  std::vector<int> attributeOfCode;
-  int otherCodes = -1;
+  bool childSums = false;
   std::mutex running;  // one prediction at a time uses the sets
 
   std::unique_ptr<NetworkSet> load() const {
@@ -97,6 +95,8 @@ struct Predictor::Impl {
     }
     if (!missing.empty())
       return (reported.size() == 1 ? "element " : "elements ") + missing + " not in the model's vocabulary";
+    // Summed children have no slots to run out of.
+    if (childSums) return "";
     Molecule* one[1] = {&molecule};
     const int needed = Tarnel::getMaxNumberOfChildren(one, 1);
     if (needed > manifest.maxChildren)
@@ -121,13 +121,39 @@ struct Predictor::Impl {
       position.push_back(i);
     }
     if (accepted.empty()) return;
-    const RootedGraphs graphs(accepted.data(), static_cast<int>(accepted.size()), attributeOfCode, otherCodes);
-    FastEval eval(*set.epochs[0][0]->MNN, graphs.maxCells());
+    // The seed models share vocabulary, child slots and options, so one fast
+    // path (the orientations, and the evaluator's scratch) serves every network,
+    // as one Tarnel's fast path serves each weight pair tarnelPredict loads.
+    Tarnel& first = *set.epochs[0][0];
+    std::unique_ptr<FastPath> path;
+    try {
+      path = std::make_unique<FastPath>(first, std::initializer_list<MoleculeList>{
+                                                   {accepted.data(), static_cast<int>(accepted.size())}});
+    } catch (const Fatal&) {
+      // A molecule too large for the fast path: it gets the reason, the others go on.
+      std::vector<Molecule*> fitting;
+      std::vector<int> fittingPosition;
+      for (std::size_t j = 0; j < accepted.size(); ++j) {
+        try {
+          FastPath alone(first, {{&accepted[j], 1}});
+          fitting.push_back(accepted[j]);
+          fittingPosition.push_back(position[j]);
+        } catch (const Fatal& e) {
+          std::string why = e.message();
+          while (!why.empty() && why.back() == '\n') why.pop_back();
+          out[position[j]].status = why;
+        }
+      }
+      accepted.swap(fitting);
+      position.swap(fittingPosition);
+      if (accepted.empty()) return;
+      path = std::make_unique<FastPath>(first, std::initializer_list<MoleculeList>{
+                                                   {accepted.data(), static_cast<int>(accepted.size())}});
+    }
     const std::size_t seeds = set.epochs.size();
     const std::vector<double>& bounds = manifest.bounds;
     double onnAttributes[1] = {0.0};
     for (std::size_t j = 0; j < accepted.size(); ++j) {
-      const RootedGraphs::View view = graphs.molecule(static_cast<int>(j));
       MoleculePrediction& p = out[position[j]];
       p.perSeed.assign(seeds, 0.0);
       for (std::size_t k = 0; k < seeds; ++k) {
@@ -137,7 +163,7 @@ struct Predictor::Impl {
         for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
           onnAttributes[0] = accepted[j]->logP;
           if (model->popertiesNum == 1) onnAttributes[0] = model->normalizeLogP(accepted[j]->logP, bounds);
-          sum += eval.forward(*model->MNN, *model->ONN, view, onnAttributes, nullptr);
+          sum += path->forward(*model, static_cast<int>(j), onnAttributes, nullptr);
         }
         p.perSeed[k] = Tarnel::denormalize(sum / static_cast<double>(set.epochs[k].size()), bounds);
       }
@@ -176,8 +202,7 @@ Predictor::Predictor(const std::string& modelDir) : impl_(std::make_unique<Impl>
   d.sets.push_back(d.load());
   const Tarnel& first = *d.sets[0]->epochs[0][0];
   for (const std::string& symbol : first.totalAtoms) d.vocabularyCodes.push_back(Molecule::translateU(symbol));
-  d.attributeOfCode = FastPath::attributeTable(first);
-  d.otherCodes = FastPath::otherCodesAttribute(first);
+  d.childSums = first.options.childSums != 0;
 }
 
 Predictor::~Predictor() {
@@ -199,14 +224,22 @@ void Predictor::predictMolecules(Molecule* const* molecules, int count, int thre
   // Small blocks handed out as threads come free: molecules differ in cost.
   static constexpr int kBlock = 16;
   std::atomic<int> next{0};
-  const auto worker = [&d, molecules, out, count, &next](int t) {
-    for (int begin = next.fetch_add(kBlock); begin < count; begin = next.fetch_add(kBlock))
-      d.predictBlock(*d.sets[t], molecules + begin, std::min(kBlock, count - begin), out + begin);
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(used));
+  const auto worker = [&d, molecules, out, count, &next, &failed](int t) {
+    try {
+      for (int begin = next.fetch_add(kBlock); begin < count; begin = next.fetch_add(kBlock))
+        d.predictBlock(*d.sets[t], molecules + begin, std::min(kBlock, count - begin), out + begin);
+    } catch (...) {
+      failed[t] = std::current_exception();
+      next = count;  // the others stop too
+    }
   };
   std::vector<std::thread> pool;
   for (int t = 1; t < used; ++t) pool.emplace_back(worker, t);
   worker(0);
   for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
 }
 
 std::vector<MoleculePrediction> Predictor::predictSmiles(const std::vector<std::string>& smiles,

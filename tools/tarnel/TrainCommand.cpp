@@ -24,7 +24,7 @@ const char* const kHead =
     "molecules (--validation) chooses each model's ten kept epochs; the rest train.\n"
     "Rows that cannot be converted are skipped and reported.\n"
     "\n"
-    "  -o, --output MODEL   the model directory to create (absent or empty)\n";
+    "  -o, --output MODEL   the model directory to create (absent or empty)\n\n";
 
 }  // namespace
 

@@ -162,7 +162,7 @@ TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std:
 }
 
 ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& settings, Manifest m, std::string dir)
-    : table_(table), settings_(settings), manifest_(std::move(m)), dir_(std::move(dir)) {
+    : settings_(settings), manifest_(std::move(m)), dir_(std::move(dir)) {
   if (settings.models < 1) fatal("at least one model must be trained\n");
   try {
     checkModelOptions(settings.options, "options");
@@ -231,8 +231,11 @@ Manifest ModelTraining::finish() {
     m.models[k].keptEpochs.clear();
     for (const std::string& epoch : wordsOf(readWholeFile(dir_ + "/" + seedModelPath(k) + "/models")))
       m.models[k].keptEpochs.push_back(std::stoi(epoch));
-    for (const std::string& file : seedModelFiles(k, m.models[k]))
-      m.files.emplace_back(file, sha256File(dir_ + "/" + file));
+    std::vector<std::string> files = seedModelFiles(k, m.models[k]);
+    // Written by the trainer only for models with extensions; it tells prediction which.
+    const std::string extensions = seedModelPath(k) + "/extensions";
+    if (fs::exists(dir_ + "/" + extensions)) files.push_back(extensions);
+    for (const std::string& file : files) m.files.emplace_back(file, sha256File(dir_ + "/" + file));
   }
   saveManifest(dir_, m);
   openModelDirectory(dir_);  // what was written reads back as a model

@@ -55,7 +55,6 @@ class ModelTraining {
   const std::string& directory() const { return dir_; }
 
  private:
-  const TrainingTable& table_;
   TrainSettings settings_;
   Manifest manifest_;
   std::string dir_, dataSet_;

@@ -1,0 +1,53 @@
+#include "TrainModels.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ConvertOptions.h"
+#include "Converter.h"
+#include "trainedModel.h"
+
+using namespace trainedModel;
+
+TEST(TrainingTable, SmilesListsConvertAsTheirCsvDoes) {
+  const std::vector<std::string> smiles = {"CCO", "c1ccccc1O", "C1CC(", "CC(=O)[O-].[Na+]", "ClCCl"};
+  const std::vector<double> targets = {0.5, -1.25, 3, -2.5, -0.75};
+  std::vector<std::string> skipped;
+  const TrainingTable table = tableFromSmiles(smiles, targets, {}, RecordSettings(), &skipped);
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0].rfind("2: cannot parse SMILES", 0), 0u) << skipped[0];
+
+  const Scratch scratch;
+  std::string csv = "smiles,y\n";
+  for (std::size_t i = 0; i < smiles.size(); ++i) csv += smiles[i] + "," + shortestDecimal(targets[i]) + "\n";
+  writeText(scratch.path("t.csv"), csv);
+  ConvertOptions options;
+  options.input = scratch.path("t.csv");
+  options.targetCol = "y";
+  std::ostringstream report;
+  const ConvertedData data = convertInMemory(options, report);
+  EXPECT_EQ(table.dataSetText(), data.dataSet);
+  EXPECT_EQ(table.read, 5);
+  EXPECT_EQ(table.skipped, 1);
+  EXPECT_EQ(table.smiles[3], "ClCCl");
+}
+
+TEST(TrainingTable, DataSetFileRecordsReadBackAndSubset) {
+  const std::string path = std::string(TARNEL_SOURCE_DIR) + "/data/esol.dat";
+  const TrainingTable table = readDataSetTable(path);
+  ASSERT_EQ(table.molecules(), 1128);
+  EXPECT_EQ(table.ids[5], "mol5");
+  const TrainingTable part = table.subset({7, 2});
+  ASSERT_EQ(part.molecules(), 2);
+  EXPECT_EQ(part.records[0], table.records[7]);
+  EXPECT_EQ(part.ids[1], "mol2");
+  // The records are the file's own text, so the whole reads back as the file.
+  std::istringstream again(table.dataSetText()), file(readText(path));
+  std::string a, b;
+  while (file >> b) {
+    ASSERT_TRUE(again >> a);
+    ASSERT_EQ(a, b);
+  }
+  EXPECT_FALSE(again >> a);
+}
