@@ -1,9 +1,226 @@
 // The extension tarnel._tarnel: a thin binding over the front door's library.
+// Model logic stays in C++; this file only moves values across and releases
+// the interpreter lock while the library trains or predicts.
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "CvError.h"
+#include "General.h"
+#include "ModelManifest.h"
+#include "ModelOptions.h"
+#include "Predictor.h"
+#include "Sha256.h"
+#include "SmilesTable.h"
+#include "TrainModels.h"
+#include "Version.h"
+#include "myOptions.h"
 
 namespace py = pybind11;
 
+namespace {
+
+// Library messages end with a line end; Python's do not.
+std::string oneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// The options the trainer itself accepts: tarnelCV's checks, then the trainer's
+// own reader and range checks on the text it would read.
+void checkOptions(const ModelOptions& options) {
+  checkModelOptions(options, "TarnelRegressor");
+  std::istringstream text(modelOptionsText(options));
+  myOptions(text).validate();
+}
+
+py::dict manifestDict(const Manifest& m) {
+  py::dict d;
+  d["format_version"] = m.formatVersion;
+  d["program_version"] = m.programVersion;
+  d["command_line"] = m.commandLine;
+  d["input"] = m.input;
+  d["input_sha256"] = m.inputSha256;
+  d["input_format"] = m.conversion.inputFormat;
+  d["explicit_h"] = m.conversion.record.explicitH;
+  d["aromatic"] = m.conversion.record.aromatic;
+  d["standardize"] = standardizeText(m.conversion.record.standardize);
+  d["logp_source"] = m.conversion.logPSource;
+  d["smiles_column"] = m.conversion.smilesColumn;
+  d["target_source"] = m.targetSource;
+  d["molecules_read"] = m.moleculesRead;
+  d["molecules_skipped"] = m.moleculesSkipped;
+  d["training_molecules"] = m.trainingMolecules;
+  d["validation_molecules"] = m.validationMolecules;
+  d["validation_share"] = m.validationShare;
+  d["split_seed"] = m.splitSeed;
+  py::dict options;  // by the options file's keys
+  options["ONN_HIDDEN_UNITS"] = m.options.ONN_HIDDEN_UNITS;
+  options["MNN_OUTPUTS_NUMBER"] = m.options.MNN_OUTPUTS_NUMBER;
+  options["MNN_HIDDEN_UNITS"] = m.options.MNN_HIDDEN_UNITS;
+  options["seed"] = m.options.seed;
+  options["epsilon"] = m.options.epsilon;
+  options["nEpochs"] = m.options.nEpochs;
+  options["batchBlocks"] = m.options.batchBlocks;
+  options["epsilonMin"] = m.options.epsilonMin;
+  options["epsEpoch"] = m.options.epsEpoch;
+  options["properties"] = m.options.properties;
+  d["options"] = options;
+  d["vocabulary"] = m.vocabulary;
+  d["max_children"] = m.maxChildren;
+  d["bounds"] = m.bounds;
+  py::list seeds, epochs;
+  for (const SeedModel& s : m.models) {
+    seeds.append(s.seed);
+    epochs.append(s.keptEpochs);
+  }
+  d["seeds"] = seeds;
+  d["kept_epochs"] = epochs;
+  return d;
+}
+
+RecordSettings makeSettings(bool explicitH, bool aromatic, const std::string& standardize) {
+  RecordSettings s;
+  s.explicitH = explicitH;
+  s.aromatic = aromatic;
+  if (!parseStandardize(standardize, s.standardize))
+    throw py::value_error("standardize must be \"none\" or steps among cleanup, largest-fragment, neutralize "
+                          "joined by commas, not \"" + standardize + "\"");
+  return s;
+}
+
+// Trains into dir as `tarnel train` does with the same table and settings.
+py::dict train(const TrainingTable& table, const std::string& dir, const ModelOptions& options, int models,
+               double validationShare, std::uint64_t splitSeed, int threads, const RecordSettings& record,
+               const std::string& logPSource, const std::string& smilesColumn, const std::string& description) {
+  checkOptions(options);
+  if (models < 1) throw py::value_error("n_models must be at least 1");
+  if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
+  TrainSettings settings;
+  settings.options = options;
+  settings.models = models;
+  settings.validationShare = validationShare;
+  settings.splitSeed = splitSeed;
+  settings.threads = threads;
+  Manifest manifest;
+  manifest.programVersion = kTarnelVersion;
+  manifest.commandLine = description;
+  manifest.input = "(Python)";
+  manifest.inputSha256 = sha256Hex(table.dataSetText);
+  manifest.conversion.inputFormat = "csv";
+  manifest.conversion.record = record;
+  manifest.conversion.logPSource = logPSource;
+  manifest.conversion.smilesColumn = smilesColumn;
+  manifest.targetSource = "y";
+  Manifest trained;
+  {
+    py::gil_scoped_release unlocked;
+    trained = trainModelDirectory(table, settings, manifest, dir);
+  }
+  return manifestDict(trained);
+}
+
+// Predictions for SMILES: mean and spread over the seed models, each row's
+// status, and each seed model's own prediction (NaN where the status is not ok).
+py::tuple predict(const Predictor& predictor, const std::vector<std::string>& smiles,
+                  const std::vector<double>& logP, int threads) {
+  if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
+  std::vector<MoleculePrediction> out;
+  {
+    py::gil_scoped_release unlocked;
+    std::ostringstream discarded;  // the reader's progress text is not the caller's
+    ConsoleRedirect quiet(discarded);
+    out = predictor.predictSmiles(smiles, logP, threads);
+  }
+  const auto n = static_cast<py::ssize_t>(out.size());
+  const auto seeds = static_cast<py::ssize_t>(predictor.seedModels());
+  py::array_t<double> mean(n), spread(n), perSeed({n, seeds});
+  auto meanView = mean.mutable_unchecked<1>();
+  auto spreadView = spread.mutable_unchecked<1>();
+  auto seedView = perSeed.mutable_unchecked<2>();
+  py::list statuses;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const MoleculePrediction& p = out[static_cast<std::size_t>(i)];
+    meanView(i) = p.ok() ? p.prediction : nan;
+    spreadView(i) = p.ok() ? p.spread : nan;
+    for (py::ssize_t k = 0; k < seeds; ++k)
+      seedView(i, k) = p.ok() && k < static_cast<py::ssize_t>(p.perSeed.size())
+                           ? p.perSeed[static_cast<std::size_t>(k)] : nan;
+    statuses.append(p.status);
+  }
+  return py::make_tuple(mean, spread, statuses, perSeed);
+}
+
+}  // namespace
+
 PYBIND11_MODULE(_tarnel, m) {
-  m.doc() = "tarnel's C++ library";
-  m.attr("__version__") = "0.0.0";
+  m.doc() = "tarnel's C++ library: training and prediction of model directories";
+  m.attr("__version__") = kTarnelVersion;
+
+  static py::exception<Fatal> tarnelError(m, "TarnelError", PyExc_RuntimeError);
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const Fatal& e) {
+      PyErr_SetString(tarnelError.ptr(), oneLine(e.message()).c_str());
+    } catch (const CvError& e) {
+      PyErr_SetString(PyExc_ValueError, oneLine(e.what()).c_str());
+    }
+  });
+
+  py::class_<ModelOptions>(m, "ModelOptions", "The options of one model, as an options file holds them.")
+      .def(py::init([] { return defaultTrainOptions(); }))
+      .def_readwrite("ONN_HIDDEN_UNITS", &ModelOptions::ONN_HIDDEN_UNITS)
+      .def_readwrite("MNN_OUTPUTS_NUMBER", &ModelOptions::MNN_OUTPUTS_NUMBER)
+      .def_readwrite("MNN_HIDDEN_UNITS", &ModelOptions::MNN_HIDDEN_UNITS)
+      .def_readwrite("seed", &ModelOptions::seed)
+      .def_readwrite("epsilon", &ModelOptions::epsilon)
+      .def_readwrite("nEpochs", &ModelOptions::nEpochs)
+      .def_readwrite("batchBlocks", &ModelOptions::batchBlocks)
+      .def_readwrite("epsilonMin", &ModelOptions::epsilonMin)
+      .def_readwrite("epsEpoch", &ModelOptions::epsEpoch)
+      .def_readwrite("properties", &ModelOptions::properties)
+      .def("check", &checkOptions, "Raises ValueError for values the trainer refuses.")
+      .def("text", &modelOptionsText, "The options file's text.");
+
+  py::class_<RecordSettings>(m, "ConvertSettings", "How molecules become records.")
+      .def(py::init(&makeSettings), py::arg("explicit_h") = false, py::arg("aromatic") = false,
+           py::arg("standardize") = "none")
+      .def_readonly("explicit_h", &RecordSettings::explicitH)
+      .def_readonly("aromatic", &RecordSettings::aromatic)
+      .def_property_readonly("standardize",
+                             [](const RecordSettings& s) { return standardizeText(s.standardize); });
+
+  py::class_<TrainingTable>(m, "TrainingTable", "Converted molecules ready for training.")
+      .def_readonly("molecules", &TrainingTable::molecules)
+      .def_readonly("read", &TrainingTable::read)
+      .def_readonly("skipped", &TrainingTable::skipped)
+      .def_readonly("data_set_text", &TrainingTable::dataSetText);
+
+  m.def("smiles_table",
+        [](const std::vector<std::string>& smiles, const std::vector<double>& targets,
+           const std::vector<double>& logP, const RecordSettings& settings) {
+          SmilesTable t = smilesTable(smiles, targets, logP, settings);
+          return py::make_tuple(std::move(t.table), t.statuses);
+        },
+        py::arg("smiles"), py::arg("targets"), py::arg("logp"), py::arg("settings"),
+        "Converts the rows as `tarnel train` converts a CSV of them: (table, status per row).");
+
+  m.def("train", &train, py::arg("table"), py::arg("dir"), py::arg("options"), py::arg("models"),
+        py::arg("validation"), py::arg("split_seed"), py::arg("threads"), py::arg("settings"),
+        py::arg("logp_source"), py::arg("smiles_column"), py::arg("description"),
+        "Trains a model directory in dir; returns its manifest.");
+
+  py::class_<Predictor>(m, "Model", "A model directory, checked and loaded for prediction.")
+      .def(py::init<const std::string&>(), py::arg("path"))
+      .def_property_readonly("manifest", [](const Predictor& p) { return manifestDict(p.manifest()); })
+      .def_property_readonly("seed_models", &Predictor::seedModels)
+      .def("predict", &predict, py::arg("smiles"), py::arg("logp"), py::arg("threads"),
+           "(mean, spread, status per molecule, per-seed predictions)");
 }

@@ -25,6 +25,17 @@ OPTION_KEYS = {
 }
 
 
+def estimator_params(manifest):
+    """The estimator parameters a model directory's manifest records."""
+    options = manifest["options"]
+    params = {name: options[key] for name, key in OPTION_KEYS.items()}
+    params.update(n_models=len(manifest["seeds"]), validation=manifest["validation_share"],
+                  split_seed=manifest["split_seed"], explicit_h=manifest["explicit_h"],
+                  aromatic=manifest["aromatic"], standardize=manifest["standardize"],
+                  logp=manifest["logp_source"] or "crippen", smiles_col=manifest["smiles_column"])
+    return params
+
+
 def _jobs(n_jobs):
     # scikit-learn's convention: None is one thread, -1 every core, -2 all but one.
     if n_jobs is None:
@@ -53,8 +64,9 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
 
     def __init__(self, onn_hidden_units=15, mnn_hidden_units=15, mnn_outputs_number=15, seed=1,
                  epsilon=0.02, epsilon_min=0.003, eps_epoch=150, n_epochs=150, batch_blocks=5,
-                 properties=1, n_models=5, validation=0.1, explicit_h=False, aromatic=False,
-                 logp="crippen", smiles_col="smiles", n_jobs=None, errors="raise"):
+                 properties=1, n_models=5, validation=0.1, split_seed=1, explicit_h=False,
+                 aromatic=False, standardize="none", logp="crippen", smiles_col="smiles",
+                 n_jobs=None, errors="raise"):
         self.onn_hidden_units = onn_hidden_units
         self.mnn_hidden_units = mnn_hidden_units
         self.mnn_outputs_number = mnn_outputs_number
@@ -67,8 +79,10 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         self.properties = properties
         self.n_models = n_models
         self.validation = validation
+        self.split_seed = split_seed
         self.explicit_h = explicit_h
         self.aromatic = aromatic
+        self.standardize = standardize
         self.logp = logp
         self.smiles_col = smiles_col
         self.n_jobs = n_jobs
@@ -79,6 +93,9 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
     def fit(self, X, y):
         """Trains on the molecules X with the targets y."""
         self._check_errors_param()
+        options = self._model_options()
+        settings = _tarnel.ConvertSettings(explicit_h=bool(self.explicit_h), aromatic=bool(self.aromatic),
+                                           standardize=str(self.standardize))
         texts, reasons = _inputs.molecule_texts(X, self.smiles_col)
         logp = _inputs.logp_values(X, self.logp)
         y = np.asarray(y, dtype=np.float64)
@@ -86,35 +103,34 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
             y = y[:, 0]
         if y.ndim != 1 or len(y) != len(texts):
             raise ValueError(f"y must hold one target per molecule: {len(texts)} molecules, y of shape {y.shape}")
-        settings = _tarnel.ConvertSettings(explicit_h=bool(self.explicit_h), aromatic=bool(self.aromatic))
-        statuses = _tarnel.check_molecules(texts, settings)
-        keep = []
+        table, statuses = _tarnel.smiles_table(texts, y.tolist(), [] if logp is None else logp.tolist(), settings)
         for i, status in enumerate(statuses):
-            reason = reasons[i] or (None if status == "ok" else status)
-            if reason is None and not np.isfinite(y[i]):
-                reason = f"target is not a finite number ({y[i]})"
-            if reason is None and logp is not None and not np.isfinite(logp[i]):
-                reason = f"logP is not a finite number ({logp[i]})"
-            if reason is None:
-                keep.append(i)
-            elif self.errors == "raise":
-                raise ValueError(f"molecule {i}: {reason}")
-        if not keep:
-            raise ValueError("no molecule of X can be used for training")
+            if status != "ok" and self.errors == "raise":
+                raise ValueError(f"molecule {i}: {reasons[i] or status}")
+        if table.molecules == 0:
+            raise ValueError(f"none of the {len(texts)} molecules of X can be used for training")
         scratch = _modeldir.ScratchDirectory()
         path = os.path.join(scratch.path, "model")
-        _tarnel.train(path, [texts[i] for i in keep], y[keep].tolist(),
-                      None if logp is None else logp[keep].tolist(),
-                      self._options(), int(self.n_models), float(self.validation), settings,
-                      _jobs(self.n_jobs))
+        manifest = _tarnel.train(table, path, options, int(self.n_models), float(self.validation),
+                                 int(self.split_seed), _jobs(self.n_jobs), settings,
+                                 "" if logp is None else self.logp, str(self.smiles_col),
+                                 f"python: tarnel.{self!r}.fit")
         self.model_files_ = _modeldir.read_tree(path)
+        self.manifest_ = manifest
         self.n_features_in_ = 1
-        self.n_train_molecules_ = len(keep)
         self._attach(_tarnel.Model(path), scratch)
         return self
 
-    def _options(self):
-        return {key: str(getattr(self, name)) for name, key in OPTION_KEYS.items()}
+    def _model_options(self):
+        options = _tarnel.ModelOptions()
+        for name, key in OPTION_KEYS.items():
+            value = getattr(self, name)
+            kind = type(getattr(options, key))
+            if kind is int and not float(value).is_integer():
+                raise ValueError(f"{name} must be a whole number, not {value!r}")
+            setattr(options, key, kind(value))
+        options.check()
+        return options
 
     def _check_errors_param(self):
         if self.errors not in ("raise", "ignore"):
@@ -124,21 +140,16 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
 
     def predict(self, X, return_std=False):
         """Mean prediction over the seeds for each molecule of X; with
-        return_std, also the sample standard deviation over the seeds."""
+        return_std, also the sample standard deviation over the seeds (NaN
+        with a single seed)."""
         self._check_errors_param()
         model = self._model()
         texts, reasons = _inputs.molecule_texts(X, self.smiles_col)
-        logp = _inputs.logp_values(X, self.logp)
-        mean, std, statuses = model.predict(texts, None if logp is None else logp.tolist(),
-                                            _jobs(self.n_jobs))
-        mean = np.asarray(mean, dtype=np.float64)
-        std = np.asarray(std, dtype=np.float64)
+        logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
+        mean, std, statuses, _ = model.predict(texts, [] if logp is None else logp.tolist(), _jobs(self.n_jobs))
         for i, status in enumerate(statuses):
-            reason = reasons[i] or (None if status == "ok" else status)
-            if reason is not None:
-                if self.errors == "raise":
-                    raise ValueError(f"molecule {i}: {reason}")
-                mean[i] = std[i] = np.nan
+            if status != "ok" and self.errors == "raise":
+                raise ValueError(f"molecule {i}: {reasons[i] or status}")
         return (mean, std) if return_std else mean
 
     # -- the model directory ------------------------------------------------
@@ -151,6 +162,9 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
 
     def _model(self):
         check_is_fitted(self, "model_files_")
+        if self.manifest_["logp_source"] and self.logp != self.manifest_["logp_source"]:
+            raise ValueError(f"the model takes logP from the column {self.manifest_['logp_source']!r}; "
+                             f"logp is {self.logp!r}")
         if getattr(self, "_loaded", None) is None:
             scratch = _modeldir.ScratchDirectory()
             path = os.path.join(scratch.path, "model")

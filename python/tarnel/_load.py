@@ -9,12 +9,12 @@ from ._estimator import TarnelRegressor, estimator_params
 
 
 def load(path, n_jobs=None, errors="raise"):
-    """The model directory at path as a fitted TarnelRegressor; its
+    """The model directory at path as a fitted TarnelRegressor whose
     parameters are the options the model was trained with."""
     path = os.fspath(path)
-    model = _tarnel.Model(path)  # checks the whole directory before anything is kept
-    estimator = TarnelRegressor(**estimator_params(model), n_jobs=n_jobs, errors=errors)
+    manifest = _tarnel.Model(path).manifest  # checks the whole directory first
+    estimator = TarnelRegressor(**estimator_params(manifest), n_jobs=n_jobs, errors=errors)
     estimator.model_files_ = _modeldir.read_tree(path)
+    estimator.manifest_ = manifest
     estimator.n_features_in_ = 1
-    estimator.n_train_molecules_ = model.training_size
     return estimator
