@@ -36,8 +36,8 @@ def molecule_texts(X, smiles_col):
     texts, reasons = [], []
     for item in items:
         if isinstance(item, str):
-            texts.append(item)
-            reasons.append(None if item.strip() else "empty SMILES")
+            texts.append(item.strip())  # as a CSV field is read
+            reasons.append(None)
         elif item is None or (isinstance(item, numbers.Real) and np.isnan(item)):
             texts.append("")
             reasons.append("no molecule")
