@@ -114,7 +114,7 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         manifest = _tarnel.train(table, path, options, int(self.n_models), float(self.validation),
                                  int(self.split_seed), _jobs(self.n_jobs), settings,
                                  "" if logp is None else self.logp, str(self.smiles_col),
-                                 f"python: tarnel.{self!r}.fit")
+                                 "python: tarnel." + " ".join(repr(self).split()) + ".fit")
         self.model_files_ = _modeldir.read_tree(path)
         self.manifest_ = manifest
         self.n_features_in_ = 1

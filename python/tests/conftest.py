@@ -37,7 +37,7 @@ def fitted(esol60):
 def tarnel_cli():
     """Runs the `tarnel` program of the build tree; its output on failure."""
     build = os.environ.get("TARNEL_BUILD_DIR", os.path.join(SOURCE, "build"))
-    exe = os.path.join(build, "tools", "tarnel", "tarnel")
+    exe = os.path.join(build, "tarnel")
     if not os.path.exists(exe):
         pytest.skip(f"no tarnel program at {exe} (TARNEL_BUILD_DIR)")
 

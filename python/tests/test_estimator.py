@@ -91,7 +91,7 @@ def test_rdkit_molecules_predict_as_their_smiles(fitted, esol60):
 BAD = [  # (molecule, words its reason must hold)
     ("C1CC", "cannot parse SMILES"),
     ("", "empty SMILES"),
-    ("[Xe]", "Xe"),
+    ("C[Si](C)(C)C", "Si"),  # an element the training molecules did not have
     (None, "no molecule"),
     (42, "not a SMILES string or RDKit Mol"),
 ]
