@@ -5,18 +5,19 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Console.h"
 #include "CvError.h"
 #include "General.h"
 #include "ModelManifest.h"
 #include "ModelOptions.h"
+#include "MoleculeInputs.h"
 #include "Predictor.h"
 #include "Sha256.h"
-#include "SmilesTable.h"
 #include "TrainModels.h"
 #include "Version.h"
 #include "myOptions.h"
@@ -125,17 +126,42 @@ py::dict train(const TrainingTable& table, const std::string& dir, const ModelOp
   return manifestDict(trained);
 }
 
-// Predictions for SMILES: mean and spread over the seed models, each row's
-// status, and each seed model's own prediction (NaN where the status is not ok).
-py::tuple predict(const Predictor& predictor, const std::vector<std::string>& smiles,
-                  const std::vector<double>& logP, int threads) {
+std::vector<MoleculeText> moleculeTexts(const std::vector<std::string>& texts, const std::vector<bool>& molBlocks) {
+  if (molBlocks.size() != texts.size()) throw py::value_error("one mol-block flag per molecule");
+  std::vector<MoleculeText> out(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) out[i] = MoleculeText{texts[i], molBlocks[i]};
+  return out;
+}
+
+// Predictions: mean and spread over the seed models, each molecule's status,
+// and each seed model's own prediction (NaN where the status is not ok).
+py::tuple predict(const Predictor& predictor, const std::vector<std::string>& texts,
+                  const std::vector<bool>& molBlocks, const std::vector<double>& logP, int threads) {
   if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
-  std::vector<MoleculePrediction> out;
+  const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
+  const std::string& logPSource = predictor.manifest().conversion.logPSource;
+  if (!logPSource.empty() && logP.size() != inputs.size())
+    throw py::value_error("the model takes logP from the column " + logPSource + ": give one logP per molecule");
+  std::vector<MoleculePrediction> out(inputs.size());
   {
     py::gil_scoped_release unlocked;
-    std::ostringstream discarded;  // the reader's progress text is not the caller's
-    ConsoleRedirect quiet(discarded);
-    out = predictor.predictSmiles(smiles, logP, threads);
+    std::vector<std::string> statuses;
+    const std::vector<std::unique_ptr<Molecule>> molecules =
+        predictionMolecules(inputs, logPSource.empty() ? std::vector<double>() : logP,
+                            predictor.manifest().conversion.record, statuses);
+    std::vector<Molecule*> ready;
+    std::vector<std::size_t> where;
+    for (std::size_t i = 0; i < molecules.size(); ++i) {
+      if (molecules[i]) {
+        ready.push_back(molecules[i].get());
+        where.push_back(i);
+      } else {
+        out[i].status = statuses[i];
+      }
+    }
+    std::vector<MoleculePrediction> predicted(ready.size());
+    predictor.predictMolecules(ready.data(), static_cast<int>(ready.size()), threads, predicted.data());
+    for (std::size_t j = 0; j < ready.size(); ++j) out[where[j]] = std::move(predicted[j]);
   }
   const auto n = static_cast<py::ssize_t>(out.size());
   const auto seeds = static_cast<py::ssize_t>(predictor.seedModels());
@@ -203,14 +229,19 @@ PYBIND11_MODULE(_tarnel, m) {
       .def_readonly("skipped", &TrainingTable::skipped)
       .def_readonly("data_set_text", &TrainingTable::dataSetText);
 
-  m.def("smiles_table",
-        [](const std::vector<std::string>& smiles, const std::vector<double>& targets,
-           const std::vector<double>& logP, const RecordSettings& settings) {
-          SmilesTable t = smilesTable(smiles, targets, logP, settings);
+  m.def("training_table",
+        [](const std::vector<std::string>& texts, const std::vector<bool>& molBlocks,
+           const std::vector<double>& targets, const std::vector<double>& logP, const RecordSettings& settings) {
+          const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
+          InputTable t;
+          {
+            py::gil_scoped_release unlocked;
+            t = trainingTable(inputs, targets, logP, settings);
+          }
           return py::make_tuple(std::move(t.table), t.statuses);
         },
-        py::arg("smiles"), py::arg("targets"), py::arg("logp"), py::arg("settings"),
-        "Converts the rows as `tarnel train` converts a CSV of them: (table, status per row).");
+        py::arg("texts"), py::arg("mol_blocks"), py::arg("targets"), py::arg("logp"), py::arg("settings"),
+        "Converts the rows as `tarnel train` converts them: (table, status per row).");
 
   m.def("train", &train, py::arg("table"), py::arg("dir"), py::arg("options"), py::arg("models"),
         py::arg("validation"), py::arg("split_seed"), py::arg("threads"), py::arg("settings"),
@@ -221,6 +252,6 @@ PYBIND11_MODULE(_tarnel, m) {
       .def(py::init<const std::string&>(), py::arg("path"))
       .def_property_readonly("manifest", [](const Predictor& p) { return manifestDict(p.manifest()); })
       .def_property_readonly("seed_models", &Predictor::seedModels)
-      .def("predict", &predict, py::arg("smiles"), py::arg("logp"), py::arg("threads"),
+      .def("predict", &predict, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("threads"),
            "(mean, spread, status per molecule, per-seed predictions)");
 }

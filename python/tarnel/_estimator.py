@@ -96,14 +96,15 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         options = self._model_options()
         settings = _tarnel.ConvertSettings(explicit_h=bool(self.explicit_h), aromatic=bool(self.aromatic),
                                            standardize=str(self.standardize))
-        texts, reasons = _inputs.molecule_texts(X, self.smiles_col)
+        texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
         logp = _inputs.logp_values(X, self.logp)
         y = np.asarray(y, dtype=np.float64)
         if y.ndim == 2 and y.shape[1] == 1:
             y = y[:, 0]
         if y.ndim != 1 or len(y) != len(texts):
             raise ValueError(f"y must hold one target per molecule: {len(texts)} molecules, y of shape {y.shape}")
-        table, statuses = _tarnel.smiles_table(texts, y.tolist(), [] if logp is None else logp.tolist(), settings)
+        table, statuses = _tarnel.training_table(texts, blocks, y.tolist(),
+                                                 [] if logp is None else logp.tolist(), settings)
         for i, status in enumerate(statuses):
             if status != "ok" and self.errors == "raise":
                 raise ValueError(f"molecule {i}: {reasons[i] or status}")
@@ -144,9 +145,10 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         with a single seed)."""
         self._check_errors_param()
         model = self._model()
-        texts, reasons = _inputs.molecule_texts(X, self.smiles_col)
+        texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
         logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
-        mean, std, statuses, _ = model.predict(texts, [] if logp is None else logp.tolist(), _jobs(self.n_jobs))
+        mean, std, statuses, _ = model.predict(texts, blocks, [] if logp is None else logp.tolist(),
+                                               _jobs(self.n_jobs))
         for i, status in enumerate(statuses):
             if status != "ok" and self.errors == "raise":
                 raise ValueError(f"molecule {i}: {reasons[i] or status}")

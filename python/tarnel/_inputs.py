@@ -9,17 +9,18 @@ def _is_table(X):
     return hasattr(X, "columns") and hasattr(X, "iloc")
 
 
-def _mol_to_smiles(mol):
-    # Kept in the molecule's own atom order and with its explicit hydrogens,
-    # so the converter sees the graph the caller built.
+def _mol_block(mol):
+    # A connection table keeps the molecule's atom order (which the network's
+    # child slots follow) and its hydrogens; a SMILES written from it would not.
     from rdkit import Chem
 
-    return Chem.MolToSmiles(mol, canonical=False)
+    return Chem.MolToMolBlock(mol)
 
 
 def molecule_texts(X, smiles_col):
-    """One SMILES per molecule of X, and for each molecule that cannot be
-    turned into one the reason (None when it can)."""
+    """Per molecule of X its text (a SMILES, or a connection table for an
+    RDKit molecule), whether it is a connection table, and the reason when it
+    is neither (else None)."""
     if _is_table(X):
         if smiles_col not in X.columns:
             raise ValueError(f"X has no column {smiles_col!r} (smiles_col); columns: {list(X.columns)}")
@@ -33,21 +34,21 @@ def molecule_texts(X, smiles_col):
         if array.ndim != 1:
             raise ValueError(f"X must be one molecule per row; got an array of shape {array.shape}")
         items = list(array)
-    texts, reasons = [], []
+    texts, blocks, reasons = [], [], []
     for item in items:
+        block, reason = False, None
         if isinstance(item, str):
-            texts.append(item.strip())  # as a CSV field is read
-            reasons.append(None)
+            text = item
         elif item is None or (isinstance(item, numbers.Real) and np.isnan(item)):
-            texts.append("")
-            reasons.append("no molecule")
+            text, reason = "", "no molecule"
         elif type(item).__name__ == "Mol" and type(item).__module__.startswith("rdkit"):
-            texts.append(_mol_to_smiles(item))
-            reasons.append(None)
+            text, block = _mol_block(item), True
         else:
-            texts.append("")
-            reasons.append(f"not a SMILES string or RDKit Mol ({type(item).__name__})")
-    return texts, reasons
+            text, reason = "", f"not a SMILES string or RDKit Mol ({type(item).__name__})"
+        texts.append(text)
+        blocks.append(block)
+        reasons.append(reason)
+    return texts, blocks, reasons
 
 
 def logp_values(X, logp):

@@ -56,7 +56,13 @@ def test_clone_pickle_save_and_load(fitted, esol60, tmp_path):
 
 
 def test_model_selection(esol60):
-    smiles, y = esol60
+    from rdkit import Chem
+
+    # Molecules of the three commonest elements, so that no test fold holds
+    # an element its training folds lack.
+    rows = [(s, t) for s, t in zip(*esol60)
+            if {a.GetSymbol() for a in Chem.MolFromSmiles(s).GetAtoms()} <= {"C", "N", "O"}]
+    smiles, y = map(list, zip(*rows))
     quick = dict(QUICK, n_models=1, n_epochs=5, eps_epoch=5)
     scores = cross_val_score(tarnel.TarnelRegressor(**quick), smiles, y, cv=KFold(3),
                              scoring="neg_root_mean_squared_error")
@@ -121,7 +127,7 @@ def test_bad_rows_in_training(fitted, esol60):
     # Ignored rows are left out: the model is the one trained without them.
     ignoring = tarnel.TarnelRegressor(**QUICK, errors="ignore").fit(X, Y)
     assert np.array_equal(ignoring.predict(smiles), fitted.predict(smiles))
-    with pytest.raises(ValueError, match="molecule 1: target is not a finite number"):
+    with pytest.raises(ValueError, match="molecule 1: no target value"):
         tarnel.TarnelRegressor(**QUICK).fit(smiles[:3], [1.0, np.nan, 2.0])
 
 
