@@ -10,6 +10,7 @@
 // outputs are bit-identical to it; gradients are equal up to the order in which
 // the per-path contributions are added.
 
+#include <cstddef>
 #include <vector>
 
 #include "NNt.h"
@@ -32,6 +33,11 @@ class FastEval {
   // Back-propagates rootDelta (the error at each root's output) through the cells
   // of the last forwardMNN, accumulating mnn's gradients.
   void backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+  // Root r's output state (the network's outputs with atom r as root) from the
+  // last forwardMNN or forward on g; valid until the next pass.
+  const double* rootOutput(const RootedGraphs::View& g, int r) const {
+    return cellOut_.data() + static_cast<std::size_t>(g.rootCell[r]) * outputs_;
+  }
 
   // The model output (ONN's first output); descriptors, if given, get the root sum.
   double forward(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes,

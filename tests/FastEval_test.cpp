@@ -208,3 +208,43 @@ TEST(FastEval, ScopeCoversItsListsOnlyAndCloses) {
   }
   EXPECT_EQ(model->fastPath, nullptr);
 }
+
+TEST(FastEval, RootOutputsAreTheReferenceRootStatesAndSumToTheDescriptor) {
+  const auto data = loadDataSet(ringRich());
+  const std::vector<Molecule*> all = data->pointers();
+  for (const myOptions& options : {sized(1, 4, 3, 3), sized(1, 10, 8, 10)}) {
+    ScratchDir dir;
+    auto model = buildModel(*data, options, dir.path().string());
+    const int n = options.MNN_OUTPUTS_NUMBER;
+    const RootedGraphs graphs(all.data(), data->numMolecules, FastPath::attributeTable(*model),
+                              FastPath::otherCodesAttribute(*model));
+    FastEval eval(*model->MNN, graphs.maxCells());
+    for (int m = 0; m < data->numMolecules; ++m) {
+      SCOPED_TRACE("molecule " + std::to_string(m));
+      const RootedGraphs::View g = graphs.molecule(m);
+      const double attributes[1] = {all[m]->logP};
+      std::vector<double> descriptor(n);
+      eval.forward(*model->MNN, *model->ONN, g, attributes, descriptor.data());
+
+      Graph& graph = *all[m]->graph;
+      graph.orderGraph();
+      graph.loadNeighbours();
+      NodeIOTable table;
+      model->initNodeIO(all[m], table);
+      std::vector<double> sum(n, 0.0);
+      ASSERT_EQ(g.numRoots, graph.numNodes);
+      for (int r = 0; r < graph.numNodes; ++r) {
+        for (auto& record : table[r]) std::fill(record->contextualInput.begin(), record->contextualInput.end(), 0.0);
+        const double* reference = model->compute(r, table[r], graph.children[r], graph.num_children[r],
+                                                 graph.num_children[r][r], all[m]->bondTypes);
+        const double* state = eval.rootOutput(g, r);
+        for (int k = 0; k < n; ++k) {
+          EXPECT_TRUE(sameBits(reference[k], state[k])) << "root " << r << " output " << k;
+          sum[k] += state[k];
+        }
+      }
+      graph.unloadGraph();
+      for (int k = 0; k < n; ++k) EXPECT_TRUE(sameBits(sum[k], descriptor[k])) << k;
+    }
+  }
+}

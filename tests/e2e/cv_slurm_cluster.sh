@@ -94,9 +94,7 @@ echo "SLURM cluster up: node $node, slurmctld port $ctl_port, slurmd port $node_
 # The experiment: the first 30 molecules of ESOL, 2 folds x 2 models of the
 # real trainer, small networks and 12 epochs (the trainer keeps 10).
 mkdir -p data
-awk -v n=30 'NR == 1 { next } { rec = rec $0 "\n" }
-  /^M  END/ { getline; rec = rec $0 "\n"; out = out rec; rec = ""; if (++c == n) exit }
-  END { printf "%d\n%s", c, out }' "$SOURCE_DIR/data/esol.dat" > data/small.dat
+esol_head 30 data/small.dat
 printf 'ONN_HIDDEN_UNITS 5\nMNN_OUTPUTS_NUMBER 5\nMNN_HIDDEN_UNITS 5\nnEpochs 12\nepsEpoch 12\n' > small.options
 expect_status 0 "$CV" split -d small.dat -t c -k 2 -M 2 --validation 0.2 --options small.options
 code=0

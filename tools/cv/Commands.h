@@ -6,3 +6,4 @@ int splitCommand(int argc, char** argv);
 int runCommand(int argc, char** argv);
 int slurmCommand(int argc, char** argv);
 int reportCommand(int argc, char** argv);
+int searchCommand(int argc, char** argv);

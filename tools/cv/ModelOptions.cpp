@@ -33,26 +33,44 @@ const Field kFields[] = {
 
 }  // namespace
 
+bool isModelOptionKey(const std::string& key) {
+  for (const Field& f : kFields)
+    if (key == f.key) return true;
+  return false;
+}
+
+bool isIntegerModelOption(const std::string& key) {
+  for (const Field& f : kFields)
+    if (key == f.key) return f.integer != nullptr;
+  return false;
+}
+
+void setModelOption(ModelOptions& options, const std::string& key, const std::string& value,
+                    const std::string& source) {
+  const Field* field = nullptr;
+  for (const Field& f : kFields)
+    if (key == f.key) field = &f;
+  if (field == nullptr) throw CvError(source + ": unknown option '" + key + "'");
+  const std::string what = source + ": option " + key;
+  if (field->integer != nullptr) {
+    const long long v = parseInteger(value, what);
+    if (v < -2147483647LL || v > 2147483647LL) throw CvError(what + ": value out of range");
+    options.*(field->integer) = static_cast<int>(v);
+  } else {
+    options.*(field->real) = parseReal(value, what);
+  }
+}
+
 bool readModelOptions(const std::string& path, ModelOptions& options) {
   std::ifstream in(path);
   if (!in) throw CvError("cannot open options file " + path);
   bool gaveSeed = false;
   std::string key;
   while (in >> key) {
-    const Field* field = nullptr;
-    for (const Field& f : kFields)
-      if (key == f.key) field = &f;
-    if (field == nullptr) throw CvError(path + ": unknown option '" + key + "'");
+    if (!isModelOptionKey(key)) throw CvError(path + ": unknown option '" + key + "'");
     std::string value;
     if (!(in >> value)) throw CvError(path + ": option " + key + " has no value");
-    const std::string what = path + ": option " + key;
-    if (field->integer != nullptr) {
-      const long long v = parseInteger(value, what);
-      if (v < -2147483647LL || v > 2147483647LL) throw CvError(what + ": value out of range");
-      options.*(field->integer) = static_cast<int>(v);
-    } else {
-      options.*(field->real) = parseReal(value, what);
-    }
+    setModelOption(options, key, value, path);
     if (key == "seed") gaveSeed = true;
   }
   return gaveSeed;

@@ -27,6 +27,11 @@ struct ModelOptions {
 // of myOptions); refuses unknown keys and malformed values, since a typo would
 // otherwise silently train with a default. Returns true if it gave a seed.
 bool readModelOptions(const std::string& path, ModelOptions& options);
+bool isModelOptionKey(const std::string& key);
+bool isIntegerModelOption(const std::string& key);
+// Sets one field from its text; source names the file or line in errors.
+void setModelOption(ModelOptions& options, const std::string& key, const std::string& value,
+                    const std::string& source);
 // Refuses values the trainer cannot train with.
 void checkModelOptions(const ModelOptions& options, const std::string& source);
 // "key value" lines in the trainer's member order.

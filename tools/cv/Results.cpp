@@ -36,15 +36,18 @@ void readLogTP(const std::string& path, std::size_t expected, std::vector<double
 
 }  // namespace
 
-std::vector<FoldResults> readResults(const Experiment& e) {
+std::vector<FoldResults> readResults(const Experiment& e) { return readResults(e, 0, e.models); }
+
+std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int modelCount) {
+  const int endModel = firstModel + modelCount;
   std::string unfinished;
   int missing = 0;
   for (int f = 0; f < e.folds; ++f)
-    for (int m = 0; m < e.models; ++m)
+    for (int m = firstModel; m < endModel; ++m)
       if (!fs::exists(e.at(e.modelDir(f, m) + "/flag")) && ++missing <= 8)
         unfinished += (unfinished.empty() ? "" : ", ") + ("fold " + std::to_string(f) + " model " + std::to_string(m));
   if (missing > 0)
-    throw CvError(std::to_string(missing) + " of " + std::to_string(e.folds * e.models) +
+    throw CvError(std::to_string(missing) + " of " + std::to_string(e.folds * modelCount) +
                   " runs have not finished (no flag file): " + unfinished + (missing > 8 ? ", ..." : "") +
                   "; finish them with 'tarnelCV run'");
 
@@ -52,17 +55,17 @@ std::vector<FoldResults> readResults(const Experiment& e) {
   for (int f = 0; f < e.folds; ++f) {
     FoldResults& fold = folds[static_cast<std::size_t>(f)];
     fold.testIndices = readListFile(e.at(e.foldDir(f) + "/test"));
-    for (int m = 0; m < e.models; ++m) {
+    for (int m = firstModel; m < endModel; ++m) {
       const std::string path = e.at(e.modelDir(f, m) + "/logTP");
       std::vector<double> predictions, targets;
       readLogTP(path, fold.testIndices.size(), predictions, targets);
-      if (m == 0) {
+      if (m == firstModel) {
         fold.measured = targets;
       } else {
         for (std::size_t i = 0; i < targets.size(); ++i)
           if (targets[i] != fold.measured[i])
             throw CvError(path + " line " + std::to_string(i + 1) + ": target " + shortestText(targets[i]) +
-                          " differs from model 0's " + shortestText(fold.measured[i]) + " for the same molecule");
+                          " differs from model " + std::to_string(firstModel) + "'s " + shortestText(fold.measured[i]) + " for the same molecule");
       }
       fold.predicted.push_back(std::move(predictions));
     }

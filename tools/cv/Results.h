@@ -17,6 +17,8 @@ struct FoldResults {
 // one line per test molecule, in test-list order). Throws CvError naming the
 // runs that have not finished, and any logTP that does not match its list.
 std::vector<FoldResults> readResults(const Experiment& e);
+// The same for models firstModel .. firstModel + modelCount - 1 only.
+std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int modelCount);
 
 // The first column (the RMSE) of the per-epoch log `name` (logError or
 // logValidationError) of every run that has one, [run][epoch].

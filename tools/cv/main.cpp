@@ -38,6 +38,19 @@ holding data/ and test/; default .).
          metrics.csv, and with gnuplot parity.png and learning_curves.png,
          into DIR (default test/T/report). TEXT names the measured quantity
          on the plots' axes.
+  search -t T --space FILE [--name NAME] [--options FILE] [--outer LIST]
+         [--inner-folds K] [--inner-runs R] [--seeds S] [-j N] [--no-run]
+         [--train-exe PATH] [--slurm [--submit] [--wait] [--partition P]
+         [--time LIMIT] [--max-running N]]
+         Trains every candidate of the space in FILE (options on top of the
+         defaults or FILE of --options) on inner folds: the development
+         molecules (training + validation) of each outer fold in LIST
+         (default all) are split into K folds (default 5), of which the first
+         R (default 1) are trained, S seeds each (default 1). Candidates are
+         ranked by the pooled RMSE of these inner test molecules; the outer
+         test folds are never used. The search lives in test/T.NAME (NAME
+         default search); the same command resumes it. Prints the table and
+         writes table.txt, results.csv and best.options there.
 )";
 
 }  // namespace
@@ -53,6 +66,7 @@ int main(int argc, char** argv) {
     if (command == "run") return runCommand(argc - 1, argv + 1);
     if (command == "slurm") return slurmCommand(argc - 1, argv + 1);
     if (command == "report") return reportCommand(argc - 1, argv + 1);
+    if (command == "search") return searchCommand(argc - 1, argv + 1);
     std::cerr << "tarnelCV: unknown command '" << command << "'\n" << kUsage;
     return 1;
   } catch (const CvError& error) {

@@ -22,3 +22,9 @@ expect_status() {
 expect_output() { grep -qF -- "$1" last.out || { cat last.out >&2; fail "output lacks: $1"; }; }
 # A data set file with n molecules; tarnelCV only reads the count.
 make_data() { mkdir -p data; printf '%s\nmol0\n' "$2" > "data/$1"; }
+# esol_head N FILE: the first N molecules of the bundled ESOL data set as a data set file.
+esol_head() {
+  awk -v n="$1" 'NR == 1 { next } { rec = rec $0 "\n" }
+    /^M  END/ { getline; rec = rec $0 "\n"; out = out rec; rec = ""; if (++c == n) exit }
+    END { printf "%d\n%s", c, out }' "$SOURCE_DIR/data/esol.dat" > "$2"
+}

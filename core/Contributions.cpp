@@ -1,0 +1,112 @@
+#include "Contributions.h"
+
+#include <cmath>
+
+#include "FastEval.h"
+#include "FastPath.h"
+#include "General.h"
+#include "RootedGraphs.h"
+#include "Tarnel.h"
+
+namespace {
+
+double sampleSpread(const std::vector<double>& values) {
+  if (values.size() < 2) return std::nan("");
+  std::vector<double> copy(values);
+  double mean = 0.0, sd = 0.0;
+  meanvar(copy.data(), static_cast<int>(copy.size()), mean, sd);
+  return sd;
+}
+
+// Adds `from` to `to` scaled by `factor`; to takes from's shape on first use.
+void addScaled(Contributions& to, const Contributions& from, double factor) {
+  if (to.atoms.empty()) to.atoms.assign(from.atoms.size(), 0.0);
+  to.prediction += factor * from.prediction;
+  to.baseline += factor * from.baseline;
+  to.logP += factor * from.logP;
+  for (std::size_t a = 0; a < from.atoms.size(); ++a) to.atoms[a] += factor * from.atoms[a];
+}
+
+}  // namespace
+
+double Contributions::gap() const {
+  double terms = logP;
+  for (double a : atoms) terms += a;
+  return prediction - baseline - terms;
+}
+
+std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* const* molecules,
+                                                      int count, const std::vector<double>& bounds,
+                                                      int nModels, int panels) {
+  const std::vector<std::string> names = model.readModelNames(nModels);
+  const RootedGraphs graphs(molecules, count, FastPath::attributeTable(model),
+                            FastPath::otherCodesAttribute(model));
+  FastEval eval(*model.MNN, graphs.maxCells());
+  OutputSplitter splitter(*model.ONN, panels);
+  const int n = model.MNN->nOutputs;
+  const bool withLogP = model.popertiesNum == 1;
+  // Target units per unit of the network's output (the scaling back is affine).
+  const double scale = (bounds[1] - bounds[0]) / (bounds[3] - bounds[2]);
+  const double baselineLogP[1] = {withLogP ? model.normalizeLogP(0.0, bounds) : 0.0};
+
+  std::vector<MoleculeContributions> result(static_cast<std::size_t>(count));
+  std::vector<double> outputSums(static_cast<std::size_t>(count), 0.0);
+  std::vector<double> states;
+  OutputSplit split;
+  for (const std::string& name : names) {
+    model.read(model.filePath("ONN" + name), model.filePath("MNN" + name));
+    for (int m = 0; m < count; ++m) {
+      const RootedGraphs::View g = graphs.molecule(m);
+      double onnAttributes[1] = {molecules[m]->logP};
+      if (withLogP) onnAttributes[0] = model.normalizeLogP(molecules[m]->logP, bounds);
+      const double y = eval.forward(*model.MNN, *model.ONN, g, onnAttributes, nullptr);
+      outputSums[m] += y;
+      states.resize(static_cast<std::size_t>(g.numRoots) * n);
+      for (int r = 0; r < g.numRoots; ++r) {
+        const double* s = eval.rootOutput(g, r);
+        std::copy(s, s + n, states.begin() + static_cast<std::ptrdiff_t>(r) * n);
+      }
+      splitter.split(*model.ONN, onnAttributes, baselineLogP, states.data(), g.numRoots, split);
+      Contributions c;
+      c.prediction = Tarnel::denormalize(y, bounds);
+      c.baseline = Tarnel::denormalize(split.baseline, bounds);
+      c.logP = withLogP ? scale * split.attributes[0] : 0.0;
+      c.atoms.resize(split.roots.size());
+      for (std::size_t a = 0; a < split.roots.size(); ++a) c.atoms[a] = scale * split.roots[a];
+      result[m].models.push_back(std::move(c));
+    }
+  }
+  const double M = static_cast<double>(names.size());
+  std::vector<double> own;
+  for (int m = 0; m < count; ++m) {
+    MoleculeContributions& r = result[m];
+    own.clear();
+    for (const Contributions& c : r.models) {
+      addScaled(r.mean, c, 1.0 / M);
+      own.push_back(c.prediction);
+    }
+    // The ensemble prediction as the prediction program forms it.
+    r.mean.prediction = Tarnel::denormalize(outputSums[m] / M, bounds);
+    r.spread = sampleSpread(own);
+  }
+  return result;
+}
+
+MoleculeContributions meanOverEnsembles(const std::vector<MoleculeContributions>& ensembles) {
+  if (ensembles.empty()) fatal("meanOverEnsembles: no ensemble to average\n");
+  MoleculeContributions result;
+  const double factor = 1.0 / static_cast<double>(ensembles.size());
+  std::vector<double> predictions;
+  for (const MoleculeContributions& e : ensembles) {
+    if (e.mean.atoms.size() != ensembles[0].mean.atoms.size())
+      fatal("meanOverEnsembles: the ensembles explain molecules of different sizes\n");
+    addScaled(result.mean, e.mean, factor);
+    predictions.push_back(e.mean.prediction);
+    result.models.push_back(e.mean);
+  }
+  double sum = 0.0;
+  for (double p : predictions) sum += p;
+  result.mean.prediction = sum / static_cast<double>(predictions.size());
+  result.spread = sampleSpread(predictions);
+  return result;
+}

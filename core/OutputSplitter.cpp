@@ -1,0 +1,119 @@
+#include "OutputSplitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "General.h"
+
+namespace {
+
+// Gauss-Legendre nodes and weights on [-1, 1], by Newton's method on the
+// Legendre polynomial from the usual starting guesses.
+void gaussLegendre(int n, std::vector<double>& x, std::vector<double>& w) {
+  const double pi = std::acos(-1.0);
+  x.assign(static_cast<std::size_t>(n), 0.0);
+  w.assign(static_cast<std::size_t>(n), 0.0);
+  for (int i = 0; i < (n + 1) / 2; ++i) {
+    double z = std::cos(pi * (i + 0.75) / (n + 0.5));
+    double derivative = 0.0;
+    for (int iteration = 0; iteration < 100; ++iteration) {
+      double p0 = 1.0, p1 = 0.0;
+      for (int k = 1; k <= n; ++k) {
+        const double p2 = p1;
+        p1 = p0;
+        p0 = ((2.0 * k - 1.0) * z * p1 - (k - 1.0) * p2) / k;
+      }
+      derivative = n * (z * p0 - p1) / (z * z - 1.0);
+      const double step = p0 / derivative;
+      z -= step;
+      if (std::fabs(step) < 1e-16) break;
+    }
+    x[i] = -z;
+    x[n - 1 - i] = z;
+    w[i] = w[n - 1 - i] = 2.0 / ((1.0 - z * z) * derivative * derivative);
+  }
+}
+
+}  // namespace
+
+double OutputSplit::gap() const {
+  double terms = 0.0;
+  for (double a : attributes) terms += a;
+  for (double r : roots) terms += r;
+  return output - baseline - terms;
+}
+
+OutputSplitter::OutputSplitter(const NNt& onn, int panels) : panels_(panels) {
+  if (panels < 1) fatal("OutputSplitter: at least one panel is needed\n");
+  std::vector<double> x, w;
+  gaussLegendre(kNodesPerPanel, x, w);
+  for (int p = 0; p < panels; ++p)
+    for (int i = 0; i < kNodesPerPanel; ++i) {
+      nodes_.push_back((p + 0.5 * (x[i] + 1.0)) / panels);
+      weights_.push_back(0.5 * w[i] / panels);
+    }
+  const auto width = static_cast<std::size_t>(onn.lower->inputWidth);
+  point_.assign(width, 0.0);
+  integral_.assign(width, 0.0);
+  difference_.assign(width, 0.0);
+  hidden_.assign(static_cast<std::size_t>(onn.nHidden), 0.0);
+}
+
+double OutputSplitter::outputAt(const NNt& onn, const double* input) {
+  const Layer& lower = *onn.lower;
+  const Layer& upper = *onn.upper;
+  const int H = lower.nUnits, width = lower.inputWidth;
+  double net = upper.B[0];
+  for (int k = 0; k < H; ++k) {
+    double z = lower.B[k];
+    for (int i = 0; i < width; ++i) z += lower.W[static_cast<std::size_t>(k) * width + i] * input[i];
+    hidden_[k] = std::tanh(z);
+    net += upper.W[k] * hidden_[k];
+  }
+  return std::tanh(net);
+}
+
+void OutputSplitter::addGradient(const NNt& onn, const double* input, double weight, double* gradient) {
+  const Layer& lower = *onn.lower;
+  const Layer& upper = *onn.upper;
+  const int H = lower.nUnits, width = lower.inputWidth;
+  const double y = outputAt(onn, input);
+  const double outer = weight * (1.0 - y * y);
+  for (int k = 0; k < H; ++k) {
+    const double d = outer * upper.W[k] * (1.0 - hidden_[k] * hidden_[k]);
+    const double* row = lower.W.data() + static_cast<std::size_t>(k) * width;
+    for (int i = 0; i < width; ++i) gradient[i] += d * row[i];
+  }
+}
+
+void OutputSplitter::split(const NNt& onn, const double* attributes, const double* baselineAttributes,
+                           const double* rootStates, int numRoots, OutputSplit& out) {
+  const int A = onn.lower->attributeWidth, width = onn.lower->inputWidth, n = width - A;
+  // The molecule's input x; the baseline x' is (baselineAttributes, zero descriptor).
+  std::vector<double>& difference = difference_;
+  std::copy(attributes, attributes + A, difference.begin());
+  std::fill(difference.begin() + A, difference.end(), 0.0);
+  for (int r = 0; r < numRoots; ++r)
+    for (int j = 0; j < n; ++j) difference[A + j] += rootStates[static_cast<std::size_t>(r) * n + j];
+  out.output = outputAt(onn, difference.data());
+  std::copy(baselineAttributes, baselineAttributes + A, point_.begin());
+  std::fill(point_.begin() + A, point_.end(), 0.0);
+  out.baseline = outputAt(onn, point_.data());
+  for (int i = 0; i < A; ++i) difference[i] -= baselineAttributes[i];
+
+  std::fill(integral_.begin(), integral_.end(), 0.0);
+  for (std::size_t q = 0; q < nodes_.size(); ++q) {
+    for (int i = 0; i < A; ++i) point_[i] = baselineAttributes[i] + nodes_[q] * difference[i];
+    for (int i = A; i < width; ++i) point_[i] = nodes_[q] * difference[i];
+    addGradient(onn, point_.data(), weights_[q], integral_.data());
+  }
+  out.attributes.resize(static_cast<std::size_t>(A));
+  for (int i = 0; i < A; ++i) out.attributes[i] = difference[i] * integral_[i];
+  out.roots.assign(static_cast<std::size_t>(numRoots), 0.0);
+  for (int r = 0; r < numRoots; ++r) {
+    const double* s = rootStates + static_cast<std::size_t>(r) * n;
+    double term = 0.0;
+    for (int j = 0; j < n; ++j) term += s[j] * integral_[A + j];
+    out.roots[r] = term;
+  }
+}
