@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CvError.h"
+#include "FoldPlan.h"
 #include "General.h"
 #include "ModelManifest.h"
 #include "ModelOptions.h"
@@ -247,6 +248,15 @@ PYBIND11_MODULE(_tarnel, m) {
         py::arg("validation"), py::arg("split_seed"), py::arg("threads"), py::arg("settings"),
         py::arg("logp_source"), py::arg("smiles_column"), py::arg("description"),
         "Trains a model directory in dir; returns its manifest.");
+
+  m.def("test_folds",
+        [](int n, int k, std::uint64_t seed) {
+          std::vector<std::vector<int>> tests;
+          for (const FoldLists& f : planFolds(n, k, 0.1, seed)) tests.push_back(f.test);
+          return tests;
+        },
+        py::arg("n"), py::arg("k"), py::arg("seed"),
+        "The test molecules of each of the k folds cross-validation makes of n molecules.");
 
   py::class_<Predictor>(m, "Model", "A model directory, checked and loaded for prediction.")
       .def(py::init<const std::string&>(), py::arg("path"))

@@ -8,7 +8,8 @@
 """
 
 from ._estimator import TarnelRegressor
+from ._folds import CVFolds
 from ._load import load
 from ._tarnel import __version__
 
-__all__ = ["TarnelRegressor", "load", "__version__"]
+__all__ = ["TarnelRegressor", "CVFolds", "load", "__version__"]
