@@ -44,7 +44,7 @@ def _jobs(n_jobs):
     if n_jobs == 0:
         raise ValueError("n_jobs must not be 0")
     if n_jobs < 0:
-        return max(1, (os.cpu_count() or 1) + 1 + n_jobs)
+        return max(1, len(os.sched_getaffinity(0)) + 1 + n_jobs)
     return n_jobs
 
 

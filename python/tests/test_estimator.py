@@ -2,12 +2,14 @@
 
 import os
 import pickle
+import threading
+import time
 
 import numpy as np
 import pandas as pd
 import pytest
 from sklearn.base import clone
-from sklearn.model_selection import GridSearchCV, KFold, cross_val_score
+from sklearn.model_selection import GridSearchCV, cross_val_score
 from sklearn.pipeline import Pipeline
 
 import tarnel
@@ -34,6 +36,21 @@ def test_threads_change_nothing(fitted, esol60):
         assert np.array_equal(fitted.predict(smiles), threaded.predict(smiles))
     finally:
         fitted.set_params(n_jobs=None)
+
+
+def test_training_and_prediction_release_the_interpreter(esol60):
+    smiles, y = esol60
+    model = tarnel.TarnelRegressor(**dict(QUICK, n_epochs=60, eps_epoch=60))
+    for work in (lambda: model.fit(smiles, y), lambda: [model.predict(smiles) for _ in range(20)]):
+        worker = threading.Thread(target=work)
+        ticks = 0
+        worker.start()
+        # While the library holds the lock, this thread cannot wake up at all.
+        while worker.is_alive():
+            time.sleep(0.005)
+            ticks += 1
+        worker.join()
+        assert ticks > 10
 
 
 def test_clone_pickle_save_and_load(fitted, esol60, tmp_path):
@@ -64,7 +81,7 @@ def test_model_selection(esol60):
             if {a.GetSymbol() for a in Chem.MolFromSmiles(s).GetAtoms()} <= {"C", "N", "O"}]
     smiles, y = map(list, zip(*rows))
     quick = dict(QUICK, n_models=1, n_epochs=5, eps_epoch=5)
-    scores = cross_val_score(tarnel.TarnelRegressor(**quick), smiles, y, cv=KFold(3),
+    scores = cross_val_score(tarnel.TarnelRegressor(**quick), smiles, y, cv=tarnel.CVFolds(3),
                              scoring="neg_root_mean_squared_error")
     assert scores.shape == (3,) and np.isfinite(scores).all()
 
