@@ -52,7 +52,6 @@ InputTable trainingTable(const std::vector<MoleculeText>& molecules, const std::
   checkLengths(molecules.size(), targets.size(), "targets");
   if (!logP.empty()) checkLengths(molecules.size(), logP.size(), "logP values");
   InputTable out;
-  std::ostringstream records;
   RdkitLogCapture log;
   Record record;
   for (std::size_t i = 0; i < molecules.size(); ++i) {
@@ -66,11 +65,13 @@ InputTable trainingTable(const std::vector<MoleculeText>& molecules, const std::
       out.statuses.push_back(why);
       continue;
     }
-    writeRecord(records, record);
-    ++out.table.molecules;
+    std::ostringstream text;
+    writeRecord(text, record);
+    out.table.records.push_back(text.str());
+    out.table.ids.emplace_back();
+    out.table.smiles.push_back(molecules[i].molBlock ? "" : trimmed(molecules[i].text));
     out.statuses.emplace_back("ok");
   }
-  out.table.dataSetText = std::to_string(out.table.molecules) + "\n" + records.str();
   return out;
 }
 

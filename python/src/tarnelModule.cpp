@@ -113,7 +113,7 @@ py::dict train(const TrainingTable& table, const std::string& dir, const ModelOp
   manifest.programVersion = kTarnelVersion;
   manifest.commandLine = description;
   manifest.input = "(Python)";
-  manifest.inputSha256 = sha256Hex(table.dataSetText);
+  manifest.inputSha256 = sha256Hex(table.dataSetText());
   manifest.conversion.inputFormat = "csv";
   manifest.conversion.record = record;
   manifest.conversion.logPSource = logPSource;
@@ -225,10 +225,10 @@ PYBIND11_MODULE(_tarnel, m) {
                              [](const RecordSettings& s) { return standardizeText(s.standardize); });
 
   py::class_<TrainingTable>(m, "TrainingTable", "Converted molecules ready for training.")
-      .def_readonly("molecules", &TrainingTable::molecules)
+      .def_property_readonly("molecules", &TrainingTable::molecules)
       .def_readonly("read", &TrainingTable::read)
       .def_readonly("skipped", &TrainingTable::skipped)
-      .def_readonly("data_set_text", &TrainingTable::dataSetText);
+      .def_property_readonly("data_set_text", &TrainingTable::dataSetText);
 
   m.def("training_table",
         [](const std::vector<std::string>& texts, const std::vector<bool>& molBlocks,

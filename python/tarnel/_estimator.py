@@ -118,7 +118,6 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
                                  "python: tarnel." + " ".join(repr(self).split()) + ".fit")
         self.model_files_ = _modeldir.read_tree(path)
         self.manifest_ = manifest
-        self.n_features_in_ = 1
         self._attach(_tarnel.Model(path), scratch)
         return self
 

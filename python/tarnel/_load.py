@@ -16,5 +16,4 @@ def load(path, n_jobs=None, errors="raise"):
     estimator = TarnelRegressor(**estimator_params(manifest), n_jobs=n_jobs, errors=errors)
     estimator.model_files_ = _modeldir.read_tree(path)
     estimator.manifest_ = manifest
-    estimator.n_features_in_ = 1
     return estimator
