@@ -26,6 +26,17 @@ def esol60():
 
 
 @pytest.fixture(scope="session")
+def cno_rows(esol60):
+    """The subset's molecules of C, N and O only: split into folds, no test
+    fold holds an element its training folds lack."""
+    from rdkit import Chem
+
+    rows = [(s, t) for s, t in zip(*esol60)
+            if {a.GetSymbol() for a in Chem.MolFromSmiles(s).GetAtoms()} <= {"C", "N", "O"}]
+    return tuple(map(list, zip(*rows)))
+
+
+@pytest.fixture(scope="session")
 def fitted(esol60):
     import tarnel
 

@@ -1,9 +1,12 @@
 """A model trained in Python is the model `tarnel train` makes from the same
-rows, and each side predicts the other's model bit for bit."""
+rows, each side predicts the other's model bit for bit, and cross_val_score
+on tarnel's folds is `tarnel cv`."""
 
 import csv
 
 import numpy as np
+import pandas as pd
+from sklearn.model_selection import cross_val_score
 
 import tarnel
 from conftest import QUICK
@@ -35,3 +38,28 @@ def test_python_and_command_line_make_and_read_the_same_model(fitted, esol60, tm
     fitted.save(tmp_path / "py.model")
     tarnel_cli("predict", tmp_path / "py.model", rows, "-o", tmp_path / "out.csv")
     assert np.array_equal(read_predictions(tmp_path / "out.csv"), expected)
+
+
+def test_cross_val_score_is_tarnel_cv(cno_rows, tmp_path, tarnel_cli):
+    smiles, y = cno_rows
+    rows = tmp_path / "rows.csv"
+    write_csv(rows, smiles, y)
+    model = tarnel.TarnelRegressor(**QUICK)
+    options = tmp_path / "options"
+    options.write_text(model._model_options().text())
+    tarnel_cli("cv", rows, "--target-col", "logS", "--models", QUICK["n_models"], "--options", options,
+               "-k", 3, "--seed", 4, "--no-plots", "-o", tmp_path / "cv")
+
+    predictions = np.full(len(y), np.nan)
+
+    def recording_score(estimator, X, y_test):
+        predictions[X.index] = estimator.predict(X)
+        return 0.0
+
+    table = pd.DataFrame({"smiles": smiles})
+    cross_val_score(model.set_params(split_seed=4), table, y, cv=tarnel.CVFolds(3, seed=4),
+                    scoring=recording_score)
+    with open(tmp_path / "cv" / "report" / "predictions.csv", newline="") as f:
+        cli = {int(r["index"]): float(r["predicted"]) for r in csv.DictReader(f)}
+    assert sorted(cli) == list(range(len(y)))
+    assert np.array_equal(predictions, [cli[i] for i in range(len(y))])

@@ -72,14 +72,8 @@ def test_clone_pickle_save_and_load(fitted, esol60, tmp_path):
         fitted.save(tmp_path / "model")
 
 
-def test_model_selection(esol60):
-    from rdkit import Chem
-
-    # Molecules of the three commonest elements, so that no test fold holds
-    # an element its training folds lack.
-    rows = [(s, t) for s, t in zip(*esol60)
-            if {a.GetSymbol() for a in Chem.MolFromSmiles(s).GetAtoms()} <= {"C", "N", "O"}]
-    smiles, y = map(list, zip(*rows))
+def test_model_selection(cno_rows):
+    smiles, y = cno_rows
     quick = dict(QUICK, n_models=1, n_epochs=5, eps_epoch=5)
     scores = cross_val_score(tarnel.TarnelRegressor(**quick), smiles, y, cv=tarnel.CVFolds(3),
                              scoring="neg_root_mean_squared_error")
