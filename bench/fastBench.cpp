@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DataSet.h"
+#include "benchSupport.h"
 #include "FastEval.h"
 #include "FastPath.h"
 #include "General.h"
@@ -25,23 +26,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs body with standard output swallowed (the model and reader are talkative).
-template <typename Body>
-auto quietly(Body body) {
-  std::ostringstream sink;
-  std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
-  struct Restore {
-    std::streambuf* saved;
-    ~Restore() { std::cout.rdbuf(saved); }
-  } restore{saved};
-  return body();
-}
+using benchSupport::Clock;
+using benchSupport::parse;
+using benchSupport::quietly;
+using benchSupport::secondsSince;
 
 // Kilobytes of a /proc/self/status line (VmRSS, VmHWM).
 double statusKiB(const std::string& key) {
@@ -75,30 +63,10 @@ myOptions demoOptions() {
 // checkpoint(p), if given, is called before molecule p and once at the end (p = T).
 template <typename Checkpoint>
 double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules, Checkpoint checkpoint) {
-  model.initWeights(model.options.seed);
-  model.ONN->resetGradient();
-  model.MNN->resetGradient();
-  const int T = static_cast<int>(molecules.size());
-  const std::vector<int> perm = Tarnel::shuffle(T, 5);
-  double attributes[1] = {0.0};
-  double checksum = 0;
-  auto update = [&] {
+  return benchSupport::timedEpoch(model, molecules, [&] {
     model.ONN->updateWeightsClipped(0.02);
     model.MNN->updateWeightsClipped(0.02);
-    model.ONN->resetGradient();
-    model.MNN->resetGradient();
-  };
-  const auto start = Clock::now();
-  for (int p = 0; p < T; ++p) {
-    checkpoint(p);
-    checksum += model.trainStep(molecules[perm[p]], attributes);
-    if (p > 0 && p % model.options.batchBlocks == 0) update();
-  }
-  update();
-  const double seconds = secondsSince(start);
-  checkpoint(T);
-  if (!std::isfinite(checksum)) std::cout << "(non-finite outputs)\n";
-  return seconds;
+  }, checkpoint);
 }
 
 double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
@@ -204,14 +172,6 @@ std::vector<std::string> records(const std::string& text) {
     }
   }
   return out;
-}
-
-std::unique_ptr<DataSet> parse(const std::string& text, const std::string& name) {
-  std::istringstream in(text);
-  auto data = quietly([&] { return std::make_unique<DataSet>(in, 1, name); });
-  const std::vector<Molecule*> all = data->pointers();
-  quietly([&] { data->normalizeTargets(all.data(), data->numMolecules); return 0; });
-  return data;
 }
 
 // Arguments the per-atom network's tanh really gets with the model's current

@@ -2,13 +2,17 @@
 // Writes a file so that a reader sees either the old complete file or the new
 // complete one, never a part: the text goes to a temporary file in the same
 // directory, and commit() flushes it, closes it and renames it into place.
+//
+// The temporary file is created new and exclusive under a name of its own
+// (".<name>.tarnel-<pid>-<n>.tmp"), so an existing file or symlink of any name
+// is never opened, followed or overwritten by it; it is removed on failure.
 
 #include <fstream>
 #include <string>
 
 class AtomicFile {
  public:
-  // Opens the temporary file; isOpen() tells whether that worked.
+  // Creates and opens the temporary file; isOpen() tells whether that worked.
   explicit AtomicFile(std::string path, std::ios::openmode mode = std::ios::out);
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -18,6 +22,13 @@ class AtomicFile {
   bool isOpen() const { return out_.is_open(); }
   std::ofstream& stream() { return out_; }
   const std::string& path() const { return path_; }
+  // The temporary file's path (empty when it could not be created).
+  const std::string& temporaryPath() const { return temp_; }
+
+  // Removes the temporary files a killed writer left in `directory`: entries
+  // named as this class names them whose process no longer runs. Call it while
+  // holding the directory's lock.
+  static void removeStaleTemporaries(const std::string& directory);
 
   // Flushes, closes and renames into place. A failed write, close or rename
   // (a full disk, say) throws Fatal naming the file; the old file stays. The
@@ -26,6 +37,9 @@ class AtomicFile {
   void commit();
 
  private:
+  void createTemporary(std::ios::openmode mode);
+  void removeTemporary();
+
   std::string path_;
   std::string temp_;
   std::ofstream out_;

@@ -37,12 +37,12 @@ double Contributions::gap() const {
 
 std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* const* molecules,
                                                       int count, const std::vector<double>& bounds,
-                                                      int nModels, int panels) {
+                                                      int nModels, int panels, double tolerance) {
   const std::vector<std::string> names = model.readModelNames(nModels);
   const RootedGraphs graphs(molecules, count, FastPath::attributeTable(model),
                             FastPath::otherCodesAttribute(model));
   FastEval eval(*model.MNN, graphs.maxCells());
-  OutputSplitter splitter(*model.ONN, panels);
+  OutputSplitter splitter(*model.ONN, panels, tolerance);
   const int n = model.MNN->nOutputs;
   const bool withLogP = model.popertiesNum == 1;
   // Target units per unit of the network's output (the scaling back is affine).

@@ -37,7 +37,8 @@ struct MoleculeContributions {
 std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* const* molecules,
                                                       int count, const std::vector<double>& bounds,
                                                       int nModels,
-                                                      int panels = OutputSplitter::kDefaultPanels);
+                                                      int panels = OutputSplitter::kDefaultPanels,
+                                                      double tolerance = OutputSplitter::kDefaultTolerance);
 
 // The mean of several ensembles' contributions for one molecule (one per seed):
 // predictions, baselines and terms averaged, spread the sample sd of the

@@ -25,6 +25,15 @@ DataSet::DataSet(std::istream& in, int, const std::string& source) {
     molecule->lightenMolecule();
     molecules.push_back(std::move(molecule));
   }
+  // Text past the counted records means the count is wrong (records would be
+  // left out) or the file is damaged: either way it is not this data set.
+  in >> std::ws;
+  const std::streamoff position = in.tellg();
+  std::string extra;
+  if (in >> extra)
+    fatal(where + ": expected only blank space after the " + std::to_string(numMolecules) +
+          " molecules of the count, found \"" + extra.substr(0, 40) + "\"" +
+          (position >= 0 ? " at byte " + std::to_string(position) : std::string()) + "\n");
   console() << "...DONE" << std::endl;
 }
 

@@ -18,8 +18,9 @@ class DataSet {
   double upperBound = 0.5, lowerBound = -0.5;
   double maxLogP = 0, minLogP = 0;
 
-  // Reads the molecule count and that many records, printing progress. `classes` is
-  // ignored; `source` names the file in messages. Malformed input throws Fatal.
+  // Reads the molecule count and that many records, printing progress; only blank
+  // space may follow the last record. `classes` is ignored; `source` names the file
+  // in messages. Malformed input throws Fatal.
   DataSet(std::istream& in, int classes, const std::string& source = "");
 
   // Measures the range on the training molecules and scales them in place. Refuses an

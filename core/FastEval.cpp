@@ -14,14 +14,56 @@ inline void addScaled(double* __restrict y, const double* __restrict x, double a
   for (int i = 0; i < length; ++i) y[i] += x[i] * a;
 }
 
+// Hidden outputs h = tanh(net), then the cell's outputs o = tanh(Bu + Wu h)
+// (WuT: the output layer's weights transposed); net is reused for the output sums.
+inline void finishCell(double* net, double* h, double* o, const double* Bu, const double* WuT, int H, int n) {
+  for (int k = 0; k < H; ++k) h[k] = std::tanh(net[k]);
+  for (int j = 0; j < n; ++j) net[j] = Bu[j];
+  for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
+  for (int j = 0; j < n; ++j) o[j] = std::tanh(net[j]);
+}
+
+inline void addRootOutputs(const RootedGraphs::View& g, const double* cellOut, int n, double* sum) {
+  for (int r = 0; r < g.numRoots; ++r) {
+    const double* o = cellOut + static_cast<std::size_t>(g.rootCell[r]) * n;
+    for (int j = 0; j < n; ++j) sum[j] += o[j];
+  }
+}
+
+// Every cell's output error zero, then each root's error added to its cell.
+inline void seedRootErrors(const RootedGraphs::View& g, const double* rootDelta, int n, double* D) {
+  std::fill(D, D + static_cast<std::size_t>(g.numCells) * n, 0.0);
+  for (int r = 0; r < g.numRoots; ++r) {
+    double* d = D + static_cast<std::size_t>(g.rootCell[r]) * n;
+    for (int j = 0; j < n; ++j) d[j] += rootDelta[j];
+  }
+}
+
+// From the error d at a cell's outputs o (hidden outputs h): the output
+// layer's gradients, and the error at the hidden units' sums into dH.
+inline void backOutputLayer(const double* o, const double* h, const double* d, const double* Wu, double* dWu,
+                            double* dBu, double* dOut, double* dH, int H, int n) {
+  for (int j = 0; j < n; ++j) dOut[j] = (1.0 - o[j] * o[j]) * d[j];
+  for (int j = 0; j < n; ++j) {
+    dBu[j] += dOut[j];
+    addScaled(dWu + j * H, h, dOut[j], H);
+  }
+  for (int k = 0; k < H; ++k) dH[k] = 0.0;
+  for (int j = 0; j < n; ++j) {
+    addScaled(dH, Wu + j * H, dOut[j], H);
+  }
+  for (int k = 0; k < H; ++k) dH[k] = (1.0 - h[k] * h[k]) * dH[k];
+}
+
 }  // namespace
 
-FastEval::FastEval(const NNt& mnn, int maxCells)
+FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
     : hidden_(mnn.nHidden),
       outputs_(mnn.nOutputs),
       inputWidth_(mnn.lower->inputWidth),
       attributeWidth_(mnn.lower->attributeWidth),
-      maxCells_(maxCells) {
+      maxCells_(maxCells),
+      childSums_(childSums) {
   const auto cells = static_cast<std::size_t>(std::max(maxCells, 0));
   hiddenOut_.assign(cells * hidden_, 0.0);
   cellOut_.assign(cells * outputs_, 0.0);
@@ -34,6 +76,9 @@ FastEval::FastEval(const NNt& mnn, int maxCells)
   contextWeights_.assign(static_cast<std::size_t>(inputWidth_ - attributeWidth_) * hidden_, 0.0);
   upperWeights_.assign(static_cast<std::size_t>(hidden_) * outputs_, 0.0);
   childError_.assign(context_.size(), 0.0);
+  blocks_.assign(context_.size() / static_cast<std::size_t>(outputs_ + 1) + 1, 0);
+  if (childSums_ && context_.size() != static_cast<std::size_t>(bondBlocks * (outputs_ + 1)))
+    fatal("FastEval: the per-atom network's contextual input does not hold one block per bond type\n");
 }
 
 void FastEval::transposeWeights(const NNt& mnn) {
@@ -72,6 +117,13 @@ void FastEval::forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* s
   // Weights change between molecules in training; a transposed copy per molecule
   // costs one read of them and lets each input update all unit sums at once.
   transposeWeights(mnn);
+  if (extended(g)) {
+    if (hidden_ == 15 && outputs_ == 15)
+      forwardCellsExtended<15, 15>(mnn, g, sum);
+    else
+      forwardCellsExtended<0, 0>(mnn, g, sum);
+    return;
+  }
   if (hidden_ == 10 && outputs_ == 8)
     forwardCells<10, 8>(mnn, g, sum);
   else if (hidden_ == 16 && outputs_ == 8)
@@ -82,6 +134,13 @@ void FastEval::forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* s
 
 void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
   checkShape(mnn, g);
+  if (extended(g)) {
+    if (hidden_ == 15 && outputs_ == 15)
+      backwardCellsExtended<15, 15>(mnn, g, rootDelta);
+    else
+      backwardCellsExtended<0, 0>(mnn, g, rootDelta);
+    return;
+  }
   if (hidden_ == 10 && outputs_ == 8)
     backwardCells<10, 8>(mnn, g, rootDelta);
   else if (hidden_ == 16 && outputs_ == 8)
@@ -118,17 +177,10 @@ void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double*
       addScaled(net, w, static_cast<double>(g.childBond[first + i]), H);
       w += H;
     }
-    double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
-    for (int k = 0; k < H; ++k) h[k] = std::tanh(net[k]);
-    for (int j = 0; j < n; ++j) net[j] = Bu[j];
-    for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
-    double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
-    for (int j = 0; j < n; ++j) o[j] = std::tanh(net[j]);
+    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * H,
+               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, H, n);
   }
-  for (int r = 0; r < g.numRoots; ++r) {
-    const double* o = cellOut_.data() + static_cast<std::size_t>(g.rootCell[r]) * n;
-    for (int j = 0; j < n; ++j) sum[j] += o[j];
-  }
+  addRootOutputs(g, cellOut_.data(), n, sum);
 }
 
 template <int HiddenT, int OutputsT>
@@ -144,11 +196,7 @@ void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double
   double* dWu = upper.dW.data();
   double* dBu = upper.dB.data();
   double* D = cellError_.data();
-  std::fill(D, D + static_cast<std::size_t>(g.numCells) * n, 0.0);
-  for (int r = 0; r < g.numRoots; ++r) {
-    double* d = D + static_cast<std::size_t>(g.rootCell[r]) * n;
-    for (int j = 0; j < n; ++j) d[j] += rootDelta[j];
-  }
+  seedRootErrors(g, rootDelta, n, D);
   // Errors of fixed size live in local arrays the compiler can keep in registers.
   double dOutLocal[OutputsT > 0 ? OutputsT : 1], dHLocal[HiddenT > 0 ? HiddenT : 1];
   double* dOut = OutputsT > 0 ? dOutLocal : outputError_.data();
@@ -160,16 +208,7 @@ void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double
     const double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
     const double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
     const double* d = D + static_cast<std::size_t>(u) * n;
-    for (int j = 0; j < n; ++j) dOut[j] = (1.0 - o[j] * o[j]) * d[j];
-    for (int j = 0; j < n; ++j) {
-      dBu[j] += dOut[j];
-      addScaled(dWu + j * H, h, dOut[j], H);
-    }
-    for (int k = 0; k < H; ++k) dH[k] = 0.0;
-    for (int j = 0; j < n; ++j) {
-      addScaled(dH, Wu + j * H, dOut[j], H);
-    }
-    for (int k = 0; k < H; ++k) dH[k] = (1.0 - h[k] * h[k]) * dH[k];
+    backOutputLayer(o, h, d, Wu, dWu, dBu, dOut, dH, H, n);
 
     const int filled = gatherContext(g, u);
     const int a = g.attribute[u];
@@ -191,6 +230,115 @@ void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double
     for (int i = 0; i < c; ++i) {
       double* childError = D + static_cast<std::size_t>(g.childCell[first + i]) * n;
       for (int j = 0; j < n; ++j) childError[j] += e[i * (n + 1) + j];
+    }
+  }
+}
+
+int FastEval::gatherBlocks(const RootedGraphs::View& g, int u) {
+  const int n = outputs_, stride = outputs_ + 1;
+  const int first = g.childStart[u];
+  const int c = g.childStart[u + 1] - first;
+  double* ctx = context_.data();
+  if (!childSums_) {
+    for (int i = 0; i < c; ++i) blocks_[i] = i;
+    gatherContext(g, u);
+    return c;
+  }
+  bool present[bondBlocks] = {false, false, false, false};
+  std::fill(ctx, ctx + bondBlocks * stride, 0.0);
+  for (int i = 0; i < c; ++i) {
+    const int b = bondBlock(g.childBond[first + i]);
+    const double* childOut = cellOut_.data() + static_cast<std::size_t>(g.childCell[first + i]) * n;
+    double* block = ctx + b * stride;
+    for (int j = 0; j < n; ++j) block[j] += childOut[j];
+    block[n] += 1.0;
+    present[b] = true;
+  }
+  int count = 0;
+  for (int b = 0; b < bondBlocks; ++b)
+    if (present[b]) blocks_[count++] = b;
+  return count;
+}
+
+template <int HiddenT, int OutputsT>
+void FastEval::forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+  const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
+  const int width = inputWidth_, stride = n + 1, A = g.attributesPerCell;
+  const double* Wl = mnn.lower->W.data();
+  const double* Bl = mnn.lower->B.data();
+  const double* Bu = mnn.upper->B.data();
+  const double* WcT = contextWeights_.data();
+  const double* WuT = upperWeights_.data();
+  double local[HiddenT > OutputsT ? HiddenT : (OutputsT > 0 ? OutputsT : 1)];
+  double* net = HiddenT > 0 ? local : net_.data();
+  const double* ctx = context_.data();
+  for (int u = 0; u < g.numCells; ++u) {
+    const int* at = g.attribute + static_cast<std::size_t>(u) * A;
+    for (int k = 0; k < H; ++k) net[k] = Bl[k];
+    for (int i = 0; i < A; ++i)
+      if (at[i] >= 0)
+        for (int k = 0; k < H; ++k) net[k] += Wl[k * width + at[i]];
+    const int blocks = gatherBlocks(g, u);
+    for (int i = 0; i < blocks; ++i) {
+      const int offset = blocks_[i] * stride;
+      const double* w = WcT + static_cast<std::size_t>(offset) * H;
+      for (int t = 0; t < stride; ++t, w += H) addScaled(net, w, ctx[offset + t], H);
+    }
+    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * H,
+               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, H, n);
+  }
+  addRootOutputs(g, cellOut_.data(), n, sum);
+}
+
+template <int HiddenT, int OutputsT>
+void FastEval::backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
+  const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
+  const int A0 = attributeWidth_, width = inputWidth_, stride = n + 1, A = g.attributesPerCell;
+  Layer& lower = *mnn.lower;
+  Layer& upper = *mnn.upper;
+  const double* Wl = lower.W.data();
+  const double* Wu = upper.W.data();
+  double* dWl = lower.dW.data();
+  double* dBl = lower.dB.data();
+  double* dWu = upper.dW.data();
+  double* dBu = upper.dB.data();
+  double* D = cellError_.data();
+  seedRootErrors(g, rootDelta, n, D);
+  double dOutLocal[OutputsT > 0 ? OutputsT : 1], dHLocal[HiddenT > 0 ? HiddenT : 1];
+  double* dOut = OutputsT > 0 ? dOutLocal : outputError_.data();
+  double* dH = HiddenT > 0 ? dHLocal : hiddenError_.data();
+  const double* ctx = context_.data();
+  double* e = childError_.data();
+  for (int u = g.numCells - 1; u >= 0; --u) {
+    const double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
+    const double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
+    const double* d = D + static_cast<std::size_t>(u) * n;
+    backOutputLayer(o, h, d, Wu, dWu, dBu, dOut, dH, H, n);
+
+    const int* at = g.attribute + static_cast<std::size_t>(u) * A;
+    const int blocks = gatherBlocks(g, u);
+    for (int k = 0; k < H; ++k) {
+      dBl[k] += dH[k];
+      double* row = dWl + k * width;
+      for (int i = 0; i < A; ++i)
+        if (at[i] >= 0) row[at[i]] += dH[k];
+      for (int i = 0; i < blocks; ++i) {
+        const int offset = blocks_[i] * stride;
+        addScaled(row + A0 + offset, ctx + offset, dH[k], stride);
+      }
+    }
+    if (blocks == 0) continue;
+    for (int i = 0; i < blocks; ++i) {
+      const int offset = blocks_[i] * stride;
+      for (int t = 0; t < n; ++t) e[offset + t] = 0.0;
+      for (int k = 0; k < H; ++k) addScaled(e + offset, Wl + k * width + A0 + offset, dH[k], n);
+    }
+    const int first = g.childStart[u];
+    const int c = g.childStart[u + 1] - first;
+    for (int i = 0; i < c; ++i) {
+      const int offset = (childSums_ ? bondBlock(g.childBond[first + i]) : i) * stride;
+      double* childError = D + static_cast<std::size_t>(g.childCell[first + i]) * n;
+      for (int j = 0; j < n; ++j) childError[j] += e[offset + j];
     }
   }
 }

@@ -24,9 +24,16 @@ class FastEval {
     double tanhs = 0;
   };
 
+  // Children summed per bond type: single, double, triple, any other.
+  static constexpr int bondBlocks = 4;
+  static int bondBlock(int bondType) { return bondType >= 1 && bondType <= 3 ? bondType - 1 : 3; }
+
   // Scratch for molecules of up to maxCells cells, for a per-atom network of
   // this shape (hidden units, outputs and input width are checked on use).
-  FastEval(const NNt& mnn, int maxCells);
+  // childSums: the network's contextual input is one block per bond type (the
+  // sum of the children's outputs reaching the cell by that bond, then their
+  // count) instead of one ordered slot per child (its outputs, then its bond type).
+  FastEval(const NNt& mnn, int maxCells, bool childSums = false);
 
   // Per-atom network over all cells; adds every root's output to sum (root order).
   void forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* sum);
@@ -61,8 +68,20 @@ class FastEval {
   void backwardCells(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
   // Child outputs and bond types of cell u into context_, in slot order; answers its length.
   int gatherContext(const RootedGraphs::View& g, int u);
+  // The passes of the extended inputs (several attributes per cell, or children
+  // summed per bond type).
+  template <int HiddenT, int OutputsT>
+  void forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  template <int HiddenT, int OutputsT>
+  void backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+  // Cell u's contextual blocks (n + 1 inputs each) into context_, their indices
+  // ascending into blocks_; answers how many there are.
+  int gatherBlocks(const RootedGraphs::View& g, int u);
+  bool extended(const RootedGraphs::View& g) const { return childSums_ || g.attributesPerCell != 1; }
 
   int hidden_, outputs_, inputWidth_, attributeWidth_, maxCells_;
+  bool childSums_;
+  std::vector<int> blocks_;
   std::vector<double> hiddenOut_;  // per cell: hidden outputs
   std::vector<double> cellOut_;    // per cell: network outputs
   std::vector<double> cellError_;  // per cell: error at its outputs

@@ -40,8 +40,8 @@ std::vector<Molecule*> FastPath::concatenate(std::initializer_list<MoleculeList>
 FastPath::FastPath(const Tarnel& model, std::initializer_list<MoleculeList> lists)
     : molecules_(concatenate(lists)),
       graphs_(molecules_.data(), static_cast<int>(molecules_.size()), attributeTable(model),
-              otherCodesAttribute(model)),
-      eval_(*model.MNN, graphs_.maxCells()) {
+              otherCodesAttribute(model), model.cellInputs()),
+      eval_(*model.MNN, graphs_.maxCells(), model.options.childSums != 0) {
   for (std::size_t m = 0; m < molecules_.size(); ++m) index_.emplace(molecules_[m], static_cast<int>(m));
 }
 

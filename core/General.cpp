@@ -69,3 +69,13 @@ std::unique_lock<std::mutex> lockSeededRandom() {
   static std::mutex seededRandom;
   return std::unique_lock<std::mutex>(seededRandom);
 }
+
+std::string csvQuoted(const std::string& text, char delimiter) {
+  if (text.find_first_of(std::string(1, delimiter) + "\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}

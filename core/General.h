@@ -35,6 +35,10 @@ bool parseWholeReal(const std::string& text, double& value);
 // The shortest decimal text that reads back as exactly this double.
 std::string shortestDecimal(double value);
 
+// A CSV field: the text as it is, or quoted (quotes doubled) when it holds the
+// delimiter, a quote or a line end.
+std::string csvQuoted(const std::string& text, char delimiter = ',');
+
 // Held while a seeded srand/rand sequence is drawn, so that runs sharing a
 // process each get the sequence their seed defines.
 std::unique_lock<std::mutex> lockSeededRandom();

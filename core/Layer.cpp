@@ -338,6 +338,29 @@ void Layer::updateWeightsClipped(double rate) { clippedStep(rate, 0.0); }
 
 void Layer::updateWeightsClippedWeighted(double rate, double decay) { clippedStep(rate, decay); }
 
+void Layer::updateWeightsAdam(double rate) {
+  const size_t weights = W.size(), total = W.size() + B.size();
+  if (adamMean_.size() != total) {
+    adamMean_.assign(total, 0.0);
+    adamSquare_.assign(total, 0.0);
+    adamSteps_ = 0;
+  }
+  const double beta1 = 0.9, beta2 = 0.999, tiny = 1e-8;
+  ++adamSteps_;
+  const double t = static_cast<double>(adamSteps_);
+  const double meanScale = 1.0 / (1.0 - std::pow(beta1, t));
+  const double squareScale = 1.0 / (1.0 - std::pow(beta2, t));
+  auto step = [&](double& w, double g, size_t at) {
+    double& m = adamMean_[at];
+    double& v = adamSquare_[at];
+    m = beta1 * m + (1.0 - beta1) * g;
+    v = beta2 * v + (1.0 - beta2) * g * g;
+    w -= rate * (m * meanScale) / (std::sqrt(v * squareScale) + tiny);
+  };
+  for (size_t k = 0; k < weights; ++k) step(W[k], dW[k], k);
+  for (size_t i = 0; i < B.size(); ++i) step(B[i], dB[i], weights + i);
+}
+
 // Gradients above 100 (signed) are reported; the step is taken all the same.
 void Layer::clippedStep(double rate, double decay) {
   for (int i = 0; i < nUnits; ++i) {

@@ -56,6 +56,9 @@ class Layer {
   virtual void updateWeightsL1(double rate);
   virtual void updateWeightsClipped(double rate);
   virtual void updateWeightsClippedWeighted(double rate, double decay);
+  // Adam (beta1 0.9, beta2 0.999, epsilon 1e-8) with step size `rate`; the
+  // moments start at zero with the first call.
+  void updateWeightsAdam(double rate);
   virtual void initWeights(int seed);
 
   // Accumulate this pattern's contribution into dW and dB.
@@ -105,6 +108,9 @@ class Layer {
   void plainStep(double step);
   void clippedStep(double rate, double decay);
   std::vector<double> target_;  // copy of v: backward reads all of v first
+  // Adam moments of W then B, and the steps taken.
+  std::vector<double> adamMean_, adamSquare_;
+  long adamSteps_ = 0;
 };
 
 // Hidden units: output = tanh(net).

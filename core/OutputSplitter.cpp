@@ -43,20 +43,28 @@ double OutputSplit::gap() const {
   return output - baseline - terms;
 }
 
-OutputSplitter::OutputSplitter(const NNt& onn, int panels) : panels_(panels) {
-  if (panels < 1) fatal("OutputSplitter: at least one panel is needed\n");
+OutputSplitter::OutputSplitter(const NNt& onn, int panels, double tolerance)
+    : panels_(panels), tolerance_(tolerance) {
+  if (panels < 1 || panels > kMaxPanels) fatal("OutputSplitter: 1 to " + std::to_string(kMaxPanels) + " panels\n");
   std::vector<double> x, w;
   gaussLegendre(kNodesPerPanel, x, w);
-  for (int p = 0; p < panels; ++p)
-    for (int i = 0; i < kNodesPerPanel; ++i) {
-      nodes_.push_back((p + 0.5 * (x[i] + 1.0)) / panels);
-      weights_.push_back(0.5 * w[i] / panels);
-    }
+  for (int count = panels; count <= kMaxPanels; count *= 2) {
+    std::vector<double> nodes, weights;
+    for (int p = 0; p < count; ++p)
+      for (int i = 0; i < kNodesPerPanel; ++i) {
+        nodes.push_back((p + 0.5 * (x[i] + 1.0)) / count);
+        weights.push_back(0.5 * w[i] / count);
+      }
+    nodes_.push_back(std::move(nodes));
+    weights_.push_back(std::move(weights));
+    if (tolerance < 0) break;
+  }
   const auto width = static_cast<std::size_t>(onn.lower->inputWidth);
   point_.assign(width, 0.0);
   integral_.assign(width, 0.0);
   difference_.assign(width, 0.0);
-  hidden_.assign(static_cast<std::size_t>(onn.nHidden), 0.0);
+  for (std::vector<double>* v : {&hidden_, &start_, &slope_, &unitIntegral_})
+    v->assign(static_cast<std::size_t>(onn.nHidden), 0.0);
 }
 
 double OutputSplitter::outputAt(const NNt& onn, const double* input) {
@@ -71,19 +79,6 @@ double OutputSplitter::outputAt(const NNt& onn, const double* input) {
     net += upper.W[k] * hidden_[k];
   }
   return std::tanh(net);
-}
-
-void OutputSplitter::addGradient(const NNt& onn, const double* input, double weight, double* gradient) {
-  const Layer& lower = *onn.lower;
-  const Layer& upper = *onn.upper;
-  const int H = lower.nUnits, width = lower.inputWidth;
-  const double y = outputAt(onn, input);
-  const double outer = weight * (1.0 - y * y);
-  for (int k = 0; k < H; ++k) {
-    const double d = outer * upper.W[k] * (1.0 - hidden_[k] * hidden_[k]);
-    const double* row = lower.W.data() + static_cast<std::size_t>(k) * width;
-    for (int i = 0; i < width; ++i) gradient[i] += d * row[i];
-  }
 }
 
 void OutputSplitter::split(const NNt& onn, const double* attributes, const double* baselineAttributes,
@@ -101,11 +96,47 @@ void OutputSplitter::split(const NNt& onn, const double* attributes, const doubl
   out.baseline = outputAt(onn, point_.data());
   for (int i = 0; i < A; ++i) difference[i] -= baselineAttributes[i];
 
+  for (std::size_t level = 0; level < nodes_.size(); ++level) {
+    integrate(onn, baselineAttributes, numRoots, rootStates, level, out);
+    if (std::fabs(out.gap()) <= tolerance_ * std::max(1.0, std::fabs(out.output - out.baseline))) break;
+  }
+}
+
+void OutputSplitter::integrate(const NNt& onn, const double* baselineAttributes, int numRoots,
+                               const double* rootStates, std::size_t level, OutputSplit& out) {
+  const int A = onn.lower->attributeWidth, width = onn.lower->inputWidth, n = width - A;
+  const std::vector<double>& difference = difference_;
+  const std::vector<double>& nodes = nodes_[level];
+  const std::vector<double>& weights = weights_[level];
+  // Along the path the hidden units' sums are affine in the position t:
+  // z_k(t) = start_k + t * slope_k. The gradient at t is sum_k c_k(t) W[k][.],
+  // so the weights c_k are integrated first and the rows multiplied once.
+  const Layer& lower = *onn.lower;
+  const Layer& upper = *onn.upper;
+  const int H = lower.nUnits;
+  for (int k = 0; k < H; ++k) {
+    const double* row = lower.W.data() + static_cast<std::size_t>(k) * width;
+    double start = lower.B[k], slope = 0.0;
+    for (int i = 0; i < A; ++i) start += row[i] * baselineAttributes[i];
+    for (int i = 0; i < width; ++i) slope += row[i] * difference[i];
+    start_[k] = start;
+    slope_[k] = slope;
+    unitIntegral_[k] = 0.0;
+  }
+  for (std::size_t q = 0; q < nodes.size(); ++q) {
+    double net = upper.B[0];
+    for (int k = 0; k < H; ++k) {
+      hidden_[k] = std::tanh(start_[k] + nodes[q] * slope_[k]);
+      net += upper.W[k] * hidden_[k];
+    }
+    const double y = std::tanh(net);
+    const double outer = weights[q] * (1.0 - y * y);
+    for (int k = 0; k < H; ++k) unitIntegral_[k] += outer * upper.W[k] * (1.0 - hidden_[k] * hidden_[k]);
+  }
   std::fill(integral_.begin(), integral_.end(), 0.0);
-  for (std::size_t q = 0; q < nodes_.size(); ++q) {
-    for (int i = 0; i < A; ++i) point_[i] = baselineAttributes[i] + nodes_[q] * difference[i];
-    for (int i = A; i < width; ++i) point_[i] = nodes_[q] * difference[i];
-    addGradient(onn, point_.data(), weights_[q], integral_.data());
+  for (int k = 0; k < H; ++k) {
+    const double* row = lower.W.data() + static_cast<std::size_t>(k) * width;
+    for (int i = 0; i < width; ++i) integral_[i] += unitIntegral_[k] * row[i];
   }
   out.attributes.resize(static_cast<std::size_t>(A));
   for (int i = 0; i < A; ++i) out.attributes[i] = difference[i] * integral_[i];

@@ -5,8 +5,9 @@
 // G_i. The descriptor part of the input is the sum of the root states and its
 // baseline is zero, so its share splits exactly over the roots: root r gets
 // sum_j s_rj G_j. All terms add up to output(x) - output(x'), up to the error of
-// the quadrature (composite Gauss-Legendre, which converges fast on this
-// smooth path).
+// the quadrature: composite Gauss-Legendre, which converges geometrically on
+// this smooth path; a split whose gap is above the tolerance is done again
+// with twice the panels, up to kMaxPanels.
 
 #include <vector>
 
@@ -25,25 +26,32 @@ class OutputSplitter {
  public:
   static constexpr int kNodesPerPanel = 8;
   static constexpr int kDefaultPanels = 32;
+  static constexpr int kMaxPanels = 1024;
+  // Largest |gap| accepted, relative to max(1, |output - baseline|); below 0:
+  // the first panel count is kept whatever the gap.
+  static constexpr double kDefaultTolerance = 1e-13;
 
   // Scratch for a network of onn's shape (a two-layer tanh network whose first
   // inputs are attributeWidth attributes, then the descriptor).
-  explicit OutputSplitter(const NNt& onn, int panels = kDefaultPanels);
+  explicit OutputSplitter(const NNt& onn, int panels = kDefaultPanels, double tolerance = kDefaultTolerance);
 
   // attributes, baselineAttributes: onn.attributeWidth values each; rootStates:
   // numRoots rows of the descriptor's width, one per root.
   void split(const NNt& onn, const double* attributes, const double* baselineAttributes,
              const double* rootStates, int numRoots, OutputSplit& out);
 
-  // The network's first output at a flat input (attributes, then descriptor);
-  // keeps the hidden outputs for addGradient.
+  // The network's first output at a flat input (attributes, then descriptor).
   double outputAt(const NNt& onn, const double* input);
 
  private:
-  // Adds weight * d(output)/d(input) at `input` to gradient.
-  void addGradient(const NNt& onn, const double* input, double weight, double* gradient);
+  // The terms from the path integral with rule number `level` (panels_ << level).
+  void integrate(const NNt& onn, const double* baselineAttributes, int numRoots, const double* rootStates,
+                 std::size_t level, OutputSplit& out);
 
   int panels_;
-  std::vector<double> nodes_, weights_;  // on [0, 1], panel by panel
+  double tolerance_;
+  // Per panel count tried (panels_ << level): nodes and weights on [0, 1].
+  std::vector<std::vector<double>> nodes_, weights_;
   std::vector<double> point_, hidden_, integral_, difference_;
+  std::vector<double> start_, slope_, unitIntegral_;  // per hidden unit, along the path
 };

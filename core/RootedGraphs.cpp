@@ -1,16 +1,19 @@
 #include "RootedGraphs.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <string>
 #include <unordered_map>
 
+#include "AtomFeatures.h"
 #include "General.h"
 #include "Graph.h"
 #include "Molecule.h"
 
 namespace {
 
-// Cell key: attribute, then (child cell, bond type) per child slot.
+// Cell key: the attributes, then (child cell, bond type) per child slot.
 struct KeyHash {
   std::size_t operator()(const std::vector<int>& key) const {
     std::size_t h = 1469598103934665603ull;
@@ -22,22 +25,39 @@ struct KeyHash {
 }  // namespace
 
 RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
-                           const std::vector<int>& attributeOfCode, int otherCodes) {
+                           const std::vector<int>& attributeOfCode, int otherCodes,
+                           const Inputs& inputs) {
   rootBase_.assign(1, 0);
   cellBase_.assign(1, 0);
   childBase_.assign(1, 0);
+  const int featureOffset = inputs.vocabularySize;
+  const int parentOffset = featureOffset + (inputs.atomInputs ? AtomFeatures::width : 0);
+  attributesPerCell_ = 1 + (inputs.atomInputs ? AtomFeatures::groups : 0) + (inputs.parentBond ? 1 : 0);
+  const int A = attributesPerCell_;
+  // With the parent bond an input, a node is one cell per kind of bond that
+  // leads to it from its parents.
+  const int kinds = inputs.parentBond ? parentBondWidth : 1;
+  const int groupStart[AtomFeatures::groups] = {
+      0, AtomFeatures::degreeWidth, AtomFeatures::degreeWidth + AtomFeatures::hydrogenWidth,
+      AtomFeatures::degreeWidth + AtomFeatures::hydrogenWidth + AtomFeatures::chargeWidth,
+      AtomFeatures::degreeWidth + AtomFeatures::hydrogenWidth + AtomFeatures::chargeWidth +
+          AtomFeatures::flagWidth};
   std::unordered_map<std::vector<int>, int, KeyHash> cellOfKey;
-  std::vector<int> key, cellOfNode, paths;
+  std::vector<int> key, nodeKey, cellOfNode, paths;
+  std::vector<std::pair<int, int>> childList;
+  bool incoming[parentBondWidth];
   for (int m = 0; m < count; ++m) {
     Molecule& molecule = *molecules[m];
     Graph& graph = *molecule.graph;
     graph.orderGraph();
     graph.loadNeighbours();
+    std::unique_ptr<AtomFeatures> features;
+    if (inputs.atomInputs) features = std::make_unique<AtomFeatures>(molecule);
     const int N = graph.numNodes;
-    const int firstCell = static_cast<int>(attribute_.size());
+    const int firstCell = static_cast<int>(attribute_.size()) / A;
     const int firstChild = static_cast<int>(childCell_.size());
     cellOfKey.clear();
-    cellOfNode.assign(static_cast<std::size_t>(N), -1);
+    cellOfNode.assign(static_cast<std::size_t>(N) * kinds, -1);
     paths.assign(static_cast<std::size_t>(N), 0);
     for (int r = 0; r < N; ++r) {
       const std::vector<int>& order = graph.order[r];
@@ -48,43 +68,68 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
                           ? attributeOfCode[code]
                           : otherCodes;
         const int c = graph.num_children[r][v];
-        key.assign(1, a);
+        nodeKey.assign(1, a);
+        if (features) {
+          int index[AtomFeatures::groups];
+          features->oneHot(v, index);
+          for (int i = 0; i < AtomFeatures::groups; ++i) nodeKey.push_back(featureOffset + groupStart[i] + index[i]);
+        }
+        childList.clear();
         int visitCount = 1;
         for (int i = 0; i < c; ++i) {
           const int w = graph.children[r][v][i];
-          key.push_back(cellOfNode[w]);
-          key.push_back(molecule.bondTypes[v][w]);
+          const int bond = molecule.bondTypes[v][w];
+          childList.emplace_back(cellOfNode[static_cast<std::size_t>(w) * kinds + (kinds > 1 ? bondKind(bond) : 0)],
+                                 bond);
           visitCount += paths[w];
         }
         paths[v] = visitCount;
-        const auto found = cellOfKey.find(key);
-        if (found != cellOfKey.end()) {
-          cellOfNode[v] = found->second;
-          continue;
+        if (inputs.unorderedChildren) std::sort(childList.begin(), childList.end());
+        std::fill(incoming, incoming + parentBondWidth, false);
+        if (kinds == 1 || v == r) {
+          incoming[0] = true;
+        } else {
+          for (int i = 0; i < graph.num_parents[r][v]; ++i)
+            incoming[bondKind(molecule.bondTypes[v][graph.parents[r][v][i]])] = true;
         }
-        const int cell = static_cast<int>(attribute_.size()) - firstCell;
-        cellOfKey.emplace(key, cell);
-        cellOfNode[v] = cell;
-        attribute_.push_back(a);
-        childStart_.push_back(static_cast<int>(childCell_.size()) - firstChild);
-        for (int i = 0; i < c; ++i) {
-          childCell_.push_back(key[1 + 2 * i]);
-          childBond_.push_back(key[2 + 2 * i]);
+        for (int kind = 0; kind < kinds; ++kind) {
+          if (!incoming[kind]) continue;
+          key = nodeKey;
+          if (inputs.parentBond) key.push_back(parentOffset + kind);
+          for (const auto& child : childList) {
+            key.push_back(child.first);
+            key.push_back(child.second);
+          }
+          int& cellOfThis = cellOfNode[static_cast<std::size_t>(v) * kinds + kind];
+          const auto found = cellOfKey.find(key);
+          if (found != cellOfKey.end()) {
+            cellOfThis = found->second;
+            continue;
+          }
+          const int cell = static_cast<int>(attribute_.size()) / A - firstCell;
+          cellOfKey.emplace(key, cell);
+          cellOfThis = cell;
+          attribute_.insert(attribute_.end(), key.begin(), key.begin() + A);
+          childStart_.push_back(static_cast<int>(childCell_.size()) - firstChild);
+          for (const auto& child : childList) {
+            childCell_.push_back(child.first);
+            childBond_.push_back(child.second);
+          }
         }
       }
       for (int p = 0; p < N && order[p] >= 0; ++p) pairs_ += 1;
       // A visit count past 2^53 is no longer exact; it only feeds reports.
       visits_ += static_cast<double>(paths[r]);
-      rootCell_.push_back(cellOfNode[r]);
+      rootCell_.push_back(cellOfNode[static_cast<std::size_t>(r) * kinds]);
     }
     graph.unloadGraph();
-    const int cells = static_cast<int>(attribute_.size()) - firstCell;
+    const int cells = static_cast<int>(attribute_.size()) / A - firstCell;
     const int children = static_cast<int>(childCell_.size()) - firstChild;
     childStart_.push_back(children);
     maxCells_ = std::max(maxCells_, cells);
     maxChildEntries_ = std::max(maxChildEntries_, children);
     rootBase_.push_back(static_cast<int>(rootCell_.size()));
-    cellBase_.push_back(static_cast<int>(attribute_.size()));
+    cellBase_.push_back(static_cast<int>(attribute_.size()) / A);
     childBase_.push_back(static_cast<int>(childCell_.size()));
   }
   for (std::vector<int>* v : {&rootBase_, &cellBase_, &childBase_, &rootCell_, &attribute_,
@@ -92,12 +137,17 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
     v->shrink_to_fit();
 }
 
+RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
+                           const std::vector<int>& attributeOfCode, int otherCodes)
+    : RootedGraphs(molecules, count, attributeOfCode, otherCodes, Inputs{}) {}
+
 RootedGraphs::View RootedGraphs::molecule(int m) const {
   View view;
   view.numRoots = rootBase_[m + 1] - rootBase_[m];
   view.numCells = cellBase_[m + 1] - cellBase_[m];
+  view.attributesPerCell = attributesPerCell_;
   view.rootCell = rootCell_.data() + rootBase_[m];
-  view.attribute = attribute_.data() + cellBase_[m];
+  view.attribute = attribute_.data() + static_cast<std::size_t>(cellBase_[m]) * attributesPerCell_;
   // Each molecule's child starts carry one closing entry: cellBase + m.
   view.childStart = childStart_.data() + cellBase_[m] + m;
   view.childCell = childCell_.data() + childBase_[m];

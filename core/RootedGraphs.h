@@ -13,13 +13,28 @@ class Molecule;
 
 class RootedGraphs {
  public:
+  // What a cell's inputs hold beyond the element; all off gives the original
+  // model's cells.
+  struct Inputs {
+    int vocabularySize = 0;          // width of the element group; the groups below follow it
+    bool atomInputs = false;         // the AtomFeatures groups
+    bool parentBond = false;         // the bond to the parent: none (root), 1, 2, 3, other
+    bool unorderedChildren = false;  // cells that differ only in their children's order are one
+  };
+  static constexpr int parentBondWidth = 5;
+  // Index of a bond type in the parent-bond group (0 for none).
+  static int bondKind(int bondType) { return bondType <= 0 ? 0 : (bondType <= 3 ? bondType : 4); }
+
   // One molecule's cells. Child lists of cell u are childCell/childBond
   // [childStart[u], childStart[u+1]), in the order the model fills its child slots.
   struct View {
     int numRoots = 0;
     int numCells = 0;
+    int attributesPerCell = 1;
     const int* rootCell = nullptr;   // per root: the cell of the root itself
-    const int* attribute = nullptr;  // per cell: element's vocabulary index, -1 if absent
+    // Per cell, attributesPerCell positions in the network's input, -1 for
+    // none: the element's vocabulary index, then one per further group.
+    const int* attribute = nullptr;
     const int* childStart = nullptr;
     const int* childCell = nullptr;
     const int* childBond = nullptr;
@@ -29,6 +44,8 @@ class RootedGraphs {
   // element is not in the vocabulary; codes beyond the table use `otherCodes`.
   // Orients each molecule (orderGraph, loadNeighbours) and releases its graph
   // tables again.
+  RootedGraphs(Molecule* const* molecules, int count, const std::vector<int>& attributeOfCode,
+               int otherCodes, const Inputs& inputs);
   RootedGraphs(Molecule* const* molecules, int count, const std::vector<int>& attributeOfCode,
                int otherCodes);
 
@@ -41,7 +58,7 @@ class RootedGraphs {
   // per-path evaluation makes (one per path from a root), cells and child entries.
   double pairs() const { return pairs_; }
   double visits() const { return visits_; }
-  double cells() const { return static_cast<double>(attribute_.size()); }
+  double cells() const { return static_cast<double>(attribute_.size()) / attributesPerCell_; }
   double childEntries() const { return static_cast<double>(childCell_.size()); }
   // Bytes held by the arrays.
   std::size_t bytes() const;
@@ -49,6 +66,6 @@ class RootedGraphs {
  private:
   std::vector<int> rootBase_, cellBase_, childBase_;  // per molecule, count + 1 entries
   std::vector<int> rootCell_, attribute_, childStart_, childCell_, childBond_;
-  int maxCells_ = 0, maxChildEntries_ = 0;
+  int maxCells_ = 0, maxChildEntries_ = 0, attributesPerCell_ = 1;
   double pairs_ = 0, visits_ = 0;
 };

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "AtomFeatures.h"
 #include "Console.h"
+#include "FastEval.h"
 #include "FastPath.h"
 #include "General.h"
 
@@ -61,12 +63,13 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
   }
 
   const int n = mnnOutputs();
-  TOTAL_INPUTS = MAX_CHILDREN * (n + 1) + 1;
+  const int contextual = options.childSums != 0 ? FastEval::bondBlocks * (n + 1) : MAX_CHILDREN * (n + 1);
+  const std::vector<int> atomGroups = attributeGroups();
+  TOTAL_INPUTS = contextual + static_cast<int>(atomGroups.size());
   console() << "TOTAL_INPUTS=" << TOTAL_INPUTS << '\n' << "ATOM_NUMBER=" << ATOM_NUMBER << '\n';
 
-  const int atomGroup[1] = {ATOM_NUMBER};
-  MNN = std::make_unique<NNt>(1, MAX_CHILDREN * (n + 1), options.MNN_HIDDEN_UNITS, n, atomGroup,
-                              2, 0, 1);
+  MNN = std::make_unique<NNt>(static_cast<int>(atomGroups.size()), contextual, options.MNN_HIDDEN_UNITS, n,
+                              atomGroups.data(), 2, 0, 1);
   MNN->initWeights(options.seed);
   if (popertiesNum <= 0) {
     ONN = std::make_unique<NNt>(0, n, options.ONN_HIDDEN_UNITS, options.ONN_OUTPUTS_NUMBER,
@@ -79,6 +82,7 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
   } else {
     fatal("properties must be 0 or 1, not " + std::to_string(popertiesNum) + "\n");
   }
+  if (options.linearOutput != 0) ONN->useLinearOutput();
   ONN->initWeights(options.seed);
 }
 
@@ -135,6 +139,30 @@ int Tarnel::getMaxNumberOfChildren(Molecule* const* molecules, int count) {
     graph.unloadGraph();
   }
   return result;
+}
+
+std::vector<int> Tarnel::attributeGroups() const {
+  std::vector<int> groups{ATOM_NUMBER};
+  if (options.atomInputs != 0)
+    groups.insert(groups.end(), {AtomFeatures::degreeWidth, AtomFeatures::hydrogenWidth, AtomFeatures::chargeWidth,
+                                 AtomFeatures::flagWidth, AtomFeatures::flagWidth});
+  if (options.parentBond != 0) groups.push_back(RootedGraphs::parentBondWidth);
+  return groups;
+}
+
+RootedGraphs::Inputs Tarnel::cellInputs() const {
+  RootedGraphs::Inputs inputs;
+  inputs.vocabularySize = ATOM_NUMBER;
+  inputs.atomInputs = options.atomInputs != 0;
+  inputs.parentBond = options.parentBond != 0;
+  inputs.unorderedChildren = options.childSums != 0;
+  return inputs;
+}
+
+void Tarnel::refuseReferencePath() const {
+  if (options.changesNodeInputs())
+    fatal("THE PER-VISIT EVALUATION DOES NOT SUPPORT childSums, atomInputs OR parentBond: "
+          "EVALUATE THE MOLECULE INSIDE A FastScope\n");
 }
 
 void Tarnel::initWeights(int seed) {

@@ -11,6 +11,7 @@
 #include "Graph.h"
 #include "Molecule.h"
 #include "NNt.h"
+#include "RootedGraphs.h"
 #include "myOptions.h"
 #include "nodeIO.h"
 
@@ -67,6 +68,14 @@ class Tarnel {
   static std::string unTranslateU(int code);
   static int getMaxNumberOfChildren(Molecule* const* molecules, int count);
   void initWeights(int seed);
+  // Widths of the per-atom network's attribute groups: the element, then the
+  // atom inputs and the parent bond when the options ask for them.
+  std::vector<int> attributeGroups() const;
+  // What the cells of this model's molecules hold (RootedGraphs).
+  RootedGraphs::Inputs cellInputs() const;
+  // Fatal when the options change the node inputs, which the per-visit
+  // reference evaluation does not implement.
+  void refuseReferencePath() const;
 
   // --- node records and passes (one visit per path, the reference evaluation)
   void initNodeIO(Molecule* molecule, NodeIOTable& table);

@@ -59,6 +59,7 @@ double Tarnel::forward(Molecule* molecule, const double* onnAttributes, double* 
     const int m = fastPath->find(molecule);
     if (m >= 0) return fastPath->forward(*this, m, onnAttributes, descriptors);
   }
+  refuseReferencePath();
   Graph& graph = *molecule->graph;
   graph.orderGraph();
   graph.loadNeighbours();

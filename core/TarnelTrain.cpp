@@ -21,9 +21,14 @@ void removeWeightFile(const std::string& path) {
   if (error) fatal("CANNOT RUN " + path + "\n");
 }
 
-void updateAndReset(NNt& onn, NNt& mnn, double rate) {
-  onn.updateWeightsClipped(rate);
-  mnn.updateWeightsClipped(rate);
+void updateAndReset(NNt& onn, NNt& mnn, double rate, bool adam) {
+  if (adam) {
+    onn.updateWeightsAdam(rate);
+    mnn.updateWeightsAdam(rate);
+  } else {
+    onn.updateWeightsClipped(rate);
+    mnn.updateWeightsClipped(rate);
+  }
   onn.resetGradient();
   mnn.resetGradient();
 }
@@ -78,6 +83,7 @@ double Tarnel::trainStep(Molecule* molecule, double* onnAttributes) {
     const int m = fastPath->find(molecule);
     if (m >= 0) return fastPath->trainStep(*this, m, *molecule, onnAttributes);
   }
+  refuseReferencePath();
   Graph& graph = *molecule->graph;
   graph.orderGraph();
   graph.loadNeighbours();
@@ -106,9 +112,12 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
   const FastScope fast(*this, {{trainMolecules, T}, {validationMolecules, V}});
   const int nEpochs = options.nEpochs;
 
+  // The rate falls by one step per epoch and then stays at epsilonMin: runs
+  // longer than epsEpoch would otherwise go on with a negative rate.
   double rate = options.epsilon;
   const double step = (options.epsilon - options.epsilonMin) / options.epsEpoch;
-  for (int e = 0; e < restartEpoch; ++e) rate -= step;
+  const auto lower = [&](double r) { return std::max(r - step, options.epsilonMin); };
+  for (int e = 0; e < restartEpoch; ++e) rate = lower(rate);
   int seed = 5;
   double onnAttributes[1] = {0.0};
   std::vector<double> bestEpochs(static_cast<size_t>(std::max(nModels, 0)), 0.0);
@@ -129,9 +138,9 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
       const double y = trainStep(m, onnAttributes);
       predictions[p] = denormalize(y, bounds);
       targets[p] = m->rawTarget;
-      if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate);
+      if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate, options.adam != 0);
     }
-    updateAndReset(*ONN, *MNN, rate);
+    updateAndReset(*ONN, *MNN, rate, options.adam != 0);
 
     logError.open(filePath("logError"), std::ios::app);
     if (!logError.is_open()) fatal("CANNOT OPEN logError file\n");
@@ -141,7 +150,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
               << "PEARSON " << r2 << '\n'
               << "epsilon:" << rate << '\n';
     logError << error[0] << '\t' << error[1] << '\t' << r2 << '\n';
-    rate -= step;
+    rate = lower(rate);
     ++seed;
     validate(validationMolecules, bounds, bestEpochs, validationPredictions, validationTargets, e,
              nModels, epochErrors);

@@ -68,6 +68,15 @@ void TwoLayerNetwork::updateWeightsClipped(double rate) {
   lowerThenUpper(*lower, *upper, [rate](Layer& l) { l.updateWeightsClipped(rate); });
 }
 
+void TwoLayerNetwork::updateWeightsAdam(double rate) {
+  lowerThenUpper(*lower, *upper, [rate](Layer& l) { l.updateWeightsAdam(rate); });
+}
+
+void TwoLayerNetwork::useLinearOutput() {
+  upper = std::make_unique<Layer>(nOutputs, 0, nHidden, nullptr);
+  setFlags();
+}
+
 void TwoLayerNetwork::resetGradient() {
   lowerThenUpper(*lower, *upper, [](Layer& l) { l.resetGradient(); });
 }

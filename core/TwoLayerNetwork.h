@@ -44,7 +44,11 @@ class TwoLayerNetwork {
   virtual void updateWeights(double rate);
   virtual void updateWeightsL1(double rate);
   virtual void updateWeightsClipped(double rate);
+  void updateWeightsAdam(double rate);
   virtual void initWeights(int seed);
+  // Replaces the output layer by an identity layer of the same shape (zero
+  // weights), so the outputs are not bounded.
+  void useLinearOutput();
 
   // Loads a weight file of this network's shape. Any other shape, an early
   // end or a non-number is refused with Fatal and the network is unchanged.

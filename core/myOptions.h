@@ -2,6 +2,7 @@
 // The hyper-parameters of one model, read from its "myOptions" file.
 
 #include <istream>
+#include <vector>
 
 class myOptions {
  public:
@@ -19,19 +20,40 @@ class myOptions {
   double epsilonMin = 0;
   int epsEpoch = 0;
   int properties = 0;
+  // Model extensions (docs/extensions.md), each 0 (off) or 1. All off is the
+  // original model, bit for bit.
+  int childSums = 0;     // children summed per bond type instead of ordered slots
+  int atomInputs = 0;    // neighbour count, hydrogens, charge, ring, aromaticity
+  int parentBond = 0;    // the bond to the parent as an input of each node
+  int adam = 0;          // Adam steps of size epsilon instead of clipped ones
+  int linearOutput = 0;  // identity output unit instead of tanh
 
   myOptions() = default;
 
+  // True when the per-atom network's inputs differ from the original model's,
+  // which only the cell evaluation supports.
+  bool changesNodeInputs() const { return childSums != 0 || atomInputs != 0 || parentBond != 0; }
+
   // Reads "key value" words until a value fails to parse or the stream ends; unknown
-  // words are skipped; a repeated key keeps its later value. Throws Fatal when
-  // `classes` is 0 afterwards.
+  // words are skipped; a repeated key keeps its later value. Throws Fatal when a
+  // value is only the front of its word ("0,02", "1.2e1"), and when `classes` is 0
+  // afterwards.
   explicit myOptions(std::istream& in);
 
-  // Echoes the options to standard output between two lines of slashes.
+  struct Extension {
+    const char* key;
+    int value;
+  };
+  // Every extension key with its value, in a fixed order.
+  std::vector<Extension> extensions() const;
+
+  // Echoes the options to standard output between two lines of slashes
+  // (extensions only when set).
   void write() const;
 
   // Refuses values the programs cannot run with (network sizes outside 1..1024,
-  // batchBlocks, epsEpoch or nEpochs below 1, properties other than 0 or 1).
+  // batchBlocks, epsEpoch or nEpochs below 1, properties or an extension other
+  // than 0 or 1, a rate epsilon of 0 or less, epsilonMin below 0 or above epsilon).
   // Throws Fatal naming the key.
   void validate() const;
 };

@@ -4,16 +4,42 @@
 #include <iostream>
 #include <memory>
 
+#include <cmath>
+
 #include "Console.h"
 #include "DataSet.h"
 #include "General.h"
+#include "OutputCheck.h"
+#include "SameFile.h"
 #include "Tarnel.h"
 #include "myOptions.h"
 #include "predictionTable.h"
 
+const char* const predictUsage = "USAGE: ./tarnelPredict -i input -md modelDirectory -f fold -m model -o FILE\n";
+
 namespace {
 
-const char* const kUsage = "USAGE: ./tarnelPredict -i input -md modelDirectory -f fold -m model\n";
+bool isValueFlag(const std::string& arg) {
+  return arg == "-i" || arg == "-md" || arg == "-f" || arg == "-m" || arg == "-o";
+}
+
+// Every argument after the program name is a flag or the value of the flag
+// before it: a misspelt flag (--out, -O) would otherwise end the run without
+// the file it was meant to ask for.
+void refuseUnknownArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (!isValueFlag(argv[i]) && !isValueFlag(argv[i - 1])) fatal(predictUsage);
+}
+
+// A prediction that is not a number would be printed as one: it is the error of
+// that molecule, and nothing is printed.
+void refuseNonFinite(const std::vector<double>& predictions, const std::vector<Molecule*>& molecules,
+                     const std::string& input) {
+  for (std::size_t i = 0; i < predictions.size(); ++i)
+    if (!std::isfinite(predictions[i]))
+      fatal(input + ": molecule " + std::to_string(i) + " (" + molecules[i]->token.substr(0, 40) +
+            "): the prediction is not a finite number\n");
+}
 
 }  // namespace
 
@@ -31,10 +57,11 @@ void parseInput(int argc, char** argv, std::string& input, std::string& modelDir
     if (arg == "-f") target = &fold;
     if (arg == "-m") target = &model;
     if (target == nullptr) continue;
-    if (i + 1 >= argc) fatal(kUsage);
+    if (i + 1 >= argc) fatal(predictUsage);
     *target = argv[i + 1];
   }
-  if (input.empty() || modelDirectory.empty()) fatal(kUsage);
+  if (input.empty() || modelDirectory.empty()) fatal(predictUsage);
+  refuseUnknownArguments(argc, argv);
 }
 
 std::vector<double> initBound(std::istream& in, const std::string& source) {
@@ -66,8 +93,11 @@ int runPredict(int argc, char** argv) {
   std::string input, modelDirectory, fold, model;
   parseInput(argc, argv, input, modelDirectory, fold, model);
   const std::string tablePath = parseOutputTable(argc, argv);
+  if (!tablePath.empty() && sameFile(tablePath, input))
+    fatal("THE OUTPUT FILE " + tablePath + " IS THE INPUT DATA SET " + input + ": it would be overwritten\n");
 
   const std::string fold0 = modelDirectory + "/fold0/model" + model;
+  const std::string predictedWith = modelDirectory + "/fold" + fold + "/model" + model;
   std::ifstream optionsFile(fold0 + "/myOptions");
   if (!optionsFile.is_open()) fatal("CANNOT OPEN myOptions FILE\n" + fold0 + "/myOptions\n");
   myOptions options;
@@ -85,12 +115,12 @@ int runPredict(int argc, char** argv) {
   dataFile.close();
 
   const std::vector<Molecule*> molecules = data.pointers();
-  auto tarnel = std::make_unique<Tarnel>(molecules.data(), options, data.numMolecules,
-                                         modelDirectory + "/fold" + fold + "/model" + model, 1);
+  auto tarnel = std::make_unique<Tarnel>(molecules.data(), options, data.numMolecules, predictedWith, 1);
   tarnel->predictionIndices.resize(molecules.size());
   for (size_t i = 0; i < molecules.size(); ++i) tarnel->predictionIndices[i] = static_cast<int>(i);
 
-  const std::string boundPath = fold0 + "/bound";
+  // The targets are scaled back with the range of the model that predicts them.
+  const std::string boundPath = predictedWith + "/bound";
   std::ifstream boundFile(boundPath);
   if (!boundFile.is_open()) fatal("CANNOT OPEN BOUND FILE\n");
   const std::vector<double> bounds = initBound(boundFile, boundPath);
@@ -105,8 +135,11 @@ int runPredict(int argc, char** argv) {
   std::vector<double> spread;
   const std::vector<double> predictions =
       tarnel->predictTarget(molecules.data(), bounds, 10, tablePath.empty() ? nullptr : &spread);
+  refuseNonFinite(predictions, molecules, input);
   for (double p : predictions) console() << p << ' ';
   console() << '\n';
+  // The predictions are the result: one that did not reach its file ends the run.
+  checkWritten(console(), "standard output");
   if (!tablePath.empty()) writePredictionTable(tablePath, molecules, predictions, spread);
   tarnel.reset();
   return 0;

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-// Fills the four strings from the command line; refuses a missing -i or -md,
-// or a value flag with no value after it, with the usage text.
+extern const char* const predictUsage;
+
+// Fills the four strings from the command line; refuses a missing -i or -md, a
+// value flag with no value after it, or an argument that is neither a flag nor
+// the value of the flag before it, with the usage text.
 void parseInput(int argc, char** argv, std::string& input, std::string& modelDirectory,
                 std::string& fold, std::string& model);
 

@@ -5,29 +5,13 @@
 #include "AtomicFile.h"
 #include "General.h"
 #include "Molecule.h"
-
-namespace {
-
-const char* const kUsage = "USAGE: ./tarnelPredict -i input -md modelDirectory -f fold -m model\n";
-
-// A label is one word of the data set, but it may still hold a comma or a quote.
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-}  // namespace
+#include "mainPredict.h"
 
 std::string parseOutputTable(int argc, char** argv) {
   std::string path;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) != "-o") continue;
-    if (i + 1 >= argc) fatal(kUsage);
+    if (i + 1 >= argc) fatal(predictUsage);
     path = argv[i + 1];
   }
   return path;
@@ -40,7 +24,7 @@ void writePredictionTable(const std::string& path, const std::vector<Molecule*>&
   std::ostream& out = file.stream();
   out << "position,label,prediction,spread\n";
   for (size_t i = 0; i < molecules.size(); ++i) {
-    out << i << ',' << csvField(molecules[i]->token) << ',' << predictions[i] << ',';
+    out << i << ',' << csvQuoted(molecules[i]->token) << ',' << predictions[i] << ',';
     if (!std::isnan(spread[i])) out << spread[i];
     out << '\n';
   }

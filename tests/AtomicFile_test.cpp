@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "General.h"
@@ -31,6 +33,14 @@ struct TempDir {
   }
   ~TempDir() { fs::remove_all(dir); }
 };
+
+// Every entry of a directory, hidden ones included, in name order.
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 }  // namespace
 
 TEST(AtomicFile, ReplacesOnlyOnCommit) {
@@ -45,7 +55,7 @@ TEST(AtomicFile, ReplacesOnlyOnCommit) {
     f.commit();
   }
   EXPECT_EQ(slurp(target), "new\n");
-  EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+  EXPECT_EQ(entries(t.dir), std::vector<std::string>{"models"});
 }
 
 TEST(AtomicFile, AbandonedWriteLeavesOldFileAndNoTemporary) {
@@ -57,7 +67,7 @@ TEST(AtomicFile, AbandonedWriteLeavesOldFileAndNoTemporary) {
     f.stream() << "half";
   }
   EXPECT_EQ(slurp(target), "old\n");
-  EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+  EXPECT_EQ(entries(t.dir), std::vector<std::string>{"bound"});
 }
 
 TEST(AtomicFile, MissingDirectoryIsRefusedAtCommit) {
@@ -114,5 +124,63 @@ TEST(AtomicFile, StreamClosedByTheWriterIsCommittedOrRefused) {
     EXPECT_THROW(f.commit(), Fatal);
   }
   EXPECT_EQ(slurp(target), "weights\n");
-  EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+  EXPECT_EQ(entries(t.dir), std::vector<std::string>{"ONN3"});
+}
+
+// The temporary file never goes through a name that exists: a user's file
+// called like a temporary, or a dangling symlink pointing out of the
+// directory, stay as they were.
+TEST(AtomicFile, TemporaryNeverUsesAnExistingName) {
+  TempDir t;
+  const fs::path target = t.dir / "OUTPUT";
+  std::ofstream(t.dir / "OUTPUT.tmp") << "user data\n";
+  const fs::path outside = t.dir / "outside";
+  fs::create_symlink(outside, t.dir / "models.tmp");
+  fs::create_symlink(outside, t.dir / ".models.tmp");
+  for (const char* name : {"OUTPUT", "models"}) {
+    AtomicFile f((t.dir / name).string());
+    ASSERT_TRUE(f.isOpen());
+    EXPECT_EQ(fs::path(f.temporaryPath()).filename().string().rfind(std::string(".") + name + ".tarnel-", 0), 0u)
+        << f.temporaryPath();
+    f.stream() << "new\n";
+    f.commit();
+  }
+  EXPECT_EQ(slurp(target), "new\n");
+  EXPECT_EQ(slurp(t.dir / "OUTPUT.tmp"), "user data\n");
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(fs::is_symlink(t.dir / "models.tmp"));
+  EXPECT_EQ(entries(t.dir), (std::vector<std::string>{".models.tmp", "OUTPUT", "OUTPUT.tmp", "models", "models.tmp"}));
+}
+
+// Two writers of one file at once (two runs in one directory) each get their
+// own temporary file; the later commit wins whole.
+TEST(AtomicFile, ConcurrentWritersOfOneFileDoNotShareATemporary) {
+  TempDir t;
+  const fs::path target = t.dir / "logTP";
+  AtomicFile first(target.string());
+  AtomicFile second(target.string());
+  ASSERT_TRUE(first.isOpen() && second.isOpen());
+  EXPECT_NE(first.temporaryPath(), second.temporaryPath());
+  first.stream() << "first\n";
+  second.stream() << "second\n";
+  first.commit();
+  second.commit();
+  EXPECT_EQ(slurp(target), "second\n");
+  EXPECT_EQ(entries(t.dir), std::vector<std::string>{"logTP"});
+}
+
+// What a killed writer leaves is removed; a running writer's file, a user's
+// file and other names stay.
+TEST(AtomicFile, StaleTemporariesOfEndedWritersAreRemoved) {
+  TempDir t;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string dead = ".MNN3.tarnel-" + std::to_string(child) + "-0.tmp";
+  const std::string running = ".MNN4.tarnel-" + std::to_string(getpid()) + "-7.tmp";
+  for (const std::string& name : {dead, running, std::string("MNN3.tmp"), std::string(".notes.tmp")})
+    std::ofstream(t.dir / name) << "x";
+  AtomicFile::removeStaleTemporaries(t.dir.string());
+  EXPECT_EQ(entries(t.dir), (std::vector<std::string>{running, ".notes.tmp", "MNN3.tmp"}));
 }

@@ -76,7 +76,7 @@ TEST(DataSet, EmptyDataSet) {
 TEST(DataSet, RefusesBadCountsAndNamesTheFailingMolecule) {
   struct Case {
     std::string text;
-    const char* message;
+    std::string message;
   };
   const std::string two = dataSetText({{1, 0}, {2, 0}});
   const Case cases[] = {
@@ -85,6 +85,11 @@ TEST(DataSet, RefusesBadCountsAndNamesTheFailingMolecule) {
       {"two\n", "set.dat: expected the number of molecules (0 or more), found \"two\"\n"},
       {"3" + two.substr(1), "set.dat: molecule 2: expected the first header word (molecule name), found the end of the file\n"},
       {two.substr(0, two.size() - 2), "set.dat: molecule 1: expected the logP value, found the end of the file\n"},
+      // More records than the count, or anything else after the last one.
+      {"1" + two.substr(1), "set.dat: expected only blank space after the 1 molecules of the count, found \"m\" at byte " +
+                                std::to_string(2 + record(1, 0).size()) + "\n"},
+      {two + "\n  junk 3\n", "set.dat: expected only blank space after the 2 molecules of the count, found \"junk\" at byte " +
+                                std::to_string(two.size() + 3) + "\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(fatalMessage([&] {
@@ -93,6 +98,7 @@ TEST(DataSet, RefusesBadCountsAndNamesTheFailingMolecule) {
               }),
               c.message)
         << c.text;
+  EXPECT_EQ(load(two + "\n \t\n\n").data->numMolecules, 2);
 }
 
 TEST(DataSet, TrainingScaleAndSummary) {

@@ -57,3 +57,12 @@ TEST(General, WholeWordNumbersAcceptOnlyOneDecimalNumber) {
   EXPECT_EQ(shortestDecimal(0.1), "0.1");
   EXPECT_EQ(shortestDecimal(1.0 / 3.0), "0.3333333333333333");
 }
+
+TEST(General, CsvQuotedQuotesOnlyWhatNeedsIt) {
+  EXPECT_EQ(csvQuoted("mol12"), "mol12");
+  EXPECT_EQ(csvQuoted("a,b"), "\"a,b\"");
+  EXPECT_EQ(csvQuoted("say \"hi\""), "\"say \"\"hi\"\"\"");
+  EXPECT_EQ(csvQuoted("two\nlines"), "\"two\nlines\"");
+  EXPECT_EQ(csvQuoted("a,b", '\t'), "a,b");
+  EXPECT_EQ(csvQuoted("a\tb", '\t'), "\"a\tb\"");
+}

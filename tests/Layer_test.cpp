@@ -209,6 +209,28 @@ TEST(Layer, UpdateRules) {
   EXPECT_NEAR(l.B[0], -1 + 0.03, 1e-15);
 }
 
+TEST(Layer, AdamStepsByTheRateAndFollowsItsMoments) {
+  Layer l(1, 0, 3, nullptr);
+  fillWeights(l);
+  const std::vector<double> w0 = l.W;
+  l.dW = {0.004, -250, 0};
+  l.dB = {1};
+  l.updateWeightsAdam(0.01);
+  // The first step, bias-corrected, is the rate against each gradient's sign
+  // whatever its size; a zero gradient leaves its weight alone.
+  EXPECT_NEAR(l.W[0] - w0[0], -0.01, 1e-7);
+  EXPECT_NEAR(l.W[1] - w0[1], 0.01, 1e-7);
+  EXPECT_EQ(l.W[2], w0[2]);
+  // A second step with the sign reversed: m = 0.09 g1 - 0.1 g1 (so -0.01 g1 / 0.19),
+  // v = g1^2 (0.000999 + 0.001) / 0.001999; the step is m_hat / sqrt(v_hat).
+  const double w1 = l.W[0];
+  l.dW = {-0.004, 0, 0};
+  l.updateWeightsAdam(0.01);
+  const double mHat = (0.9 * 0.1 * 0.004 - 0.1 * 0.004) / (1 - 0.81);
+  const double vHat = (0.999 * 0.001 + 0.001) * 0.004 * 0.004 / (1 - 0.999 * 0.999);
+  EXPECT_NEAR(l.W[0] - w1, -0.01 * mHat / (std::sqrt(vHat) + 1e-8), 1e-12);
+}
+
 TEST(Layer, InitWeightsReseedsAndScales) {
   const int sizes[] = {4, 0};
   Layer a(3, 2, 2, sizes), b(3, 2, 2, sizes);

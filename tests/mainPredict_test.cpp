@@ -12,7 +12,7 @@
 using testSupport::fatalMessage;
 
 namespace {
-const char* const kUsage = "USAGE: ./tarnelPredict -i input -md modelDirectory -f fold -m model\n";
+const char* const kUsage = "USAGE: ./tarnelPredict -i input -md modelDirectory -f fold -m model -o FILE\n";
 }
 
 TEST(PredictCommandLine, FlagsDefaultsAndUsage) {
@@ -27,6 +27,11 @@ TEST(PredictCommandLine, FlagsDefaultsAndUsage) {
       {{"p", "-i", "x.dat"}, "", "", "", ""},
       {{"p", "-md", "d", "-i"}, "", "", "", ""},
       {{"p", "-i", "x", "-md", "d", "-f"}, "", "", "", ""},
+      {{"p", "-i", "x", "-md", "d", "-o", "t.csv"}, "x", "d", "0", "0"},
+      {{"p", "-i", "-md", "-md", "d"}, "-md", "d", "0", "0"},  // a value is also a flag
+      {{"p", "-i", "x", "-md", "d", "--out", "t.csv"}, "", "", "", ""},
+      {{"p", "-i", "x", "-md", "d", "-O", "t.csv"}, "", "", "", ""},
+      {{"p", "-i", "x", "-md", "d", "stray"}, "", "", "", ""},
   };
   for (const Case& c : cases) {
     std::vector<char*> argv;

@@ -43,7 +43,6 @@ TEST(trainArgs, AcceptedLines) {
       {"-d -vl -t demo -f 0 -m 0", "-vl", 0, 0, true, false, false, 0},  // a value is also a flag
       {"-d x -t demo -f 0 -m 0 -restart 7 -vl", "x", 0, 0, true, false, true, 7},
       {"-d x -d y -t demo -f 1 -f 2 -m 0", "y", 2, 0, false, false, false, 0},
-      {"-d x -t demo -f 0 -m 0 -vlx -tsvalue", "x", 0, 0, false, false, false, 0},  // prefixes match nothing
   };
   for (const Case& c : cases) {
     const TrainArgs a = parse(c.line);
@@ -73,6 +72,9 @@ TEST(trainArgs, UsageErrors) {
       {"-t demo -f 0 -m 0 -vl -vl", false},            // no data set
       {"-d x -f 0 -m 0 -vl -vl", false},               // no test identifier
       {"-d x -t demo -f 0 -m -5", false},
+      {"-d x -t demo -f 0 -m 0 -vlx -tsvalue", true},  // prefixes match nothing
+      {"-d x -t demo -f 0 -m 0 --tsval", true},
+      {"-d x -t demo -f 0 -m 0 -vl extra", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(fatalMessage([&] { parse(c.line); }), kUsage + (c.newline ? "\n" : "")) << c.line;

@@ -1,16 +1,4 @@
-#include <cstdio>
-#include <iostream>
-
-#include "General.h"
+#include "RunMain.h"
 #include "trainRun.h"
 
-int main(int argc, char** argv) {
-  try {
-    return runTrain(argc, argv);
-  } catch (const Fatal& e) {
-    std::cout.flush();
-    std::cerr << e.message();
-    std::cerr.flush();
-    return e.status();
-  }
-}
+int main(int argc, char** argv) { return runMain(runTrain, argc, argv); }

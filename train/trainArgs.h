@@ -15,15 +15,20 @@ struct TrainArgs {
   bool testMode = false;        // -tsval
   bool restart = false;
   int restartEpoch = 0;
+  // The directory that holds the folds; empty means test/<testId> under the working
+  // directory. Set by programs that train in-process into a directory of their own.
+  std::string experimentDirectory;
 
-  // Every run directory lies under "test/" + testId.
+  // Every run directory lies under experimentDirectory, by default "test/" + testId.
+  std::string testDirectory() const;   // test/T
   std::string foldDirectory() const;   // test/T/foldF
   std::string modelDirectory() const;  // test/T/foldF/modelM (no trailing slash)
   std::string optionsPath() const;     // test/T/fold0/modelM/myOptions, always fold 0
 };
 
-// Parses the arguments (argv[0] included in the scan). Usage errors throw Fatal with
-// the usage text.
+// Parses the arguments (argv[0] included in the scan). Usage errors, among them an
+// argument that is neither a flag nor the value of the flag before it, throw Fatal
+// with the usage text.
 TrainArgs parseTrainArgs(int argc, const char* const* argv);
 
 // Leading decimal integer of a text, as C's atoi reads it (0 when there are no digits),

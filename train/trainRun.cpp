@@ -66,18 +66,6 @@ RunLists readLists(const TrainArgs& args, int numMolecules) {
   return lists;
 }
 
-// With logP as a network input, equal non-zero training logP values give a zero range
-// and unusable scaled inputs.
-void refuseFlatLogP(const DataSet& data, const std::vector<int>& train, const myOptions& options) {
-  if (options.properties != 1 || train.empty()) return;
-  const double first = data.molecules[train[0]]->logP;
-  for (int i : train)
-    if (data.molecules[i]->logP != first) return;
-  if (first != 0)
-    fatal("TRAINING SET: every training molecule has logP " + floatToString(first) +
-          "; with properties 1 its range is 0 and the scaled values would not be numbers\n");
-}
-
 }  // namespace
 
 int runTrain(int argc, char** argv) {

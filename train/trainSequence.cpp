@@ -9,6 +9,7 @@
 
 #include "AtomicFile.h"
 #include "DataSet.h"
+#include "DirectoryLock.h"
 #include "General.h"
 #include "Tarnel.h"
 #include "floatToString.h"
@@ -32,15 +33,11 @@ std::vector<Molecule*> notYetScaled(const std::vector<Molecule*>& set,
   return fresh;
 }
 
-std::string restartDirectory(const TrainArgs& request) {
-  return "test/" + request.testId + "/fold0/model" + std::to_string(request.model);
-}
-
 // The pair a restart continues from must exist, be complete and fit the model
 // this data set gives: the vocabulary (in order) and child-slot count saved
 // beside it must be those of the molecules, and its shape that of the options.
 void checkRestartPair(const TrainArgs& request, const myOptions& options, const DataSet& data) {
-  const std::string dir = restartDirectory(request);
+  const std::string dir = request.modelDirectory();
   const std::vector<Molecule*> all = data.pointers();
   Tarnel saved(all.data(), options, data.numMolecules, dir, 1);
   const std::string epoch = std::to_string(request.restartEpoch);
@@ -59,6 +56,16 @@ void removeIfPresent(const std::string& path) {
 }
 
 }  // namespace
+
+void refuseFlatLogP(const DataSet& data, const std::vector<int>& train, const myOptions& options) {
+  if (options.properties != 1 || train.empty()) return;
+  const double first = data.molecules[train[0]]->logP;
+  for (int i : train)
+    if (data.molecules[i]->logP != first) return;
+  if (first != 0)
+    fatal("TRAINING SET: every training molecule has logP " + floatToString(first) +
+          "; with properties 1 its range is 0 and the scaled values would not be numbers\n");
+}
 
 void writeBoundFile(const std::string& path, const std::vector<double>& bounds) {
   AtomicFile out(path);
@@ -90,6 +97,12 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
                                       data.upperBound, data.minLogP,  data.maxLogP};
   if (request.restart) checkRestartPair(request, options, data);
 
+  // One writer per model directory: a second run would interleave the logs and
+  // replace the weights under the first. A missing directory is reported by the
+  // model's own opening below.
+  const DirectoryLock lock(modelDir);
+  AtomicFile::removeStaleTemporaries(modelDir);
+
   // From here the directory is being retrained: without `models` it is not a
   // model any program uses, until this run's selection is complete.
   for (const char* marker : {"models", "flag", "flagVal"}) removeIfPresent(modelDir + "/" + marker);
@@ -102,9 +115,9 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
   writeBoundFile(modelDir + "/bound", bounds);
 
   if (request.restart) {
-    const std::string fold0 = restartDirectory(request);
+    // The fold's own pair: another fold's weights were trained on this fold's test molecules.
     const std::string epoch = std::to_string(request.restartEpoch);
-    model->read(fold0 + "/ONN" + epoch, fold0 + "/MNN" + epoch);
+    model->read(modelDir + "/ONN" + epoch, modelDir + "/MNN" + epoch);
     model->restartEpoch = request.restartEpoch;
   }
 

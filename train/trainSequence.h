@@ -10,6 +10,10 @@
 #include "myOptions.h"
 #include "trainArgs.h"
 
+// With logP as a network input, equal non-zero training logP values give a zero
+// range and unusable scaled inputs: refused.
+void refuseFlatLogP(const DataSet& data, const std::vector<int>& train, const myOptions& options);
+
 // Runs the sequence; throws Fatal on every failure that ends the program.
 int runTrainingSequence(const TrainArgs& request, const myOptions& options, DataSet& data,
                         const std::vector<int>& train, const std::vector<int>& validation,

@@ -84,7 +84,7 @@ for i in $(seq 1 "$kills"); do
   else
     [ "$(model_files "$dir")" = "$(model_files "$ref")" ] || problem="${problem:+$problem; }other model files"
     for f in $(model_files "$ref"); do cmp -s "$dir/$f" "$ref/$f" || problem="${problem:+$problem; }$f differs"; done
-    ls "$dir" | grep -q '\.tmp$' && problem="${problem:+$problem; }temporary file left"
+    ls -A "$dir" | grep -q '\.tmp$' && problem="${problem:+$problem; }temporary file left"
     for f in logError logValidationError logTPVal logTP; do
       same_tail "$f" || problem="${problem:+$problem; }last lines of $f differ"
     done

@@ -67,11 +67,19 @@ dataset unknown property|$T|replace_first $D 'M  END' 'M  XYZ'|Unknown property 
 dataset V3000 record|$T|replace_first $D V2000 V3000|V3000|keep
 dataset target not a number|$T|replace_first $D 'naph 1.5' 'naph one'|expected the target value|keep
 dataset record without atoms|$T|replace_first $D ' 10 11  0' '  0  0  0'|No Atoms! No Bonds!|keep
+predict dataset count one short|$P|replace_first $D 6 5|expected only blank space after the 5 molecules of the count, found "furan" at byte|keep
+dataset text after the last record|$T|echo extra >> $D|found "extra" at byte|keep
 options missing|$T|rm $M/myOptions|CANNOT OPEN myOptions FILE|keep
 options without classes|$T|option classes 0|Classes = 0 program will quit|keep
 options hidden units 0|$T|option MNN_HIDDEN_UNITS 0|INVALID OPTION MNN_HIDDEN_UNITS = 0|keep
 options properties 3|$T|option properties 3|INVALID OPTION properties = 3|keep
 options two outputs|$T|option ONN_OUTPUTS_NUMBER 2|ONN_OUTPUTS_NUMBER is 2|keep
+options rate with a decimal comma|$T|option epsilon 0,05|INVALID OPTION epsilon: its value is read as 0 but the word goes on with ",05"|keep
+options epochs with an exponent|$T|option nEpochs 1.2e1|INVALID OPTION nEpochs: its value is read as 1 but|keep
+options rate 0|$T|option epsilon 0|INVALID OPTION epsilon = 0 (expected more than 0)|keep
+options negative final rate|$T|option epsilonMin -0.01|INVALID OPTION epsilonMin = -0.01 (expected 0 or more)|keep
+options final rate above the first|$T|option epsilonMin 0.1|INVALID OPTION epsilonMin = 0.1 (expected at most epsilon)|keep
+train unknown argument|$T --restart 1|true|USAGE: ./tarnelTrain|keep
 train list missing|$T|rm test/fx/fold0/train|CANNOT OPEN train FILE|keep
 validation list missing|$T|rm test/fx/fold0/validation|CANNOT OPEN validation FILE|keep
 train index out of range|$T|set_line test/fx/fold0/train '3 0 1 6'|entry 3 of 3 is 6, outside the data set's molecules 0 to 5|keep
@@ -121,6 +129,11 @@ bound shorter than its count|$P|truncate_at $M/bound 0.5|ENDS BEFORE ITS COUNT|k
 bound with three values|$P|printf '3\n1\n2\n3\n' > $M/bound|HOLDS 3 VALUES: 6 ARE NEEDED|keep
 bound with an empty range|$P|printf '6\n1\n1\n-0.5\n0.5\n0\n0\n' > $M/bound|must each run upwards|keep
 predict table under a regular file|$P -o data/tiny.dat/out.csv|true|CANNOT OPEN OUTPUT FILE|keep
+predict unknown option|$P --out out.csv|true|USAGE: ./tarnelPredict -i input -md modelDirectory -f fold -m model -o FILE|keep
+predict table is the data set|$P -o ./data/../data/tiny.dat|true|THE OUTPUT FILE ./data/../data/tiny.dat IS THE INPUT DATA SET data/tiny.dat|keep
+predict table is a link to the data set|$P -o link.dat|ln -s data/tiny.dat link.dat|IS THE INPUT DATA SET|keep
+predict standard output full|$P > /dev/full|true|CANNOT WRITE standard output: No space left on device|keep
+predict not a finite number|$P|printf '6\n-1e308\n1e308\n-0.5\n0.5\n0\n10\n' > $M/bound|data/tiny.dat: molecule 0 (naph): the prediction is not a finite number|keep
 EOF
 )
 
@@ -148,7 +161,7 @@ while IFS='|' read -r name command mutation expected dirRule; do
   if [ "$dirRule" = write ]; then
     # The run may write its directory, but never leave a temporary file or a
     # `models` that lists an incomplete model.
-    ls "$case_dir/$model" | grep -q '\.tmp$' && problem="${problem:+$problem; }temporary file left"
+    ls -A "$case_dir/$model" | grep -q '\.tmp$' && problem="${problem:+$problem; }temporary file left"
     [ ! -e "$case_dir/$model/models" ] || problem="${problem:+$problem; }models left after a failed run"
   fi
   result=ok; [ -z "$problem" ] || { result=FAIL; failed=$((failed + 1)); }

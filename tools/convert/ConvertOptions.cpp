@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "General.h"
+#include "NumberText.h"
 
 const char* const kConvertUsage =
     "USAGE: tarnelConvert INPUT -o OUTPUT [options]\n"
@@ -19,21 +20,13 @@ const char* const kConvertUsage =
     "  --logp-prop NAME   SD data item of logP (none: RDKit's Crippen logP)\n"
     "  --id-prop NAME     SD data item of the molecule names (default: the title line)\n"
     "  --explicit-h       keep hydrogens as atoms (default: heavy atoms only)\n"
-    "  --aromatic         write aromatic bonds as type 4 (default: Kekule form)\n";
+    "  --aromatic         write aromatic bonds as type 4 (default: Kekule form)\n"
+    "  --standardize STEPS  RDKit standardisation before conversion, a comma list of\n"
+    "                     cleanup, largest-fragment, neutralize (default: none)\n";
 
 namespace {
 
 [[noreturn]] void usageError(const std::string& why) { fatal(why + "\n" + kConvertUsage); }
-
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 }  // namespace
 
@@ -60,6 +53,13 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
       o.record.aromatic = true;
       continue;
     }
+    if (arg == "--standardize") {
+      if (i + 1 >= argc) usageError(arg + " needs a value");
+      if (!parseStandardize(argv[++i], o.record.standardize))
+        usageError(std::string("--standardize takes none or a comma list of cleanup, largest-fragment, neutralize, not ") +
+                   argv[i]);
+      continue;
+    }
     bool matched = false;
     for (const auto& [flag, target] : valued) {
       if (arg != flag) continue;
@@ -80,7 +80,7 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
   if (o.index.empty()) o.index = o.output + ".ids";
 
   if (format.empty()) {
-    const std::string name = lower(o.input);
+    const std::string name = lowercase(o.input);
     format = endsWith(name, ".sdf") || endsWith(name, ".sd") || endsWith(name, ".mol") ? "sdf" : "csv";
   }
   if (format == "csv") {
@@ -101,6 +101,6 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
   } else if (!delimiter.empty()) {
     usageError("the delimiter must be one character");
   }
-  if (endsWith(lower(o.input), ".tsv") && delimiter.empty()) o.delimiter = '\t';
+  if (endsWith(lowercase(o.input), ".tsv") && delimiter.empty()) o.delimiter = '\t';
   return o;
 }

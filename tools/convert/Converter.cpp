@@ -49,28 +49,46 @@ void writeFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-ConvertSummary convert(const ConvertOptions& o, std::ostream& report) {
+std::string convertRecord(const SourceRecord& s, const RecordSettings& settings, Record& record) {
+  std::string why = s.error;
+  double target = 0, logP = 0;
+  if (why.empty() && s.target && s.target->empty()) why = "no target value";
+  if (why.empty() && s.target && !parseNumber(*s.target, target))
+    why = "target \"" + *s.target + "\" is not a number";
+  if (why.empty() && s.logP && s.logP->empty()) why = "no logP value";
+  if (why.empty() && s.logP && !parseNumber(*s.logP, logP))
+    why = "logP \"" + *s.logP + "\" is not a number";
+  if (why.empty()) why = moleculeToRecord(*s.mol, settings, !s.logP, logP, record);
+  if (!why.empty()) return why;
+  record.name = recordName(s.id, s.row);
+  // A given number is written as the input wrote it (it passed the check
+  // above, and the reader takes any such text), so nothing is rounded.
+  record.target = s.target ? trimmed(*s.target) : "0";
+  if (s.logP) {
+    record.logP = trimmed(*s.logP);
+  } else {
+    std::ostringstream text;  // six significant digits, like every number the programs write
+    text << logP;
+    record.logP = text.str();
+  }
+  return "";
+}
+
+ConvertedData convertInMemory(const ConvertOptions& o, std::ostream& report) {
   std::ifstream in(o.input, std::ios::binary);
   if (!in) fatal("tarnelConvert: cannot open input file " + o.input + "\n");
   const std::unique_ptr<MoleculeSource> source = openSource(o, in);
   const bool hasIds = o.format == ConvertOptions::Format::sdf || !o.idCol.empty();
 
-  ConvertSummary summary;
+  ConvertedData data;
+  ConvertSummary& summary = data.summary;
   std::ostringstream records, index;
   SourceRecord sourceRecord;
   Record record;
   while (source->next(sourceRecord)) {
     ++summary.read;
     const SourceRecord& s = sourceRecord;
-    std::string why = s.error;
-    double target = 0, logP = 0;
-    if (why.empty() && s.target && s.target->empty()) why = "no target value";
-    if (why.empty() && s.target && !parseNumber(*s.target, target))
-      why = "target \"" + *s.target + "\" is not a number";
-    if (why.empty() && s.logP && s.logP->empty()) why = "no logP value";
-    if (why.empty() && s.logP && !parseNumber(*s.logP, logP))
-      why = "logP \"" + *s.logP + "\" is not a number";
-    if (why.empty()) why = moleculeToRecord(*s.mol, o.record, !s.logP, logP, record);
+    const std::string why = convertRecord(s, o.record, record);
     if (!why.empty()) {
       ++summary.skipped;
       report << "tarnelConvert: " << o.input << ": skipped row " << s.row << " (line " << s.line;
@@ -78,30 +96,28 @@ ConvertSummary convert(const ConvertOptions& o, std::ostream& report) {
       report << "): " << why << '\n';
       continue;
     }
-    record.name = recordName(s.id, s.row);
-    // A given number is written as the input wrote it (it passed the check
-    // above, and the reader takes any such text), so nothing is rounded.
-    record.target = s.target ? trimmed(*s.target) : "0";
-    if (s.logP) {
-      record.logP = trimmed(*s.logP);
-    } else {
-      std::ostringstream text;  // six significant digits, like every number the programs write
-      text << logP;
-      record.logP = text.str();
-    }
     writeRecord(records, record);
     index << summary.converted << '\t' << s.row;
     if (hasIds) index << '\t' << indexField(s.id);
     index << '\n';
+    data.rows.push_back(s.row);
+    data.ids.push_back(s.id);
     ++summary.converted;
   }
   if (in.bad()) fatal("tarnelConvert: error while reading " + o.input + "\n");
   report << "tarnelConvert: converted " << summary.converted << " of " << summary.read << " molecules from "
          << o.input << " (" << summary.skipped << " skipped)\n";
   if (summary.converted == 0) fatal("tarnelConvert: no molecule of " + o.input + " could be converted\n");
-  writeFile(o.output, std::to_string(summary.converted) + "\n" + records.str());
-  writeFile(o.index, index.str());
-  return summary;
+  data.dataSet = std::to_string(summary.converted) + "\n" + records.str();
+  data.index = index.str();
+  return data;
+}
+
+ConvertSummary convert(const ConvertOptions& o, std::ostream& report) {
+  const ConvertedData data = convertInMemory(o, report);
+  writeFile(o.output, data.dataSet);
+  writeFile(o.index, data.index);
+  return data.summary;
 }
 
 int runConvert(int argc, char** argv) {

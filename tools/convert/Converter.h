@@ -3,12 +3,34 @@
 // be, report the others, write the data set and its row map.
 
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 #include "ConvertOptions.h"
+#include "MoleculeSource.h"
+#include "Record.h"
 
 struct ConvertSummary {
   long read = 0, converted = 0, skipped = 0;
 };
+
+// A whole conversion in memory: the data set file's text and the row map's.
+struct ConvertedData {
+  ConvertSummary summary;
+  std::string dataSet;           // the count line, then the records
+  std::string index;             // the row map: record, input row, id
+  std::vector<long> rows;        // per record: its 0-based input row
+  std::vector<std::string> ids;  // per record: its id ("" without an id column)
+};
+
+// One read molecule to a record (name, atoms, bonds, target and logP text):
+// "" on success, else the reason it is skipped.
+std::string convertRecord(const SourceRecord& source, const RecordSettings& settings, Record& record);
+
+// Converts as options say (options.output is not used); skip lines and the
+// summary go to report. Throws Fatal when the input cannot be read or no
+// molecule could be converted.
+ConvertedData convertInMemory(const ConvertOptions& options, std::ostream& report);
 
 // Converts as options say; skip lines and the summary go to report. Throws
 // Fatal when the input cannot be read, an output cannot be written, or no

@@ -19,12 +19,33 @@ int findColumn(const std::vector<std::string>& header, const std::string& name,
 
 }  // namespace
 
+std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
+  log.clear();
+  RDKit::SmilesParserParams params;
+  params.sanitize = false;
+  std::unique_ptr<RDKit::RWMol> mol;
+  try {
+    mol.reset(RDKit::SmilesToMol(smiles, params));
+  } catch (const std::exception& e) {
+    error = std::string("cannot parse SMILES \"") + smiles + "\": " + e.what();
+    return nullptr;
+  }
+  if (!mol) {
+    std::string why = log.firstMessage();
+    const std::string prefix = "SMILES Parse Error: ";
+    if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());
+    error = "cannot parse SMILES \"" + smiles + "\"" + (why.empty() ? "" : " (" + why + ")");
+  }
+  return mol;
+}
+
 CsvSource::CsvSource(std::istream& in, const std::string& path, const CsvColumns& columns,
                      char delimiter)
     : reader_(in, delimiter) {
   CsvRow header;
   if (!reader_.readRow(header) || header.unterminated)
     fatal(path + ": no header row with column names\n");
+  header_ = header.fields;
   smilesColumn_ = findColumn(header.fields, columns.smiles, path);
   targetColumn_ = findColumn(header.fields, columns.target, path);
   logPColumn_ = findColumn(header.fields, columns.logP, path);
@@ -37,6 +58,7 @@ bool CsvSource::next(SourceRecord& record) {
   if (done_) return false;
   CsvRow row;
   if (!reader_.readRow(row)) return false;
+  fields_ = row.fields;
   record = SourceRecord();
   record.row = row_++;
   record.line = row.line;
@@ -61,21 +83,6 @@ bool CsvSource::next(SourceRecord& record) {
     record.error = "empty SMILES";
     return true;
   }
-  log_.clear();
-  RDKit::SmilesParserParams params;
-  params.sanitize = false;  // sanitised later, where its failure gives a reason
-  try {
-    record.mol.reset(RDKit::SmilesToMol(smiles, params));
-  } catch (const std::exception& e) {
-    record.mol.reset();
-    record.error = std::string("cannot parse SMILES \"") + smiles + "\": " + e.what();
-    return true;
-  }
-  if (!record.mol) {
-    std::string why = log_.firstMessage();
-    const std::string prefix = "SMILES Parse Error: ";
-    if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());
-    record.error = "cannot parse SMILES \"" + smiles + "\"" + (why.empty() ? "" : " (" + why + ")");
-  }
+  record.mol = parseSmiles(smiles, log_, record.error);
   return true;
 }

@@ -19,6 +19,9 @@ class CsvSource : public MoleculeSource {
   // Reads the header row; throws Fatal when a named column is not in it.
   CsvSource(std::istream& in, const std::string& path, const CsvColumns& columns, char delimiter);
   bool next(SourceRecord& record) override;
+  // The header's fields, and the fields of the row the last next() read.
+  const std::vector<std::string>& header() const { return header_; }
+  const std::vector<std::string>& fields() const { return fields_; }
 
  private:
   CsvReader reader_;
@@ -27,4 +30,9 @@ class CsvSource : public MoleculeSource {
   std::size_t fieldsNeeded_ = 0;
   long row_ = 0;
   bool done_ = false;
+  std::vector<std::string> header_, fields_;
 };
+
+// Parses one SMILES without sanitising it (that comes later, where its failure
+// gives a reason). Null, with the reason in `error`, when it cannot be parsed.
+std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error);

@@ -1,8 +1,14 @@
 #include "MoleculeToRecord.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <GraphMol/Depictor/RDDepictor.h>
 #include <GraphMol/Descriptors/Crippen.h>
 #include <GraphMol/MolOps.h>
+#include <GraphMol/MolStandardize/Charge.h>
+#include <GraphMol/MolStandardize/Fragment.h>
+#include <GraphMol/MolStandardize/MolStandardize.h>
 #include <GraphMol/PeriodicTable.h>
 #include <GraphMol/SanitException.h>
 
@@ -25,7 +31,70 @@ int radicalCode(unsigned int electrons) {
   return electrons % 2 == 1 ? 2 : 3;
 }
 
+// Replaces mol by the result of one standardisation step (which returns a new molecule).
+template <typename Step>
+std::string applyStep(RDKit::RWMol& mol, const char* name, Step step) {
+  try {
+    std::unique_ptr<RDKit::ROMol> result(step(mol));
+    if (!result) return std::string("RDKit's ") + name + " gave no molecule";
+    mol = RDKit::RWMol(*result);
+  } catch (const std::exception& e) {
+    return std::string("RDKit's ") + name + " failed (" + e.what() + ")";
+  }
+  return "";
+}
+
+std::string standardizeMolecule(RDKit::RWMol& mol, const StandardizeSteps& steps) {
+  std::string why;
+  if (steps.cleanup)
+    why = applyStep(mol, "clean-up", [](const RDKit::RWMol& m) { return RDKit::MolStandardize::cleanup(m); });
+  if (why.empty() && steps.largestFragment)
+    why = applyStep(mol, "largest-fragment choice", [](const RDKit::RWMol& m) {
+      RDKit::MolStandardize::LargestFragmentChooser chooser;
+      return chooser.choose(m);
+    });
+  if (why.empty() && steps.neutralize)
+    why = applyStep(mol, "neutralisation", [](const RDKit::RWMol& m) {
+      RDKit::MolStandardize::Uncharger uncharger;
+      return uncharger.uncharge(m);
+    });
+  return why;
+}
+
 }  // namespace
+
+std::string standardizeText(const StandardizeSteps& steps) {
+  std::string text;
+  const auto add = [&text](bool on, const char* name) {
+    if (on) text += (text.empty() ? "" : ",") + std::string(name);
+  };
+  add(steps.cleanup, "cleanup");
+  add(steps.largestFragment, "largest-fragment");
+  add(steps.neutralize, "neutralize");
+  return text.empty() ? "none" : text;
+}
+
+bool parseStandardize(const std::string& text, StandardizeSteps& steps) {
+  StandardizeSteps parsed;
+  if (text == "none") {
+    steps = parsed;
+    return true;
+  }
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string step = text.substr(start, comma - start);
+    bool* flag = step == "cleanup"            ? &parsed.cleanup
+                 : step == "largest-fragment" ? &parsed.largestFragment
+                 : step == "neutralize"       ? &parsed.neutralize
+                                              : nullptr;
+    if (flag == nullptr || *flag) return false;
+    *flag = true;
+    start = comma + 1;
+  }
+  steps = parsed;
+  return true;
+}
 
 std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,
                              double& logP, Record& record) {
@@ -33,6 +102,10 @@ std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, 
     RDKit::MolOps::sanitizeMol(mol);
   } catch (const std::exception& e) {
     return std::string("RDKit cannot sanitise it (") + e.what() + ")";
+  }
+  if (settings.standardize.any()) {
+    const std::string why = standardizeMolecule(mol, settings.standardize);
+    if (!why.empty()) return why;
   }
   // Crippen contributions are defined on the aromatic form with all hydrogens,
   // so logP comes before hydrogens or aromaticity change.

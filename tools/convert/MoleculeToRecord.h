@@ -8,12 +8,32 @@
 
 #include "Record.h"
 
+// Optional clean-up of each molecule before it is converted, in this order.
+struct StandardizeSteps {
+  bool cleanup = false;          // RDKit's standard clean-up (metal bonds, normalisation, reionisation)
+  bool largestFragment = false;  // keep the largest fragment only (salts and solvents go)
+  bool neutralize = false;       // neutralise charges where a hydrogen can be added or removed
+  bool any() const { return cleanup || largestFragment || neutralize; }
+  bool operator==(const StandardizeSteps& o) const {
+    return cleanup == o.cleanup && largestFragment == o.largestFragment && neutralize == o.neutralize;
+  }
+};
+
+// "none", or the steps joined by commas: "cleanup,largest-fragment,neutralize".
+std::string standardizeText(const StandardizeSteps& steps);
+// Reads that text (steps in any order, each once); false when it is not one.
+bool parseStandardize(const std::string& text, StandardizeSteps& steps);
+
 struct RecordSettings {
   bool explicitH = false;  // keep hydrogens as atoms (adds the implicit ones too)
   bool aromatic = false;   // aromatic bonds as type 4 instead of Kekule single/double
+  StandardizeSteps standardize;
+  bool operator==(const RecordSettings& o) const {
+    return explicitH == o.explicitH && aromatic == o.aromatic && standardize == o.standardize;
+  }
 };
 
-// Sanitises mol, computes its Crippen logP into logP when computeLogP is
+// Sanitises mol, standardises it as the settings say, computes its Crippen logP into logP when computeLogP is
 // set, and fills record.atoms and record.bonds. Returns an empty string on
 // success, else the reason the molecule is skipped.
 std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,

@@ -64,6 +64,10 @@ void setModelOption(ModelOptions& options, const std::string& key, const std::st
 bool readModelOptions(const std::string& path, ModelOptions& options) {
   std::ifstream in(path);
   if (!in) throw CvError("cannot open options file " + path);
+  return readModelOptions(in, path, options);
+}
+
+bool readModelOptions(std::istream& in, const std::string& path, ModelOptions& options) {
   bool gaveSeed = false;
   std::string key;
   while (in >> key) {

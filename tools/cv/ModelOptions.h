@@ -2,6 +2,7 @@
 // The thirteen options of one model as tarnelCV writes them into each
 // myOptions file.
 
+#include <istream>
 #include <string>
 
 // Defaults chosen on ESOL (docs/tarnelCV.md, "Default options"): 15 hidden
@@ -27,6 +28,8 @@ struct ModelOptions {
 // of myOptions); refuses unknown keys and malformed values, since a typo would
 // otherwise silently train with a default. Returns true if it gave a seed.
 bool readModelOptions(const std::string& path, ModelOptions& options);
+// The same from a stream; `source` names it in messages.
+bool readModelOptions(std::istream& in, const std::string& source, ModelOptions& options);
 bool isModelOptionKey(const std::string& key);
 bool isIntegerModelOption(const std::string& key);
 // Sets one field from its text; source names the file or line in errors.

@@ -1,0 +1,123 @@
+// Epoch cost of the model extensions on a data set (ESOL): one training epoch
+// as tarnelTrain runs it (fast path, the options' update rule, an update every
+// batchBlocks molecules), for today's model, each extension and all together,
+// at tarnelCV's default sizes. Settings are timed in turn, several rounds, and
+// the best round of each is kept, so machine load hurts all of them alike.
+// Usage: extensionBench DATA_FILE [ROUNDS]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DataSet.h"
+#include "benchSupport.h"
+#include "FastPath.h"
+#include "General.h"
+#include "Tarnel.h"
+#include "myOptions.h"
+
+namespace {
+
+using benchSupport::quietly;
+
+// tarnelCV's default options.
+myOptions cvDefaults() {
+  myOptions o;
+  o.classes = 1;
+  o.ONN_OUTPUTS_NUMBER = 1;
+  o.ONN_HIDDEN_UNITS = 15;
+  o.MNN_OUTPUTS_NUMBER = 15;
+  o.MNN_HIDDEN_UNITS = 15;
+  o.seed = 1;
+  o.epsilon = 0.02;
+  o.nEpochs = 1;
+  o.batchBlocks = 5;
+  o.folds = 1;
+  o.epsilonMin = 0.003;
+  o.epsEpoch = 1;
+  o.properties = 1;
+  return o;
+}
+
+struct Setting {
+  std::string name;
+  std::function<void(myOptions&)> set;
+  std::unique_ptr<Tarnel> model;
+  std::unique_ptr<FastScope> scope;
+  double best = 1e300;
+  double scopeSeconds = 0;
+};
+
+double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
+  const bool adam = model.options.adam != 0;
+  return benchSupport::timedEpoch(model, molecules, [&] {
+    if (adam) {
+      model.ONN->updateWeightsAdam(0.003);
+      model.MNN->updateWeightsAdam(0.003);
+    } else {
+      model.ONN->updateWeightsClipped(0.02);
+      model.MNN->updateWeightsClipped(0.02);
+    }
+  }, [](int) {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: extensionBench DATA_FILE [ROUNDS]\n";
+    return 1;
+  }
+  const int rounds = argc > 2 ? std::stoi(argv[2]) : 5;
+  try {
+    const auto data = benchSupport::readDataSetFile(argv[1]);
+    const std::vector<Molecule*> molecules = data->pointers();
+    const int T = static_cast<int>(molecules.size());
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarnel-extension-bench";
+    std::filesystem::create_directories(dir);
+
+    std::vector<Setting> settings;
+    settings.push_back({"today's model", [](myOptions&) {}, nullptr, nullptr});
+    settings.push_back({"childSums", [](myOptions& o) { o.childSums = 1; }, nullptr, nullptr});
+    settings.push_back({"atomInputs", [](myOptions& o) { o.atomInputs = 1; }, nullptr, nullptr});
+    settings.push_back({"parentBond", [](myOptions& o) { o.parentBond = 1; }, nullptr, nullptr});
+    settings.push_back({"adam", [](myOptions& o) { o.adam = 1; }, nullptr, nullptr});
+    settings.push_back({"linearOutput", [](myOptions& o) { o.linearOutput = 1; }, nullptr, nullptr});
+    settings.push_back({"childSums atomInputs adam", [](myOptions& o) { o.childSums = o.atomInputs = o.adam = 1; },
+                        nullptr, nullptr});
+    settings.push_back({"all five", [](myOptions& o) {
+                          o.childSums = o.atomInputs = o.parentBond = o.adam = o.linearOutput = 1;
+                        }, nullptr, nullptr});
+    for (Setting& s : settings) {
+      myOptions o = cvDefaults();
+      s.set(o);
+      s.model = quietly([&] { return std::make_unique<Tarnel>(molecules.data(), o, T, dir.string(), 0); });
+      const auto start = benchSupport::Clock::now();
+      s.scope = std::make_unique<FastScope>(*s.model, std::initializer_list<MoleculeList>{{molecules.data(), T}});
+      s.scopeSeconds = benchSupport::secondsSince(start);
+    }
+    for (int r = 0; r < rounds; ++r)
+      for (Setting& s : settings) s.best = std::min(s.best, epochSeconds(*s.model, molecules));
+    std::printf("%d molecules, MNN 15 hidden 15 outputs, ONN 15 hidden, batchBlocks 5; best of %d rounds\n", T,
+                rounds);
+    std::printf("%-28s %12s %10s %14s %10s\n", "setting", "epoch (ms)", "vs today", "cells/molecule",
+                "setup (ms)");
+    for (Setting& s : settings)
+      std::printf("%-28s %12.2f %10.2f %14.1f %10.1f\n", s.name.c_str(), 1e3 * s.best, s.best / settings[0].best,
+                  s.model->fastPath->graphs().cells() / T, 1e3 * s.scopeSeconds);
+    quietly([&] { settings.clear(); return 0; });
+    std::filesystem::remove_all(dir);
+  } catch (const Fatal& e) {
+    std::cerr << e.message();
+    return 1;
+  }
+  return 0;
+}

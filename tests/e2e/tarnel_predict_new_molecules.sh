@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# tarnel train on ESOL's CSV, the model directory moved, tarnel predict on new
+# molecules: good rows equal the seed models' tarnelPredict numbers, bad rows
+# say why, conflicting conversion flags and damaged manifests are refused.
+set -euo pipefail
+build=$1 source=$2
+[ -x "$build/tarnel" ] || { echo "tarnel not built (no RDKit)"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+T=$build/tarnel
+
+printf 'nEpochs 6\nepsEpoch 6\n' > short
+"$T" train "$source/data/esol.csv" --target-col "measured log solubility in mols per litre" --id-col "Compound ID" \
+  --options short --models 3 -j 3 -o first/model > train.out 2> train.err || { cat train.err; fail "train"; }
+[ ! -s train.out ] || fail "train wrote to standard output"
+[ "$(wc -l < train.err)" = 2 ] || { cat train.err; fail "train is not quiet"; }
+grep -q '^tarnel train: 3 models (seeds 1 to 3) on 1015 training and 113 validation molecules' train.err ||
+  fail "train summary: $(cat train.err)"
+mkdir -p elsewhere && mv first/model elsewhere/model && rm -rf first
+m=elsewhere/model
+grep -qx 'tarnel-model-directory 1' "$m/manifest" || fail "manifest head"
+grep -q '^input-sha256 '"$(sha256sum "$source/data/esol.csv" | cut -d' ' -f1)"'$' "$m/manifest" || fail "input checksum"
+
+cat > new.csv <<'CSV'
+name,smiles,note
+ethanol,CCO,a
+phenol,c1ccccc1O,b
+acetaminophen,CC(=O)Nc1ccc(O)cc1,"c, quoted"
+dichloromethane,ClCCl,d
+octylamine,CCCCCCCCN,e
+broken,C1CC(,f
+selenide,C[Se]C,g
+empty,,h
+ethanol_explicit_h,[H]OC([H])([H])C([H])([H])[H],i
+CSV
+"$T" predict "$m" new.csv -o out.csv --per-seed -j 2 2> predict.err || { cat predict.err; fail "predict"; }
+grep -qx 'tarnel predict: predicted 6 of 9 molecules; 3 have no prediction, see the status column (out.csv, [0-9a-z]*)' \
+  predict.err || fail "predict summary: $(cat predict.err)"
+[ "$(head -1 out.csv)" = "name,smiles,note,prediction,spread,status,model0,model1,model2" ] || fail "header"
+[ "$(wc -l < out.csv)" = 10 ] || fail "one output row per input row"
+grep -q '^acetaminophen,CC(=O)Nc1ccc(O)cc1,"c, quoted",[-0-9.e]*,[0-9.e-]*,ok,' out.csv || fail "input columns kept"
+grep -q '^broken,C1CC(,f,,,"cannot parse SMILES ""C1CC(""' out.csv || fail "unparsable row"
+grep -q "^selenide,C\[Se\]C,g,,,element Se not in the model's vocabulary," out.csv || fail "unseen element row"
+grep -q '^empty,,h,,,empty SMILES,' out.csv || fail "empty SMILES row"
+
+# The same molecules through the batch programs: tarnelConvert, then tarnelPredict per seed model.
+grep -v -e '^broken,' -e '^selenide,' -e '^empty,' new.csv > good.csv
+"$build/tools/convert/tarnelConvert" good.csv --id-col name -o good.dat 2> /dev/null
+grep -v -e '^broken,' -e '^selenide,' -e '^empty,' out.csv | tail -n +2 | sed 's/"[^"]*"/q/' > ours.csv
+for k in 0 1 2; do
+  "$build/tarnelPredict" -i good.dat -md "$m" -f 0 -m "$k" | tail -2 | head -1 | tr ' ' '\n' | grep . > "seed$k.txt"
+  [ "$(wc -l < "seed$k.txt")" = 6 ] || fail "tarnelPredict seed $k"
+done
+paste -d, seed0.txt seed1.txt seed2.txt > batch.csv
+# Per seed model the same number (tarnelPredict prints six digits), and the
+# prediction is exactly the mean of the seed models' numbers.
+paste -d, ours.csv batch.csv | awk -F, '
+  { for (k = 0; k < 3; k++) if (sprintf("%g", $(7 + k)) != $(10 + k)) { print "row " NR " seed " k ": " $(7 + k) " vs " $(10 + k); bad = 1 }
+    mean = ($7 + $8 + $9) / 3
+    if (sprintf("%.17g", mean) != sprintf("%.17g", $4)) { print "row " NR " mean " mean " vs " $4; bad = 1 } }
+  END { exit bad }' || fail "numbers differ from tarnelPredict"
+
+# Conversion flags that differ from the model's are refused; nothing is written.
+for flag in --aromatic --explicit-h "--standardize largest-fragment"; do
+  # shellcheck disable=SC2086
+  if "$T" predict "$m" new.csv -o refused.csv $flag 2> refused.err; then fail "$flag accepted"; fi
+  grep -q "conflicts with the model" refused.err || fail "$flag message: $(cat refused.err)"
+  [ ! -e refused.csv ] || fail "$flag wrote output"
+done
+
+# Command-line errors and help.
+for c in train predict convert; do "$T" "$c" --help > /dev/null || fail "$c --help"; done
+if "$T" predict "$m" new.csv --out x.csv 2> e.err; then fail "--out accepted"; fi
+grep -q 'unknown option --out (did you mean --output?)' e.err || fail "suggestion: $(cat e.err)"
+if "$T" predict "$m" missing.csv -o x.csv 2> e.err; then fail "missing input accepted"; fi
+grep -q 'missing.csv' e.err || fail "missing input not named: $(cat e.err)"
+
+# A damaged manifest or a changed weight file makes the directory no model.
+cp -r "$m" damaged
+sed -i 's/^max-children .*/max-children 7/' damaged/manifest
+if "$T" predict damaged new.csv -o x.csv 2> e.err; then fail "damaged manifest accepted"; fi
+grep -q 'damaged/fold0/model0/MAX_CHILDREN does not match' e.err || fail "damaged manifest: $(cat e.err)"
+echo ok

@@ -1,0 +1,179 @@
+#include "ContributionDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include <GraphMol/MolDraw2D/MolDraw2D.h>
+#include <GraphMol/MolDraw2D/MolDraw2DSVG.h>
+#include <RDGeneral/RDConfig.h>
+#ifdef RDK_BUILD_CAIRO_SUPPORT
+#include <GraphMol/MolDraw2D/MolDraw2DCairo.h>
+#endif
+#include <GraphMol/MolOps.h>
+
+#include "General.h"
+#include "RdkitLog.h"
+
+namespace {
+
+constexpr int kBarArea = 58;  // pixels below the molecule for the colour bar
+
+// White at 0 to a saturated end at |t| = 1 (the ends of the usual red-blue
+// diverging scheme, which stays readable for red-green colour blindness).
+RDKit::DrawColour scaleColour(double t) {
+  t = std::max(-1.0, std::min(1.0, t));
+  const double blue[3] = {0.129, 0.400, 0.675}, red[3] = {0.698, 0.094, 0.169};
+  const double* end = t >= 0 ? blue : red;
+  const double a = std::fabs(t);
+  return RDKit::DrawColour(1.0 + a * (end[0] - 1.0), 1.0 + a * (end[1] - 1.0), 1.0 + a * (end[2] - 1.0));
+}
+
+std::string numberText(double v, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, v);
+  return text;
+}
+
+
+
+// The molecule as drawn: hydrogens folded away when asked, and the
+// contributions of the atoms that stay, by their new index.
+struct Prepared {
+  std::unique_ptr<RDKit::RWMol> mol;
+  std::vector<double> contributions;
+};
+
+Prepared prepare(const RDKit::ROMol& mol, const ContributionPicture& p) {
+  if (p.contributions.size() != mol.getNumAtoms())
+    fatal("drawing: " + std::to_string(p.contributions.size()) + " contributions for a molecule of " +
+          std::to_string(mol.getNumAtoms()) + " atoms\n");
+  Prepared out;
+  out.mol = std::make_unique<RDKit::RWMol>(mol);
+  std::vector<double> values = p.contributions;
+  if (p.foldHydrogens) {
+    values = foldedOntoHeavyAtoms(mol, p.contributions);
+    // Remove the folded hydrogens from the highest index down, so the indices
+    // of the atoms that stay are known.
+    std::vector<double> kept;
+    std::vector<unsigned> removed;
+    for (const RDKit::Atom* atom : mol.atoms()) {
+      if (foldsOnto(mol, atom->getIdx()) != atom->getIdx())
+        removed.push_back(atom->getIdx());
+      else
+        kept.push_back(values[atom->getIdx()]);
+    }
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) out.mol->removeAtom(*it);
+    if (!removed.empty()) {
+      try {
+        RDKit::MolOps::sanitizeMol(*out.mol);
+      } catch (const std::exception&) {
+        out.mol->updatePropertyCache(false);
+      }
+    }
+    values = kept;
+  }
+  out.contributions = values;
+  return out;
+}
+
+double fullScaleOf(const ContributionPicture& p, const std::vector<double>& values) {
+  if (p.fullScale > 0) return p.fullScale;
+  double top = 0.0;
+  for (double v : values) top = std::max(top, std::fabs(v));
+  return top > 0 ? top : 1.0;
+}
+
+void draw(RDKit::MolDraw2D& drawer, const ContributionPicture& p, const Prepared& prepared) {
+  const double top = fullScaleOf(p, prepared.contributions);
+  std::vector<int> atoms;
+  std::map<int, RDKit::DrawColour> colours;
+  std::map<int, double> radii;
+  for (std::size_t i = 0; i < prepared.contributions.size(); ++i) {
+    atoms.push_back(static_cast<int>(i));
+    colours[static_cast<int>(i)] = contributionColour(prepared.contributions[i], top);
+    radii[static_cast<int>(i)] = 0.45;
+  }
+  RDKit::MolDrawOptions& o = drawer.drawOptions();
+  o.atomHighlightsAreCircles = true;
+  o.fillHighlights = true;
+  o.continuousHighlight = false;
+  o.legendFontSize = 15;
+  o.legendFraction = 0.16;
+  std::vector<int> noBonds;
+  // The units go in the legend: RDKit draws a "/" in a free string as a line break.
+  const std::string legend = p.caption + "\natom colours: contribution to the prediction, " + p.units;
+  drawer.drawMolecule(*prepared.mol, legend, &atoms, &noBonds, &colours, nullptr, &radii);
+
+  // The colour bar: 41 steps from -top to +top, ticks at both ends and at 0.
+  const double w = drawer.width(), h = drawer.height();
+  const double left = 0.1 * w, right = 0.9 * w, barTop = h - kBarArea + 16, barBottom = barTop + 16;
+  const int steps = 41;
+  drawer.setFillPolys(true);
+  for (int s = 0; s < steps; ++s) {
+    const double x0 = left + (right - left) * s / steps, x1 = left + (right - left) * (s + 1) / steps;
+    drawer.setColour(scaleColour(-1.0 + 2.0 * (s + 0.5) / steps));
+    drawer.drawRect(RDGeom::Point2D(x0, barTop), RDGeom::Point2D(x1 + 0.5, barBottom), true);
+  }
+  drawer.setFillPolys(false);
+  drawer.setColour(RDKit::DrawColour(0.3, 0.3, 0.3));
+  drawer.drawRect(RDGeom::Point2D(left, barTop), RDGeom::Point2D(right, barBottom), true);
+  drawer.setColour(RDKit::DrawColour(0, 0, 0));
+  drawer.setFontSize(13.0);  // pixels
+  const int digits = top >= 10 ? 1 : top >= 1 ? 2 : 3;
+  const double textY = barBottom + 11;
+  drawer.drawString(numberText(-top, digits), RDGeom::Point2D(left, textY), true);
+  drawer.drawString("0", RDGeom::Point2D(0.5 * (left + right), textY), true);
+  drawer.drawString("+" + numberText(top, digits), RDGeom::Point2D(right, textY), true);
+  // Short strings: RDKit breaks long ones over lines.
+  drawer.drawString("lowers", RDGeom::Point2D(left + 24, barTop - 8), true);
+  drawer.drawString("raises", RDGeom::Point2D(right - 22, barTop - 8), true);
+}
+
+}  // namespace
+
+RDKit::DrawColour contributionColour(double value, double fullScale) { return scaleColour(value / fullScale); }
+
+unsigned foldsOnto(const RDKit::ROMol& mol, unsigned atom) {
+  const RDKit::Atom* a = mol.getAtomWithIdx(atom);
+  if (a->getAtomicNum() != 1 || a->getDegree() != 1) return atom;
+  const unsigned heavy = static_cast<unsigned>(*mol.getAtomNeighbors(a).first);
+  return mol.getAtomWithIdx(heavy)->getAtomicNum() != 1 ? heavy : atom;
+}
+
+std::vector<double> foldedOntoHeavyAtoms(const RDKit::ROMol& mol, const std::vector<double>& contributions) {
+  std::vector<double> folded = contributions;
+  for (unsigned a = 0; a < mol.getNumAtoms(); ++a) {
+    const unsigned heavy = foldsOnto(mol, a);
+    if (heavy == a) continue;
+    folded[heavy] += folded[a];
+    folded[a] = 0.0;
+  }
+  return folded;
+}
+
+std::string drawContributionsSvg(const RDKit::ROMol& mol, const ContributionPicture& p) {
+  const RdkitLogCapture quiet;  // RDKit's notes on font sizes are not for the user
+  const Prepared prepared = prepare(mol, p);
+  RDKit::MolDraw2DSVG drawer(p.width, p.height, p.width, p.height - kBarArea);
+  draw(drawer, p, prepared);
+  drawer.finishDrawing();
+  return drawer.getDrawingText();
+}
+
+std::string drawContributionsPng(const RDKit::ROMol& mol, const ContributionPicture& p) {
+#ifdef RDK_BUILD_CAIRO_SUPPORT
+  const RdkitLogCapture quiet;
+  const Prepared prepared = prepare(mol, p);
+  RDKit::MolDraw2DCairo drawer(p.width, p.height, p.width, p.height - kBarArea);
+  draw(drawer, p, prepared);
+  drawer.finishDrawing();
+  return drawer.getDrawingText();
+#else
+  (void)mol;
+  (void)p;
+  return "";
+#endif
+}

@@ -1,0 +1,119 @@
+#include "ExplainRun.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "General.h"
+
+const char* const kExplainUsage =
+    "USAGE: tarnelExplain -md DIR -i INPUT.csv -o OUTDIR [options]\n"
+    "  Per-atom contributions to the predictions of the seed models DIR/fold0/model<M>\n"
+    "  (the prediction program's layout) for the SMILES of INPUT.csv.\n"
+    "  -m M[,M...]        seed models (default 0); the mean over them is explained\n"
+    "  -f F               fold of the models (default 0)\n"
+    "  --smiles-col NAME  column of the SMILES (default \"smiles\")\n"
+    "  --id-col NAME      column of the molecule names\n"
+    "  --logp-col NAME    column of logP (default: RDKit's Crippen logP)\n"
+    "  --explicit-h       convert with hydrogens as atoms, as the model was\n"
+    "  --aromatic         convert with aromatic bonds, as the model was\n"
+    "  --label TEXT       units of the predicted quantity, for the pictures\n"
+    "  --no-pictures      CSV files only\n"
+    "  --keep-hydrogens   draw hydrogens as atoms instead of folding them onto their heavy atom\n";
+
+namespace {
+
+[[noreturn]] void usageError(const std::string& why) { fatal("tarnelExplain: " + why + "\n" + kExplainUsage); }
+
+std::vector<int> parseModelList(const std::string& text) {
+  std::vector<int> models;
+  std::string part;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = text.find(',', start);
+    part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int m = 0;
+    if (!parseWholeInt(part, m) || m < 0) usageError("-m takes model numbers separated by commas, not \"" + text + "\"");
+    models.push_back(m);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return models;
+}
+
+}  // namespace
+
+ExplainArgs parseExplainArgs(int argc, char** argv) {
+  ExplainArgs a;
+  ExplainRequest& r = a.request;
+  std::string modelDir;
+  int fold = 0;
+  std::vector<int> models = {0};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usageError(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      a.help = true;
+      return a;
+    } else if (arg == "-md") {
+      modelDir = value();
+    } else if (arg == "-i") {
+      r.input = value();
+    } else if (arg == "-o") {
+      r.outDir = value();
+    } else if (arg == "-f") {
+      const std::string f = value();
+      if (!parseWholeInt(f, fold) || fold < 0) usageError("-f takes a fold number, not \"" + f + "\"");
+    } else if (arg == "-m") {
+      models = parseModelList(value());
+    } else if (arg == "--smiles-col") {
+      r.columns.smiles = value();
+    } else if (arg == "--id-col") {
+      r.columns.id = value();
+    } else if (arg == "--logp-col") {
+      r.columns.logP = value();
+    } else if (arg == "--label") {
+      r.files.units = value();
+    } else if (arg == "--explicit-h") {
+      r.record.explicitH = true;
+    } else if (arg == "--aromatic") {
+      r.record.aromatic = true;
+    } else if (arg == "--no-pictures") {
+      r.files.pictures = false;
+    } else if (arg == "--keep-hydrogens") {
+      r.files.foldHydrogens = false;
+    } else {
+      usageError("unknown option " + arg);
+    }
+  }
+  if (modelDir.empty() || r.input.empty() || r.outDir.empty()) usageError("-md, -i and -o are needed");
+  r.seeds = runLayoutModels(modelDir, fold, models);
+  return a;
+}
+
+ExplainSummary explainFile(const ExplainRequest& request) {
+  const std::vector<InputMolecule> inputs = readSmilesInput(request.input, request.columns, request.record);
+  std::vector<Molecule*> molecules;
+  std::vector<std::size_t> where;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    if (inputs[i].ok()) {
+      molecules.push_back(inputs[i].molecule.get());
+      where.push_back(i);
+    }
+  std::error_code ec;
+  std::filesystem::create_directories(request.outDir, ec);
+  if (ec) fatal("cannot create " + request.outDir + ": " + ec.message() + "\n");
+  std::vector<ExplainedMolecule> explained(inputs.size());
+  if (!molecules.empty()) {
+    std::ofstream log(request.outDir + "/explain.log");
+    if (!log) fatal("cannot write " + request.outDir + "/explain.log\n");
+    const std::vector<ExplainedMolecule> some = explainWithSeeds(request.seeds, molecules, log);
+    for (std::size_t k = 0; k < some.size(); ++k) explained[where[k]] = some[k];
+  }
+  writeExplanation(request.outDir, inputs, explained, request.files);
+  ExplainSummary summary;
+  summary.rows = static_cast<long>(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) summary.explained += inputs[i].ok() && explained[i].ok() ? 1 : 0;
+  return summary;
+}

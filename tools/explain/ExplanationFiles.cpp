@@ -1,0 +1,89 @@
+#include "ExplanationFiles.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AtomicFile.h"
+#include "ContributionDrawing.h"
+#include "General.h"
+#include "Tarnel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& content) {
+  AtomicFile file(path, std::ios::out | std::ios::binary);
+  if (!file.isOpen()) fatal("cannot write " + path + "\n");
+  file.stream() << content;
+  file.commit();
+}
+
+std::string fixed(double v, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, v);
+  return text;
+}
+
+}  // namespace
+
+std::string csvNumber(double value) { return std::isnan(value) ? "" : shortestDecimal(value); }
+
+std::string pictureCaption(const std::string& name, double prediction, double spread, const std::string& units) {
+  // Plain ASCII: RDKit's own drawing font has no plus-minus sign.
+  std::string caption = name + ": predicted " + fixed(prediction, 2) + " " + units;
+  if (!std::isnan(spread)) caption += ", spread " + fixed(spread, 2);
+  return caption;
+}
+
+void writeExplanation(const std::string& outDir, const std::vector<InputMolecule>& inputs,
+                      const std::vector<ExplainedMolecule>& explained, const ExplanationOptions& options) {
+  std::error_code ec;
+  fs::create_directories(outDir + "/molecules", ec);
+  if (ec) fatal("cannot create " + outDir + "/molecules: " + ec.message() + "\n");
+  std::ostringstream predictions, atoms;
+  predictions << "row,label,smiles,prediction,spread,baseline,logp_term,status,picture\n";
+  atoms << "row,atom,element,contribution,folds_onto\n";
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const InputMolecule& in = inputs[i];
+    const ExplainedMolecule& e = explained[i];
+    const bool ok = in.ok() && e.ok();
+    const std::string status = !in.ok() ? in.status : e.status;
+    std::string picture;
+    if (ok && options.pictures) {
+      const Contributions& c = e.result.mean;
+      ContributionPicture p;
+      p.contributions = c.atoms;
+      p.caption = pictureCaption(in.label.empty() ? "row " + std::to_string(in.row) : in.label, c.prediction,
+                                 e.result.spread, options.units);
+      p.units = options.units;
+      p.foldHydrogens = options.foldHydrogens;
+      const std::string stem = "molecules/row" + std::to_string(in.row);
+      writeFile(outDir + "/" + stem + ".svg", drawContributionsSvg(*in.drawn, p));
+      const std::string png = drawContributionsPng(*in.drawn, p);
+      if (!png.empty()) writeFile(outDir + "/" + stem + ".png", png);
+      picture = stem + (png.empty() ? ".svg" : ".png");
+    }
+    predictions << in.row << ',' << csvQuoted(in.label) << ',' << csvQuoted(in.smiles) << ',';
+    if (ok) {
+      const Contributions& c = e.result.mean;
+      predictions << csvNumber(c.prediction) << ',' << csvNumber(e.result.spread) << ',' << csvNumber(c.baseline)
+                  << ',' << csvNumber(c.logP);
+    } else {
+      predictions << ",,,";
+    }
+    predictions << ',' << csvQuoted(status) << ',' << picture << '\n';
+    if (!ok) continue;
+    const RDKit::ROMol& mol = *in.drawn;
+    for (std::size_t a = 0; a < e.result.mean.atoms.size(); ++a) {
+      const unsigned onto = foldsOnto(mol, static_cast<unsigned>(a));
+      atoms << in.row << ',' << a << ',' << Tarnel::unTranslateU(in.molecule->nodes[a]->atomCode) << ','
+            << csvNumber(e.result.mean.atoms[a]) << ',' << onto << '\n';
+    }
+  }
+  writeFile(outDir + "/predictions.csv", predictions.str());
+  writeFile(outDir + "/contributions.csv", atoms.str());
+}

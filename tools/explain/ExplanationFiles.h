@@ -1,0 +1,29 @@
+#pragma once
+// What `explain` writes for a batch of molecules: predictions.csv (one row
+// per input molecule: prediction, spread, baseline, the logP term, status and
+// the picture's file), contributions.csv (one row per atom: row, atom index,
+// element, contribution, and the heavy atom a hydrogen folds onto) and a
+// picture per molecule in molecules/ (SVG, and PNG where RDKit draws it).
+
+#include <string>
+#include <vector>
+
+#include "SeedExplainer.h"
+#include "SmilesInput.h"
+
+struct ExplanationOptions {
+  std::string units = "target units";  // of predictions and contributions
+  bool pictures = true;
+  bool foldHydrogens = true;  // in the pictures; the CSV lists every atom
+};
+
+// A number as the CSV files write it: shortest text that reads back exactly;
+// empty for NaN.
+std::string csvNumber(double value);
+
+// Throws Fatal when a file cannot be written. inputs and explained run in parallel.
+void writeExplanation(const std::string& outDir, const std::vector<InputMolecule>& inputs,
+                      const std::vector<ExplainedMolecule>& explained, const ExplanationOptions& options);
+
+// The caption of a molecule's picture: label (or row), prediction and spread.
+std::string pictureCaption(const std::string& name, double prediction, double spread, const std::string& units);

@@ -1,0 +1,101 @@
+#include "SeedExplainer.h"
+
+#include <fstream>
+#include <memory>
+
+#include "Console.h"
+#include "General.h"
+#include "Molecule.h"
+#include "Tarnel.h"
+#include "mainPredict.h"
+#include "myOptions.h"
+
+namespace {
+
+struct SeedFiles {
+  myOptions options;
+  std::vector<double> bounds;
+  std::vector<std::string> vocabulary;
+  int maxChildren = 0;
+};
+
+SeedFiles readSeedFiles(const SeedModelPaths& paths) {
+  SeedFiles f;
+  const std::string optionsPath = paths.optionsDir + "/myOptions";
+  std::ifstream options(optionsPath);
+  if (!options) fatal("cannot open " + optionsPath + "\n");
+  f.options = myOptions(options);
+  f.options.validate();
+  const std::string boundPath = paths.optionsDir + "/bound";
+  std::ifstream bound(boundPath);
+  if (!bound) fatal("cannot open " + boundPath + "\n");
+  f.bounds = initBound(bound, boundPath);
+  if (f.bounds.size() < 6) fatal(boundPath + " holds " + std::to_string(f.bounds.size()) + " values: 6 are needed\n");
+  checkBounds(f.bounds, boundPath);
+  const std::string atomsPath = paths.modelDir + "/totalAtoms";
+  std::ifstream atoms(atomsPath);
+  if (!atoms) fatal("cannot open " + atomsPath + "\n");
+  for (std::string symbol; atoms >> symbol;) f.vocabulary.push_back(symbol);
+  const std::string childrenPath = paths.modelDir + "/MAX_CHILDREN";
+  std::ifstream children(childrenPath);
+  std::string word;
+  if (!children || !(children >> word) || !parseWholeInt(word, f.maxChildren))
+    fatal("cannot read the child-slot count from " + childrenPath + "\n");
+  return f;
+}
+
+}  // namespace
+
+std::vector<SeedModelPaths> runLayoutModels(const std::string& dir, int fold, const std::vector<int>& models) {
+  std::vector<SeedModelPaths> seeds;
+  for (int m : models)
+    seeds.push_back({dir + "/fold0/model" + std::to_string(m), dir + "/fold" + std::to_string(fold) + "/model" + std::to_string(m)});
+  return seeds;
+}
+
+std::string unfitReason(const Molecule& molecule, const std::vector<std::string>& vocabulary, int maxChildren) {
+  for (const auto& node : molecule.nodes) {
+    const std::string symbol = Tarnel::unTranslateU(node->atomCode);
+    bool known = false;
+    for (const std::string& v : vocabulary) known = known || v == symbol;
+    if (!known) return "element " + symbol + " not in the model's vocabulary";
+  }
+  Molecule* const one[1] = {const_cast<Molecule*>(&molecule)};
+  const int needed = Tarnel::getMaxNumberOfChildren(one, 1);
+  if (needed > maxChildren)
+    return "an atom has " + std::to_string(needed) + " bonded neighbours below it, the model saw at most " +
+           std::to_string(maxChildren);
+  return "";
+}
+
+std::vector<ExplainedMolecule> explainWithSeeds(const std::vector<SeedModelPaths>& seeds,
+                                                const std::vector<Molecule*>& molecules, std::ostream& log) {
+  if (seeds.empty()) fatal("no seed model to explain with\n");
+  const ConsoleRedirect quiet(log);
+  std::vector<ExplainedMolecule> out(molecules.size());
+  std::vector<std::vector<MoleculeContributions>> perSeed(molecules.size());
+  for (const SeedModelPaths& seed : seeds) {
+    const SeedFiles files = readSeedFiles(seed);
+    std::vector<Molecule*> fit;
+    std::vector<std::size_t> where;
+    for (std::size_t i = 0; i < molecules.size(); ++i) {
+      if (!out[i].ok()) continue;
+      const std::string why = unfitReason(*molecules[i], files.vocabulary, files.maxChildren);
+      if (!why.empty()) {
+        out[i].status = why;
+        continue;
+      }
+      fit.push_back(molecules[i]);
+      where.push_back(i);
+    }
+    if (fit.empty()) continue;
+    Tarnel model(fit.data(), files.options, static_cast<int>(fit.size()), seed.modelDir, 1);
+    model.checkWeightPairs(model.readModelNames(10));
+    const std::vector<MoleculeContributions> explained =
+        explainPredictions(model, fit.data(), static_cast<int>(fit.size()), files.bounds, 10);
+    for (std::size_t k = 0; k < fit.size(); ++k) perSeed[where[k]].push_back(explained[k]);
+  }
+  for (std::size_t i = 0; i < molecules.size(); ++i)
+    if (out[i].ok()) out[i].result = meanOverEnsembles(perSeed[i]);
+  return out;
+}

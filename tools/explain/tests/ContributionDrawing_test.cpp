@@ -1,0 +1,98 @@
+// Pictures of contributions: each atom gets the colour of its value on the
+// zero-centred scale, hydrogens fold onto their heavy atom, the caption and
+// the colour bar's units are in the picture, the PNG is a PNG.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/MolOps.h>
+
+#include "ContributionDrawing.h"
+#include "General.h"
+
+namespace {
+
+std::unique_ptr<RDKit::RWMol> mol(const std::string& smiles, bool hydrogens = false) {
+  std::unique_ptr<RDKit::RWMol> m(RDKit::SmilesToMol(smiles));
+  if (hydrogens) RDKit::MolOps::addHs(*m);
+  return m;
+}
+
+// A colour as RDKit writes it in SVG.
+std::string hex(const RDKit::DrawColour& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", static_cast<int>(255 * c.r), static_cast<int>(255 * c.g),
+                static_cast<int>(255 * c.b));
+  return text;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(ContributionDrawing, TheScaleRunsFromRedThroughWhiteToBlue) {
+  struct Case {
+    double value, r, g, b;
+  };
+  const Case cases[] = {{0.0, 1, 1, 1},           {2.0, 0.129, 0.400, 0.675}, {5.0, 0.129, 0.400, 0.675},
+                        {-2.0, 0.698, 0.094, 0.169}, {-9.0, 0.698, 0.094, 0.169}, {1.0, 0.5645, 0.7, 0.8375}};
+  for (const Case& c : cases) {
+    const RDKit::DrawColour colour = contributionColour(c.value, 2.0);
+    EXPECT_NEAR(colour.r, c.r, 1e-12) << c.value;
+    EXPECT_NEAR(colour.g, c.g, 1e-12) << c.value;
+    EXPECT_NEAR(colour.b, c.b, 1e-12) << c.value;
+  }
+}
+
+TEST(ContributionDrawing, EachAtomIsFilledWithTheColourOfItsContribution) {
+  const auto molecule = mol("OCC(N)c1ccc(Cl)cc1");
+  ContributionPicture p;
+  for (unsigned a = 0; a < molecule->getNumAtoms(); ++a) p.contributions.push_back(0.3 * a - 1.2);
+  p.caption = "a test molecule: predicted -1.23";
+  p.units = "log S";
+  for (double fullScale : {0.0, 4.0}) {
+    p.fullScale = fullScale;
+    const std::string svg = drawContributionsSvg(*molecule, p);
+    const double top = fullScale > 0 ? fullScale : 1.8;  // the largest |contribution|
+    for (unsigned a = 0; a < molecule->getNumAtoms(); ++a) {
+      const std::size_t at = svg.find("class='atom-" + std::to_string(a) + "'  style='fill:#");
+      ASSERT_NE(at, std::string::npos) << "atom " << a;
+      EXPECT_EQ(svg.substr(at + std::string("class='atom-'  style='fill:#").size() + std::to_string(a).size(), 6),
+                hex(contributionColour(p.contributions[a], top)))
+          << "atom " << a << ", full scale " << fullScale;
+    }
+  }
+  const std::string png = drawContributionsPng(*molecule, p);
+  ASSERT_GT(png.size(), 1000u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+
+  p.contributions.pop_back();
+  EXPECT_THROW(drawContributionsSvg(*molecule, p), Fatal);
+}
+
+TEST(ContributionDrawing, HydrogensFoldOntoTheirHeavyAtom) {
+  const auto methanol = mol("CO", true);  // C, O, then 3 H on C and 1 on O
+  ASSERT_EQ(methanol->getNumAtoms(), 6u);
+  const std::vector<double> c = {0.1, 0.5, 0.01, 0.02, 0.03, 0.2};
+  const std::vector<double> folded = foldedOntoHeavyAtoms(*methanol, c);
+  EXPECT_DOUBLE_EQ(folded[0], 0.16);
+  EXPECT_DOUBLE_EQ(folded[1], 0.7);
+  for (int h = 2; h < 6; ++h) EXPECT_EQ(folded[h], 0.0);
+  const auto hydrogen = mol("[H][H]");
+  EXPECT_EQ(foldsOnto(*hydrogen, 1), 1u);  // nothing heavy to fold onto
+
+  ContributionPicture p;
+  p.contributions = c;
+  p.units = "u";
+  // Folded, the picture shows two atoms; kept, six (hydrogens drawn as "H").
+  const std::string folded_svg = drawContributionsSvg(*methanol, p);
+  p.foldHydrogens = false;
+  const std::string kept_svg = drawContributionsSvg(*methanol, p);
+  EXPECT_LT(count(folded_svg, "class='atom-"), count(kept_svg, "class='atom-"));
+}

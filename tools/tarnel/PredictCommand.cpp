@@ -1,0 +1,97 @@
+// tarnel predict: a model directory's predictions for a file of new molecules.
+
+#include <iostream>
+
+#include "CliArgs.h"
+#include "Commands.h"
+#include "General.h"
+#include "ModelManifest.h"
+#include "PredictFile.h"
+#include "ProgressLine.h"
+#include "TrainingInput.h"
+
+namespace {
+
+const char* const kHelp =
+    "usage: tarnel predict MODEL INPUT -o OUT.csv [options]\n"
+    "\n"
+    "Predicts every molecule of INPUT with the model directory MODEL. INPUT is a CSV\n"
+    "of SMILES, an SD file, a SMILES file (.smi: one SMILES and an optional name per\n"
+    "line) or a data set file (.dat). Molecules are converted as the model's manifest\n"
+    "says. OUT.csv holds every input column, then `prediction` (the mean over the\n"
+    "seed models), `spread` (the sample standard deviation over the seed models) and\n"
+    "`status` (ok, or why the row has no prediction). A bad row never stops the others.\n"
+    "\n"
+    "  -o, --output FILE    the CSV to write\n"
+    "  --smiles-col NAME    CSV column of the SMILES (default: the model's)\n"
+    "  --logp-col NAME      CSV column of logP (only for models trained with one)\n"
+    "  --format F           csv, sdf, smiles or dataset (default: from the name)\n"
+    "  --delimiter C        CSV field separator (default ',', 'tab' for a tab)\n"
+    "  -j, --jobs N         threads (default: the cores)\n"
+    "  --per-seed           also one column per seed model (model0, model1, ...)\n"
+    "  --explicit-h, --aromatic, --standardize STEPS\n"
+    "                       accepted only when they say what the manifest says:\n"
+    "                       molecules are always converted as the model's were\n";
+
+// A conversion flag that differs from the model's would give other numbers.
+void refuseConflicts(const CliArgs& args, const Manifest& m, const std::string& modelDir) {
+  const RecordSettings& r = m.conversion.record;
+  const auto refuse = [&](const std::string& flag, const std::string& model) {
+    args.fail(flag + " conflicts with the model: " + model + " (" + modelDir +
+              "/manifest); molecules are converted as the model's were, so leave it out");
+  };
+  if (args.has("explicit-h") && !r.explicitH) refuse("--explicit-h", "its molecules were converted without explicit hydrogens");
+  if (args.has("aromatic") && !r.aromatic) refuse("--aromatic", "its molecules were converted with Kekule bonds");
+  if (args.has("standardize")) {
+    StandardizeSteps steps;
+    if (!parseStandardize(args.text("standardize"), steps) || !(steps == r.standardize))
+      refuse("--standardize " + args.text("standardize"),
+             "its molecules were standardised as \"" + standardizeText(r.standardize) + "\"");
+  }
+}
+
+}  // namespace
+
+int predictCommand(int argc, char** argv) {
+  const CliArgs args("predict", argc, argv,
+                     {{"output", 'o', true}, {"smiles-col", 0, true}, {"logp-col", 0, true}, {"format", 0, true},
+                      {"delimiter", 0, true}, {"jobs", 'j', true}, {"per-seed", 0, false}, {"chunk", 0, true},
+                      {"explicit-h", 0, false}, {"aromatic", 0, false}, {"standardize", 0, true}},
+                     2);
+  if (args.help()) {
+    std::cout << kHelp;
+    return 0;
+  }
+  if (args.positional().size() < 2) args.fail("expected a model directory and an input file");
+  if (!args.has("output")) args.fail("no output file (-o OUT.csv)");
+  PredictFileRequest request;
+  request.modelDir = args.positional()[0];
+  request.input = args.positional()[1];
+  request.output = args.text("output");
+  refuseConflicts(args, loadManifest(request.modelDir), request.modelDir);
+  request.format = args.text("format");
+  request.smilesColumn = args.text("smiles-col");
+  request.logPColumn = args.text("logp-col");
+  const std::string delimiter = args.text("delimiter");
+  if (delimiter == "tab" || delimiter == "\\t")
+    request.delimiter = '\t';
+  else if (delimiter.size() == 1 && delimiter != "\"")
+    request.delimiter = delimiter[0];
+  else if (!delimiter.empty())
+    args.fail("the delimiter must be one character");
+  request.threads = static_cast<int>(args.integer("jobs", availableThreads(), 1, 4096));
+  request.chunk = static_cast<int>(args.integer("chunk", 2048, 1, 1 << 20));
+  request.perSeed = args.has("per-seed");
+
+  ProgressLine progress;
+  const PredictFileSummary s = predictFile(request, [&progress](long rows, double share) {
+    progress.show(static_cast<double>(rows), 0, "molecules", share);
+  });
+  progress.finish();
+  const long missing = s.rows - s.predicted;
+  std::cerr << "tarnel predict: predicted " << s.predicted << " of " << s.rows << " molecules";
+  if (missing > 0)
+    std::cerr << "; " << missing << (missing == 1 ? " has" : " have") << " no prediction, see the status column";
+  std::cerr << " (" << request.output << ", " << durationWords(progress.elapsed()) << ")\n";
+  return 0;
+}

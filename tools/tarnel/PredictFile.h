@@ -1,0 +1,34 @@
+#pragma once
+// `tarnel predict` on a file: reads the input in chunks (a CSV of SMILES, an SD
+// file, a SMILES file or a data set file), converts each molecule as the model's
+// manifest says, predicts each chunk with N threads and writes the output CSV:
+// every input column, then prediction, spread and status. Memory does not grow
+// with the input.
+
+#include <functional>
+#include <string>
+
+struct PredictFileRequest {
+  std::string modelDir, input, output;
+  std::string format;     // "csv", "sdf", "smiles", "dataset"; "" = from the file name
+  std::string smilesColumn;  // "" = the manifest's
+  std::string logPColumn;    // "" = the manifest's (only for models trained with a logP column)
+  char delimiter = 0;        // 0 = ',' (tab for .tsv)
+  int threads = 1;
+  int chunk = 2048;          // molecules per chunk
+  bool perSeed = false;      // also a column per seed model (shortest exact decimals)
+};
+
+struct PredictFileSummary {
+  long rows = 0, predicted = 0;
+};
+
+// The format a file name suggests: sdf for .sdf/.sd/.mol, smiles for .smi/.smiles,
+// dataset for .dat, else csv.
+std::string formatOfPath(const std::string& path);
+
+// Throws Fatal when the model, the input or the output cannot be used; a bad row
+// only gets its status. `progress` (when set) is called after each chunk with the
+// rows done and the share of the input read (negative when not known).
+PredictFileSummary predictFile(const PredictFileRequest& request,
+                               const std::function<void(long rowsDone, double shareRead)>& progress = nullptr);

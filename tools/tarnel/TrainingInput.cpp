@@ -1,0 +1,151 @@
+#include "TrainingInput.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <sstream>
+
+#include "ConvertOptions.h"
+#include "Converter.h"
+#include "CvError.h"
+#include "General.h"
+#include "PredictFile.h"
+#include "Sha256.h"
+#include "Version.h"
+
+const char* const kInputOptionsHelp =
+    "Input (CSV of SMILES, SD file, or a data set file; the format follows the name, or --format):\n"
+    "  --smiles-col NAME    CSV column of the SMILES (default smiles)\n"
+    "  --target-col NAME    CSV column of the value to learn (required for CSV)\n"
+    "  --logp-col NAME      CSV column of logP (default: RDKit's Crippen logP)\n"
+    "  --id-col NAME        CSV column of the molecule names\n"
+    "  --target-prop NAME   SD data item of the value to learn (required for SD)\n"
+    "  --logp-prop NAME     SD data item of logP (default: RDKit's Crippen logP)\n"
+    "  --id-prop NAME       SD data item of the names (default: the title line)\n"
+    "  --delimiter C        CSV field separator (default ',', 'tab' for a tab)\n"
+    "  --format F           csv, sdf or dataset\n"
+    "Conversion (recorded in the model; prediction converts the same way):\n"
+    "  --explicit-h         keep hydrogens as atoms (default: heavy atoms only)\n"
+    "  --aromatic           aromatic bonds as their own type (default: Kekule form)\n"
+    "  --standardize STEPS  RDKit standardisation first, a comma list of cleanup,\n"
+    "                       largest-fragment, neutralize (default: none)\n";
+
+const char* const kTrainingOptionsHelp =
+    "Training:\n"
+    "  --models M           seed models (default 5); model k gets seed B + k\n"
+    "  --seed-base B        seed of model 0 (default: the options' seed, 1)\n"
+    "  --options FILE       model options (\"key value\" lines) over the defaults\n"
+    "  --validation SHARE   share of the molecules that chooses the kept epochs (default 0.1)\n"
+    "  --seed S             seed of the validation choice (default 1)\n"
+    "  -j, --jobs N         models trained at once (default: the cores, at most M)\n"
+    "  --verbose            pass the trainer's text through to standard error\n";
+
+std::vector<CliOption> inputOptions() {
+  return {{"smiles-col", 0, true},  {"target-col", 0, true}, {"logp-col", 0, true},  {"id-col", 0, true},
+          {"target-prop", 0, true}, {"logp-prop", 0, true},  {"id-prop", 0, true},   {"delimiter", 0, true},
+          {"format", 0, true},      {"explicit-h", 0, false}, {"aromatic", 0, false}, {"standardize", 0, true}};
+}
+
+std::vector<CliOption> trainingOptions() {
+  return {{"models", 'M', true}, {"seed-base", 0, true}, {"options", 0, true}, {"validation", 0, true},
+          {"seed", 0, true},     {"jobs", 'j', true},    {"verbose", 0, false}};
+}
+
+int availableThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+namespace {
+
+// The converter's argument vector for these options, so its own parser (and
+// its checks of which options fit which format) decides.
+ConvertOptions convertOptionsOf(const CliArgs& args, const std::string& input) {
+  std::vector<std::string> words = {"tarnelConvert", input, "-o", "(in memory)"};
+  for (const CliOption& o : inputOptions()) {
+    if (!args.has(o.name)) continue;
+    words.push_back(std::string("--") + o.name);
+    if (o.takesValue) words.push_back(args.text(o.name));
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  try {
+    return parseConvertOptions(static_cast<int>(argv.size()), argv.data());
+  } catch (const Fatal& e) {
+    // The converter appends its own usage text; the first line is the reason.
+    const std::string message = e.message();
+    args.fail(message.substr(0, message.find('\n')));
+  }
+}
+
+}  // namespace
+
+TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
+                                Manifest& m) {
+  m.programVersion = kTarnelVersion;
+  m.input = input;
+  m.inputSha256 = sha256File(input);
+  const std::string format = args.has("format") ? args.text("format") : formatOfPath(input);
+  if (format == "dataset") {
+    for (const CliOption& o : inputOptions())
+      if (args.has(o.name) && std::string(o.name) != "format")
+        args.fail(std::string("--") + o.name + " is for CSV and SD input; a data set file is read as it is");
+    m.conversion.inputFormat = "dataset";
+    m.targetSource = "data set records";
+    return readDataSetTable(input);
+  }
+  if (format != "csv" && format != "sdf") args.fail("--format takes csv, sdf or dataset, not " + format);
+  const ConvertOptions o = convertOptionsOf(args, input);
+  if (o.format == ConvertOptions::Format::csv && o.targetCol.empty())
+    args.fail("--target-col is required: the CSV column of the value to learn");
+  if (o.format == ConvertOptions::Format::sdf && o.targetProp.empty())
+    args.fail("--target-prop is required: the SD data item of the value to learn");
+  std::ostringstream report;
+  const ConvertedData data = convertInMemory(o, report);
+  std::istringstream lines(report.str());
+  std::string line;
+  const std::string prefix = "tarnelConvert: ";
+  while (std::getline(lines, line)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+    std::cerr << "tarnel " << command << ": " << line << '\n';
+  }
+  const bool csv = o.format == ConvertOptions::Format::csv;
+  m.conversion.inputFormat = csv ? "csv" : "sdf";
+  m.conversion.record = o.record;
+  m.conversion.logPSource = csv ? o.logPCol : o.logPProp;
+  m.conversion.smilesColumn = csv ? o.smilesCol : "smiles";
+  m.targetSource = csv ? o.targetCol : o.targetProp;
+  TrainingTable table;
+  table.dataSetText = data.dataSet;
+  table.molecules = static_cast<int>(data.summary.converted);
+  table.read = data.summary.read;
+  table.skipped = data.summary.skipped;
+  return table;
+}
+
+TrainSettings trainingSettings(const CliArgs& args) {
+  TrainSettings s;
+  s.options = defaultTrainOptions();
+  if (args.has("options")) {
+    const std::string path = args.text("options");
+    try {
+      readModelOptions(path, s.options);
+      s.options.folds = 1;
+      checkModelOptions(s.options, path);
+    } catch (const CvError& e) {
+      fatal(std::string(e.what()) + "\n");
+    }
+  }
+  s.options.seed = static_cast<int>(args.integer("seed-base", s.options.seed, -2147483647LL, 2147483647LL));
+  s.models = static_cast<int>(args.integer("models", 5, 1, 1000));
+  s.validationShare = args.real("validation", 0.1);
+  if (!(s.validationShare > 0 && s.validationShare < 1)) args.fail("--validation takes a share between 0 and 1");
+  s.splitSeed = static_cast<std::uint64_t>(args.integer("seed", 1, 0, 2147483647LL));
+  s.threads = static_cast<int>(args.integer("jobs", std::min(s.models, availableThreads()), 1, 4096));
+  if (args.has("verbose")) s.verbose = &std::cerr;
+  return s;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The version `tarnel` reports and records in every model directory it writes.
+inline const char* kTarnelVersion = "0.1.0";

@@ -1,0 +1,66 @@
+// tarnel: from a table of molecules to a trained model directory, predictions
+// for new molecules and cross-validated errors.
+
+#include <cstring>
+#include <iostream>
+
+#include "Commands.h"
+#include "CvError.h"
+#include "General.h"
+#include "Version.h"
+
+namespace {
+
+const char* const kUsage = R"(usage: tarnel COMMAND [options]
+
+  train     DATA -o MODEL     train seed models on a CSV, SD or data set file into one model directory
+  predict   MODEL INPUT -o OUT.csv
+                              predict new molecules (CSV, SD, SMILES or data set file)
+  cv        DATA -o DIR       k-fold cross-validation of the same training, with a report
+  convert   INPUT -o OUT.dat  convert a CSV or SD file into a data set file
+  explain   MODEL INPUT -o DIR
+                              per-atom contributions to the predictions, as CSV files and pictures
+
+`tarnel COMMAND --help` describes each command; `tarnel --version` prints the version.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return 1;
+  }
+  const std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "tarnel " << kTarnelVersion << '\n';
+    return 0;
+  }
+  try {
+    if (command == "train") return trainCommand(argc - 1, argv + 1);
+    if (command == "predict") return predictCommand(argc - 1, argv + 1);
+    if (command == "cv") return cvCommand(argc - 1, argv + 1);
+    if (command == "convert") return convertCommand(argc - 1, argv + 1);
+    if (command == "explain") return explainCommand(argc - 1, argv + 1);
+    std::cerr << "tarnel: unknown command '" << command << "'\n" << kUsage;
+    return 1;
+  } catch (const Fatal& e) {
+    std::cout.flush();
+    std::string message = e.message();
+    // Messages of the core and the converter are their own; ours name the command.
+    if (message.compare(0, 7, "tarnel ") != 0) message = "tarnel " + command + ": " + message;
+    std::cerr << message;
+    if (!message.empty() && message.back() != '\n') std::cerr << '\n';
+    return 1;
+  } catch (const CvError& e) {
+    std::cerr << "tarnel " << command << ": " << e.what() << '\n';
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "tarnel " << command << ": " << e.what() << '\n';
+    return 1;
+  }
+}
