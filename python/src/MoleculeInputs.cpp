@@ -52,26 +52,25 @@ InputTable trainingTable(const std::vector<MoleculeText>& molecules, const std::
   checkLengths(molecules.size(), targets.size(), "targets");
   if (!logP.empty()) checkLengths(molecules.size(), logP.size(), "logP values");
   InputTable out;
+  std::ostringstream records;
   RdkitLogCapture log;
   Record record;
   for (std::size_t i = 0; i < molecules.size(); ++i) {
     SourceRecord source = sourceRecord(molecules[i], static_cast<long>(i), log);
     source.target = numberField(targets[i]);
     if (!logP.empty()) source.logP = numberField(logP[i]);
-    ++out.table.read;
+    ++out.read;
     const std::string why = convertRecord(source, settings, record);
     if (!why.empty()) {
-      ++out.table.skipped;
+      ++out.skipped;
       out.statuses.push_back(why);
       continue;
     }
-    std::ostringstream text;
-    writeRecord(text, record);
-    out.table.records.push_back(text.str());
-    out.table.ids.emplace_back();
-    out.table.smiles.push_back(molecules[i].molBlock ? "" : trimmed(molecules[i].text));
+    writeRecord(records, record);
+    ++out.molecules;
     out.statuses.emplace_back("ok");
   }
+  out.dataSetText = std::to_string(out.molecules) + "\n" + records.str();
   return out;
 }
 

@@ -11,7 +11,6 @@
 
 #include "Molecule.h"
 #include "MoleculeToRecord.h"
-#include "TrainModels.h"
 
 struct MoleculeText {
   std::string text;
@@ -19,13 +18,15 @@ struct MoleculeText {
 };
 
 struct InputTable {
-  TrainingTable table;                // the rows that converted, in order
+  std::string dataSetText;            // the count line, then the records of the rows that converted
+  int molecules = 0;
+  long read = 0, skipped = 0;
   std::vector<std::string> statuses;  // per row: "ok" or why it was left out
 };
 
 // Rows with their targets and logP (empty: computed from the structure; else
-// one per row), converted as `tarnel train` converts them; record k of the
-// table is named after its row. Throws Fatal when the lengths differ.
+// one per row), converted as `tarnel train` converts them; each record is
+// named after its row. Throws Fatal when the lengths differ.
 InputTable trainingTable(const std::vector<MoleculeText>& molecules, const std::vector<double>& targets,
                          const std::vector<double>& logP, const RecordSettings& settings);
 

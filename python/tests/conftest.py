@@ -57,4 +57,8 @@ def tarnel_cli():
         assert done.returncode == 0, done.stderr
         return done
 
+    def has(command):
+        return subprocess.run([exe, command, "--help"], capture_output=True).returncode == 0
+
+    run.has = has
     return run

@@ -6,6 +6,7 @@ import csv
 
 import numpy as np
 import pandas as pd
+import pytest
 from sklearn.model_selection import cross_val_score
 
 import tarnel
@@ -41,6 +42,8 @@ def test_python_and_command_line_make_and_read_the_same_model(fitted, esol60, tm
 
 
 def test_cross_val_score_is_tarnel_cv(cno_rows, tmp_path, tarnel_cli):
+    if not tarnel_cli.has("cv"):
+        pytest.skip("this build's tarnel has no cv command")
     smiles, y = cno_rows
     rows = tmp_path / "rows.csv"
     write_csv(rows, smiles, y)
