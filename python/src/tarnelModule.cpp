@@ -19,11 +19,16 @@
 #include "ModelManifest.h"
 #include "ModelOptions.h"
 #include "MoleculeInputs.h"
+#include "LineSink.h"
+#include "ModelDirectory.h"
 #include "Predictor.h"
 #include "Sha256.h"
 #include "TrainModels.h"
 #include "Version.h"
 #include "myOptions.h"
+#ifdef TARNEL_HAVE_EXPLAIN
+#include "SeedExplainer.h"
+#endif
 
 namespace py = pybind11;
 
@@ -156,22 +161,38 @@ std::vector<MoleculeText> moleculeTexts(const std::vector<std::string>& texts, c
   return out;
 }
 
-// Predictions: mean and spread over the seed models, each molecule's status,
-// and each seed model's own prediction (NaN where the status is not ok).
-py::tuple predict(const Predictor& predictor, const std::vector<std::string>& texts,
-                  const std::vector<bool>& molBlocks, const std::vector<double>& logP, int threads) {
-  if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
-  const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
+// A model directory loaded for prediction, and where it lies (explanations
+// read the seed models' files again).
+struct LoadedModel {
+  explicit LoadedModel(const std::string& path) : dir(path), predictor(path) {}
+  std::string dir;
+  Predictor predictor;
+};
+
+// The molecules as the model's conversion makes them; null where it cannot.
+std::vector<std::unique_ptr<Molecule>> modelMolecules(const Predictor& predictor,
+                                                      const std::vector<MoleculeText>& inputs,
+                                                      const std::vector<double>& logP,
+                                                      std::vector<std::string>& statuses) {
   const std::string& logPSource = predictor.manifest().conversion.logPSource;
   if (!logPSource.empty() && logP.size() != inputs.size())
     throw py::value_error("the model takes logP from the column " + logPSource + ": give one logP per molecule");
+  return predictionMolecules(inputs, logPSource.empty() ? std::vector<double>() : logP,
+                             predictor.manifest().conversion.record, statuses);
+}
+
+// Predictions: mean and spread over the seed models, each molecule's status,
+// and each seed model's own prediction (NaN where the status is not ok).
+py::tuple predict(const LoadedModel& model, const std::vector<std::string>& texts,
+                  const std::vector<bool>& molBlocks, const std::vector<double>& logP, int threads) {
+  if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
+  const Predictor& predictor = model.predictor;
+  const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
   std::vector<MoleculePrediction> out(inputs.size());
   {
     py::gil_scoped_release unlocked;
     std::vector<std::string> statuses;
-    const std::vector<std::unique_ptr<Molecule>> molecules =
-        predictionMolecules(inputs, logPSource.empty() ? std::vector<double>() : logP,
-                            predictor.manifest().conversion.record, statuses);
+    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(predictor, inputs, logP, statuses);
     std::vector<Molecule*> ready;
     std::vector<std::size_t> where;
     for (std::size_t i = 0; i < molecules.size(); ++i) {
@@ -205,6 +226,53 @@ py::tuple predict(const Predictor& predictor, const std::vector<std::string>& te
   }
   return py::make_tuple(mean, spread, statuses, perSeed);
 }
+
+#ifdef TARNEL_HAVE_EXPLAIN
+// Per-atom contributions, averaged over the seed models: per molecule a dict,
+// or the reason it has none.
+py::list explain(const LoadedModel& model, const std::vector<std::string>& texts,
+                 const std::vector<bool>& molBlocks, const std::vector<double>& logP) {
+  const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
+  std::vector<std::string> statuses;
+  std::vector<ExplainedMolecule> explained(inputs.size());
+  {
+    py::gil_scoped_release unlocked;
+    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(model.predictor, inputs, logP, statuses);
+    std::vector<SeedModelPaths> seeds;
+    for (int k = 0; k < model.predictor.seedModels(); ++k) {
+      const std::string seed = model.dir + "/" + seedModelPath(k);
+      seeds.push_back({seed, seed});
+    }
+    std::vector<Molecule*> ready;
+    std::vector<std::size_t> where;
+    for (std::size_t i = 0; i < molecules.size(); ++i)
+      if (molecules[i]) {
+        ready.push_back(molecules[i].get());
+        where.push_back(i);
+      }
+    NullStream quiet;  // the seed models' own text
+    std::vector<ExplainedMolecule> done = explainWithSeeds(seeds, ready, quiet);
+    for (std::size_t j = 0; j < ready.size(); ++j) explained[where[j]] = std::move(done[j]);
+  }
+  py::list out;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const ExplainedMolecule& e = explained[i];
+    if (statuses[i] != "ok" || !e.ok()) {
+      out.append(statuses[i] != "ok" ? statuses[i] : e.status);
+      continue;
+    }
+    const Contributions& c = e.result.mean;
+    py::dict d;
+    d["prediction"] = c.prediction;
+    d["baseline"] = c.baseline;
+    d["logp"] = c.logP;
+    d["atoms"] = py::array_t<double>(static_cast<py::ssize_t>(c.atoms.size()), c.atoms.data());
+    d["spread"] = e.result.spread;
+    out.append(d);
+  }
+  return out;
+}
+#endif
 
 }  // namespace
 
@@ -281,10 +349,14 @@ PYBIND11_MODULE(_tarnel, m) {
         py::arg("n"), py::arg("k"), py::arg("seed"),
         "The test molecules of each of the k folds cross-validation makes of n molecules.");
 
-  py::class_<Predictor>(m, "Model", "A model directory, checked and loaded for prediction.")
+  py::class_<LoadedModel>(m, "Model", "A model directory, checked and loaded for prediction.")
       .def(py::init<const std::string&>(), py::arg("path"))
-      .def_property_readonly("manifest", [](const Predictor& p) { return manifestDict(p.manifest()); })
-      .def_property_readonly("seed_models", &Predictor::seedModels)
+      .def_property_readonly("manifest", [](const LoadedModel& l) { return manifestDict(l.predictor.manifest()); })
+      .def_property_readonly("seed_models", [](const LoadedModel& l) { return l.predictor.seedModels(); })
+#ifdef TARNEL_HAVE_EXPLAIN
+      .def("explain", &explain, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"),
+           "Per molecule a dict of its contributions, or the reason it has none (a str).")
+#endif
       .def("predict", &predict, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("threads"),
            "(mean, spread, status per molecule, per-seed predictions)");
 }

@@ -1,6 +1,7 @@
 """TarnelRegressor: the model as a scikit-learn estimator."""
 
 import os
+from collections import namedtuple
 
 import numpy as np
 from sklearn.base import BaseEstimator, RegressorMixin
@@ -23,6 +24,10 @@ OPTION_KEYS = {
     "batch_blocks": "batchBlocks",
     "properties": "properties",
 }
+
+
+Explanation = namedtuple("Explanation", "prediction baseline logp atoms spread")
+Explanation.__doc__ = "A prediction split over the molecule's atoms, in target units."
 
 
 def estimator_params(manifest):
@@ -152,6 +157,25 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
             if status != "ok" and self.errors == "raise":
                 raise ValueError(f"molecule {i}: {reasons[i] or status}")
         return (mean, std) if return_std else mean
+
+    def explain(self, molecule, logp=None):
+        """Per-atom contributions to the prediction of one molecule (a SMILES
+        or an RDKit Mol), averaged over the seed models: an Explanation whose
+        `atoms` holds one value per atom of the converted molecule, in its
+        atom order, and prediction = baseline + logp + sum(atoms) (up to the
+        integration's small gap). `logp` is the molecule's logP for a model
+        that read it from a column."""
+        model = self._model()
+        if not hasattr(model, "explain"):
+            raise NotImplementedError("this build of tarnel has no explainer (RDKit's drawing library and cairo)")
+        texts, blocks, reasons = _inputs.molecule_texts([molecule], self.smiles_col)
+        if self.manifest_["logp_source"] and logp is None:
+            raise ValueError(f"the model takes logP from the column {self.manifest_['logp_source']!r}: "
+                             "give the molecule's logp")
+        result = model.explain(texts, blocks, [] if logp is None else [float(logp)])[0]
+        if isinstance(result, str):
+            raise ValueError(f"molecule 0: {reasons[0] or result}")
+        return Explanation(**result)
 
     # -- the model directory ------------------------------------------------
 

@@ -152,3 +152,18 @@ def test_refused_parameters(esol60, params, words):
     smiles, y = esol60
     with pytest.raises(ValueError, match=words):
         tarnel.TarnelRegressor(**params).fit(smiles, y)
+
+
+def test_explain_splits_the_prediction_over_the_atoms(fitted):
+    if not hasattr(fitted._model(), "explain"):
+        pytest.skip("this build has no explainer")
+    from rdkit import Chem
+
+    smiles = "CC(=O)Nc1ccc(O)cc1"
+    explanation = fitted.explain(Chem.MolFromSmiles(smiles))
+    assert explanation.atoms.shape == (11,)
+    total = explanation.baseline + explanation.logp + explanation.atoms.sum()
+    assert explanation.prediction == pytest.approx(total, abs=1e-3)
+    assert explanation.prediction == pytest.approx(fitted.predict([smiles])[0], abs=1e-12)
+    with pytest.raises(ValueError, match="molecule 0: cannot parse SMILES"):
+        fitted.explain("C1CC")
