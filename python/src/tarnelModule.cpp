@@ -181,6 +181,22 @@ std::vector<std::unique_ptr<Molecule>> modelMolecules(const Predictor& predictor
                              predictor.manifest().conversion.record, statuses);
 }
 
+// The molecules that converted, and the row each one came from.
+struct Converted {
+  std::vector<Molecule*> molecules;
+  std::vector<std::size_t> rows;
+};
+
+Converted converted(const std::vector<std::unique_ptr<Molecule>>& molecules) {
+  Converted out;
+  for (std::size_t i = 0; i < molecules.size(); ++i)
+    if (molecules[i]) {
+      out.molecules.push_back(molecules[i].get());
+      out.rows.push_back(i);
+    }
+  return out;
+}
+
 // Predictions: mean and spread over the seed models, each molecule's status,
 // and each seed model's own prediction (NaN where the status is not ok).
 py::tuple predict(const LoadedModel& model, const std::vector<std::string>& texts,
@@ -193,19 +209,13 @@ py::tuple predict(const LoadedModel& model, const std::vector<std::string>& text
     py::gil_scoped_release unlocked;
     std::vector<std::string> statuses;
     const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(predictor, inputs, logP, statuses);
-    std::vector<Molecule*> ready;
-    std::vector<std::size_t> where;
-    for (std::size_t i = 0; i < molecules.size(); ++i) {
-      if (molecules[i]) {
-        ready.push_back(molecules[i].get());
-        where.push_back(i);
-      } else {
-        out[i].status = statuses[i];
-      }
-    }
-    std::vector<MoleculePrediction> predicted(ready.size());
-    predictor.predictMolecules(ready.data(), static_cast<int>(ready.size()), threads, predicted.data());
-    for (std::size_t j = 0; j < ready.size(); ++j) out[where[j]] = std::move(predicted[j]);
+    const Converted ok = converted(molecules);
+    for (std::size_t i = 0; i < molecules.size(); ++i)
+      if (!molecules[i]) out[i].status = statuses[i];
+    std::vector<MoleculePrediction> predicted(ok.molecules.size());
+    predictor.predictMolecules(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
+                               predicted.data());
+    for (std::size_t j = 0; j < predicted.size(); ++j) out[ok.rows[j]] = std::move(predicted[j]);
   }
   const auto n = static_cast<py::ssize_t>(out.size());
   const auto seeds = static_cast<py::ssize_t>(predictor.seedModels());
@@ -243,16 +253,10 @@ py::list explain(const LoadedModel& model, const std::vector<std::string>& texts
       const std::string seed = model.dir + "/" + seedModelPath(k);
       seeds.push_back({seed, seed});
     }
-    std::vector<Molecule*> ready;
-    std::vector<std::size_t> where;
-    for (std::size_t i = 0; i < molecules.size(); ++i)
-      if (molecules[i]) {
-        ready.push_back(molecules[i].get());
-        where.push_back(i);
-      }
+    const Converted ok = converted(molecules);
     NullStream quiet;  // the seed models' own text
-    std::vector<ExplainedMolecule> done = explainWithSeeds(seeds, ready, quiet);
-    for (std::size_t j = 0; j < ready.size(); ++j) explained[where[j]] = std::move(done[j]);
+    std::vector<ExplainedMolecule> done = explainWithSeeds(seeds, ok.molecules, quiet);
+    for (std::size_t j = 0; j < done.size(); ++j) explained[ok.rows[j]] = std::move(done[j]);
   }
   py::list out;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
