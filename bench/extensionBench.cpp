@@ -1,9 +1,12 @@
 // Epoch cost of the model extensions on a data set (ESOL): one training epoch
 // as tarnelTrain runs it (fast path, the options' update rule, an update every
 // batchBlocks molecules), for today's model, each extension and all together,
-// at tarnelCV's default sizes. Settings are timed in turn, several rounds, and
-// the best round of each is kept, so machine load hurts all of them alike.
+// at tarnelCV's default sizes. Settings are timed in turn (processor time of
+// the thread), several rounds, and the best round of each is kept, so machine
+// load hurts all of them alike.
 // Usage: extensionBench DATA_FILE [ROUNDS]
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -56,9 +59,18 @@ struct Setting {
   double scopeSeconds = 0;
 };
 
+// Processor time of this thread: on a shared machine it does not count the
+// time other programs hold the core.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
   const bool adam = model.options.adam != 0;
-  return benchSupport::timedEpoch(model, molecules, [&] {
+  const double start = threadSeconds();
+  benchSupport::timedEpoch(model, molecules, [&] {
     if (adam) {
       model.ONN->updateWeightsAdam(0.003);
       model.MNN->updateWeightsAdam(0.003);
@@ -67,6 +79,7 @@ double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
       model.MNN->updateWeightsClipped(0.02);
     }
   }, [](int) {});
+  return threadSeconds() - start;
 }
 
 }  // namespace
@@ -106,7 +119,7 @@ int main(int argc, char** argv) {
     }
     for (int r = 0; r < rounds; ++r)
       for (Setting& s : settings) s.best = std::min(s.best, epochSeconds(*s.model, molecules));
-    std::printf("%d molecules, MNN 15 hidden 15 outputs, ONN 15 hidden, batchBlocks 5; best of %d rounds\n", T,
+    std::printf("%d molecules, MNN 15 hidden 15 outputs, ONN 15 hidden, batchBlocks 5; best of %d rounds (thread CPU time)\n", T,
                 rounds);
     std::printf("%-28s %12s %10s %14s %10s\n", "setting", "epoch (ms)", "vs today", "cells/molecule",
                 "setup (ms)");

@@ -61,7 +61,7 @@ int implicitHydrogens(int code, int charge, int radical, int bondOrderSum) {
 
 struct Bonds {
   std::vector<std::vector<int>> neighbours;  // ascending
-  const std::vector<std::vector<int>>* types = nullptr;
+  const BondMatrix* types = nullptr;
   int type(int a, int b) const { return (*types)[a][b]; }
 };
 
@@ -261,9 +261,8 @@ AtomFeatures::AtomFeatures(const Molecule& m) {
   for (int a = 0; a < n; ++a) {
     // Doubled bond orders, so aromatic bonds (type 4) add 1.5 exactly.
     int doubledOrder = 0;
-    for (int b = 0; b < n; ++b) {
-      const int t = b == a ? 0 : m.bondTypes[a][b];
-      if (t == 0) continue;
+    for (const auto& [b, t] : m.bondTypes.entries(a)) {
+      if (b == a || t == 0) continue;
       bonds.neighbours[a].push_back(b);
       doubledOrder += t >= 1 && t <= 3 ? 2 * t : (t == 4 ? 3 : 2);
       if (m.nodes[b]->atomCode == kHydrogenCode) ++hydrogens[a];

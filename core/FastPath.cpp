@@ -1,6 +1,7 @@
 #include "FastPath.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,14 @@ std::vector<int> FastPath::attributeTable(const Tarnel& model) {
   return table;
 }
 
+int FastPath::cellLimit(const Tarnel& model) {
+  // Besides the evaluator's doubles, a cell costs its store entries and, while
+  // the store is built, its key in the lookup table: about 128 bytes.
+  const std::size_t perCell =
+      sizeof(double) * static_cast<std::size_t>(model.options.MNN_HIDDEN_UNITS + 2 * model.options.MNN_OUTPUTS_NUMBER) + 128;
+  return static_cast<int>(std::min<std::size_t>(moleculeBudget / perCell, std::numeric_limits<int>::max()));
+}
+
 int FastPath::otherCodesAttribute(const Tarnel& model) {
   return vocabularyIndex(model.totalAtoms, Tarnel::unTranslateU(-1));
 }
@@ -40,7 +49,7 @@ std::vector<Molecule*> FastPath::concatenate(std::initializer_list<MoleculeList>
 FastPath::FastPath(const Tarnel& model, std::initializer_list<MoleculeList> lists)
     : molecules_(concatenate(lists)),
       graphs_(molecules_.data(), static_cast<int>(molecules_.size()), attributeTable(model),
-              otherCodesAttribute(model), model.cellInputs()),
+              otherCodesAttribute(model), model.cellInputs(), cellLimit(model)),
       eval_(*model.MNN, graphs_.maxCells(), model.options.childSums != 0) {
   for (std::size_t m = 0; m < molecules_.size(); ++m) index_.emplace(molecules_[m], static_cast<int>(m));
 }

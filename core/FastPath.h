@@ -33,6 +33,10 @@ class FastPath {
   // the first vocabulary entry equal to the code's symbol, -1 for none.
   static std::vector<int> attributeTable(const Tarnel& model);
   static int otherCodesAttribute(const Tarnel& model);
+  // The most cells one molecule may have: its store and the evaluator's scratch
+  // for them (hidden outputs, outputs and their errors) stay within 1 GB.
+  static int cellLimit(const Tarnel& model);
+  static constexpr std::size_t moleculeBudget = std::size_t(1) << 30;
 
  private:
   static std::vector<Molecule*> concatenate(std::initializer_list<MoleculeList> lists);

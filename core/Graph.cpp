@@ -7,18 +7,17 @@
 #include "Console.h"
 #include "General.h"
 
-Graph::Graph(std::vector<Node*> nodes_, const std::vector<std::vector<int>>& adjacency_,
-             const std::vector<std::vector<int>>* bondStereo_, int numNodes_, int numEdges_)
+Graph::Graph(std::vector<Node*> nodes_, const BondMatrix& adjacency_, const BondMatrix* bondStereo_, int numNodes_,
+             int numEdges_)
     : bondStereo(bondStereo_), adjacency(adjacency_), nodes(std::move(nodes_)), numNodes(numNodes_),
       numEdges(numEdges_) {
   const auto n = static_cast<std::size_t>(numNodes);
-  if (numNodes < 0 || adjacency.size() != n || nodes.size() != n)
+  if (numNodes < 0 || adjacency.size() != n || (n > 0 && adjacency.columns() != n) || nodes.size() != n)
     fatal("Graph: " + std::to_string(numNodes) + " nodes need as many node records and a square adjacency matrix\n");
   neighbourStart_.assign(n + 1, 0);
   for (int v = 0; v < numNodes; ++v) {
-    if (adjacency[v].size() != n) fatal("Graph: adjacency row " + std::to_string(v) + " has the wrong length\n");
-    for (int k = 0; k < numNodes; ++k)
-      if (k != v && adjacency[v][k] > 0) neighbourList_.push_back(k);
+    for (const auto& [k, type] : adjacency.entries(v))
+      if (k != v && type > 0) neighbourList_.push_back(k);
     neighbourStart_[v + 1] = static_cast<int>(neighbourList_.size());
   }
   scratch_.assign(n + 1, 0);
@@ -157,6 +156,97 @@ void Graph::setNeighbours(int root) {
       if (isChild) childList[nc++] = k;
       else parentList[np++] = k;
     }
+  }
+}
+
+void Graph::checkComponents() const {
+  // Components are counted from their lowest node, as getScc() meets them.
+  std::vector<char> marked(static_cast<std::size_t>(numNodes), 0);
+  std::vector<int> queue(static_cast<std::size_t>(numNodes));
+  int components = 0;
+  for (int start = 0; start < numNodes; ++start) {
+    if (marked[start]) continue;
+    if (components == maxComponents)
+      fatal("Graph: more than " + std::to_string(maxComponents) + " connected components in a molecule of " +
+            std::to_string(numNodes) + " atoms\n");
+    ++components;
+    int head = 0, tail = 0;
+    queue[tail++] = start;
+    marked[start] = 1;
+    while (head < tail) {
+      const int s = queue[head++];
+      for (int e = neighbourStart_[s]; e < neighbourStart_[s + 1]; ++e)
+        if (!marked[neighbourList_[e]]) marked[neighbourList_[e]] = 1, queue[tail++] = neighbourList_[e];
+    }
+  }
+}
+
+void Graph::orient(int root, Orientation& out) const {
+  const auto n = static_cast<std::size_t>(numNodes);
+  out.distance.assign(n, -1);
+  out.position.assign(n, -1);
+  out.order.resize(n);
+  // Breadth-first distances, queued in out.order before it is filled.
+  int* queue = out.order.data();
+  int head = 0, tail = 0;
+  out.distance[root] = 0;
+  queue[tail++] = root;
+  int maxDistance = 0;
+  while (head < tail) {
+    const int s = queue[head++];
+    for (int e = neighbourStart_[s]; e < neighbourStart_[s + 1]; ++e) {
+      const int j = neighbourList_[e];
+      if (out.distance[j] < 0) {
+        out.distance[j] = out.distance[s] + 1;
+        maxDistance = std::max(maxDistance, out.distance[j]);
+        queue[tail++] = j;
+      }
+    }
+  }
+  const int reachable = tail;
+  // The order orderGraph(root) gives: distance descending, then node index descending.
+  std::vector<int>& start = out.childStart;  // borrowed as the counting sort's table
+  start.assign(static_cast<std::size_t>(maxDistance) + 1, 0);
+  for (int v = 0; v < numNodes; ++v)
+    if (out.distance[v] >= 0) ++start[out.distance[v]];
+  int slot = 0;
+  for (int d = maxDistance; d >= 0; --d) {
+    const int count = start[d];
+    start[d] = slot;
+    slot += count;
+  }
+  out.order.resize(static_cast<std::size_t>(reachable));
+  for (int v = numNodes - 1; v >= 0; --v)
+    if (out.distance[v] >= 0) out.order[start[out.distance[v]]++] = v;
+  for (int p = 0; p < reachable; ++p) out.position[out.order[p]] = p;
+
+  // Children as setNeighbours(root) finds them, with its neighbour limit.
+  out.childStart.assign(n + 1, 0);
+  out.childList.clear();
+  out.parentStart.assign(n + 1, 0);
+  out.parentList.clear();
+  for (int v = 0; v < numNodes; ++v) {
+    const int p = out.position[v];
+    if (p >= 0) {
+      int nc = 0, np = 0;
+      for (int e = neighbourStart_[v]; e < neighbourStart_[v + 1]; ++e) {
+        const int k = neighbourList_[e];
+        const bool isChild = out.position[k] < p;
+        if (nc + np == maxNeighbours)
+          fatal("WARNING: NODE " + std::to_string(v) + " has " + std::to_string(nc + np + 1) +
+                " neighbours (calculated so far), max allowed is " + std::to_string(maxNeighbours) + "\n" +
+                "num_children" + std::to_string(nc + (isChild ? 1 : 0)) + "\n");
+        if (isChild) {
+          out.childList.push_back(k);
+          ++nc;
+        } else {
+          out.parentList.push_back(k);
+          ++np;
+        }
+      }
+    }
+    out.childStart[v + 1] = static_cast<int>(out.childList.size());
+    out.parentStart[v + 1] = static_cast<int>(out.parentList.size());
   }
 }
 

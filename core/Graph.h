@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "BondMatrix.h"
+
 struct Node;
 
 class Graph {
@@ -16,7 +18,7 @@ class Graph {
   static constexpr int backEdgeMark = 10000;
   using NeighbourList = std::array<int, maxNeighbours>;
 
-  const std::vector<std::vector<int>>* bondStereo;  // the molecule's matrix; never read here
+  const BondMatrix* bondStereo;  // the molecule's matrix; never read here
   // Per root: the reachable nodes, farthest first (equal distances by decreasing index),
   // the root last, then -1. From orderGraph() to unloadGraph().
   std::vector<std::vector<int>> order;
@@ -27,7 +29,7 @@ class Graph {
   std::vector<int> numCycles;
   std::vector<std::vector<int>> backEdge;
   std::vector<std::vector<std::vector<int>>> cycles;
-  std::vector<std::vector<int>> adjacency;  // copy of the bond-type matrix; > 0 means bonded
+  BondMatrix adjacency;  // copy of the bond-type matrix; > 0 means bonded
   std::vector<Node*> nodes;                 // borrowed from the molecule
   int numNodes;
   int numEdges;
@@ -43,8 +45,8 @@ class Graph {
 
   // Copies `adjacency` (numNodes x numNodes); keeps the node pointers and the stereo
   // matrix pointer as given. Diagonal entries are never treated as bonds.
-  Graph(std::vector<Node*> nodes, const std::vector<std::vector<int>>& adjacency,
-        const std::vector<std::vector<int>>* bondStereo, int numNodes, int numEdges);
+  Graph(std::vector<Node*> nodes, const BondMatrix& adjacency, const BondMatrix* bondStereo, int numNodes,
+        int numEdges);
 
   // Builds order, numScc, sccSize, sccOrder and mainScc. Throws Fatal beyond
   // maxComponents components.
@@ -76,6 +78,25 @@ class Graph {
   // middle node; answers the slot of the last cycle kept, or `found` when none was kept.
   // A cycle found when every slot is in use is dropped with a message.
   int shortestCycle(int row, int col, int found, int component);
+
+  // One root's orientation, built from the bond lists alone: what order[root],
+  // num_children[root] and children[root] hold after orderGraph() and
+  // loadNeighbours(), in memory that grows with atoms and bonds, not their square.
+  // Reused from root to root, it allocates only when a molecule is larger.
+  struct Orientation {
+    std::vector<int> order;       // the reachable nodes, farthest first, the root last
+    std::vector<int> childStart;  // numNodes + 1 offsets into childList
+    std::vector<int> childList;   // each node's children, ascending
+    std::vector<int> parentStart, parentList;  // the same for the parents
+    std::vector<int> distance, position;  // per node: hops from the root, slot in order (-1 unreachable)
+    int children(int v) const { return childStart[v + 1] - childStart[v]; }
+  };
+  // Throws Fatal as loadNeighbours() does when a node has more than maxNeighbours
+  // neighbours; roots taken in ascending order meet it where loadNeighbours() does.
+  void orient(int root, Orientation& out) const;
+  // Throws Fatal as orderGraph() does beyond maxComponents components, without
+  // building its tables.
+  void checkComponents() const;
 
   Node* getNode(int i) const { return nodes[i]; }
   void setMainScc();

@@ -179,8 +179,8 @@ Molecule::Molecule(std::istream& in, int index, const std::string& source) : ind
     nodes.push_back(std::move(node));
   }
 
-  bondTypes.assign(n, std::vector<int>(n, 0));
-  bondStereo.assign(n, std::vector<int>(n + 1, 0));
+  bondTypes = BondMatrix(numAtoms, numAtoms);
+  bondStereo = BondMatrix(numAtoms, numAtoms + 1);
   for (int k = 0; k < numBonds; ++k) {
     const int a = reader.atomNumber("the first atom number of bond", k + 1, numAtoms) - 1;
     const int b = reader.atomNumber("the second atom number of bond", k + 1, numAtoms) - 1;
@@ -189,9 +189,9 @@ Molecule::Molecule(std::istream& in, int index, const std::string& source) : ind
     if (type < 0) reader.fail("expected a bond type of 0 or more for bond " + std::to_string(k + 1) + ", found " +
                               std::to_string(type));
     if (type == 0) type = 1;  // every listed bond counts as a bond
-    bondTypes[a][b] = bondTypes[b][a] = type;
+    bondTypes.set(a, b, type);
     const int stereo = reader.integer("the bond stereo of bond", k + 1);
-    bondStereo[a][b] = bondStereo[b][a] = stereo;
+    bondStereo.set(a, b, stereo);
     reader.integer("the topology field of bond", k + 1);
     reader.integer("the reacting-centre field of bond", k + 1);
   }
@@ -284,7 +284,7 @@ int Molecule::translateMol2U(const std::string& type) {
   fatal("Unknown symbol " + type + "\n");
 }
 
-int Molecule::getBondType(int row, int col) const { return bondTypes[row][col]; }
+int Molecule::getBondType(int row, int col) const { return bondTypes.at(row, col); }
 
 void Molecule::setAtomMap(int index, const std::string& text) {
   if (index < 0 || static_cast<std::size_t>(index) >= atomMap.size())
@@ -381,6 +381,6 @@ void Molecule::getMol2Info(std::istream& in) {
     else if (type == "3") code = 3;
     else if (type == "ar") code = 4;
     else if (type == "am") code = 5;
-    bondTypes[a][b] = bondTypes[b][a] = code;
+    bondTypes.set(a, b, code);
   }
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "BondMatrix.h"
+
 class Graph;
 
 // One atom as read from the atom block (plus its property lines).
@@ -33,8 +35,9 @@ class Molecule {
   std::vector<int> valences;                 // released by lightenMolecule
   std::vector<std::string> atomSymbols;      // symbol up to its first '.'; released by lightenMolecule
   std::vector<std::string> atomTypes;        // symbol without any '.'; released by lightenMolecule
-  std::vector<std::vector<int>> bondTypes;   // n x n, symmetric, 0 = no bond
-  std::vector<std::vector<int>> bondStereo;  // n x (n + 1), symmetric; the last column is unused
+  // Stored per atom as its bonds, read as matrices: memory grows with atoms and bonds.
+  BondMatrix bondTypes;   // n x n, symmetric, 0 = no bond
+  BondMatrix bondStereo;  // n x (n + 1), symmetric; the last column is unused
   std::string token;                         // the record's label word after construction
   int numAtoms = 0;
   int numBonds = 0;
@@ -103,8 +106,10 @@ class Molecule {
   // section headers, bad numbers and atom numbers outside 1..numAtoms throw Fatal.
   void getMol2Info(std::istream& in);
 
+ // "source: molecule i" (the record's file and position), for messages.
+  std::string where() const;
+
  private:
-  std::string where() const;  // "source: molecule i" for messages
   int index_;
   std::string source_;
 };

@@ -26,7 +26,7 @@ struct KeyHash {
 
 RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
                            const std::vector<int>& attributeOfCode, int otherCodes,
-                           const Inputs& inputs) {
+                           const Inputs& inputs, int cellLimit) {
   rootBase_.assign(1, 0);
   cellBase_.assign(1, 0);
   childBase_.assign(1, 0);
@@ -46,11 +46,12 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
   std::vector<int> key, nodeKey, cellOfNode, paths;
   std::vector<std::pair<int, int>> childList;
   bool incoming[parentBondWidth];
+  // One root at a time, so a molecule needs memory for its atoms and bonds only.
+  Graph::Orientation orientation;
   for (int m = 0; m < count; ++m) {
     Molecule& molecule = *molecules[m];
-    Graph& graph = *molecule.graph;
-    graph.orderGraph();
-    graph.loadNeighbours();
+    const Graph& graph = *molecule.graph;
+    graph.checkComponents();
     std::unique_ptr<AtomFeatures> features;
     if (inputs.atomInputs) features = std::make_unique<AtomFeatures>(molecule);
     const int N = graph.numNodes;
@@ -60,14 +61,15 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
     cellOfNode.assign(static_cast<std::size_t>(N) * kinds, -1);
     paths.assign(static_cast<std::size_t>(N), 0);
     for (int r = 0; r < N; ++r) {
-      const std::vector<int>& order = graph.order[r];
-      for (int p = 0; p < N && order[p] >= 0; ++p) {
-        const int v = order[p];
+      graph.orient(r, orientation);
+      const std::vector<int>& order = orientation.order;
+      for (const int v : order) {
         const int code = graph.nodes[v]->atomCode;
         const int a = code >= 0 && code < static_cast<int>(attributeOfCode.size())
                           ? attributeOfCode[code]
                           : otherCodes;
-        const int c = graph.num_children[r][v];
+        const int c = orientation.children(v);
+        const int* childOf = orientation.childList.data() + orientation.childStart[v];
         nodeKey.assign(1, a);
         if (features) {
           int index[AtomFeatures::groups];
@@ -77,7 +79,7 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
         childList.clear();
         int visitCount = 1;
         for (int i = 0; i < c; ++i) {
-          const int w = graph.children[r][v][i];
+          const int w = childOf[i];
           const int bond = molecule.bondTypes[v][w];
           childList.emplace_back(cellOfNode[static_cast<std::size_t>(w) * kinds + (kinds > 1 ? bondKind(bond) : 0)],
                                  bond);
@@ -89,8 +91,8 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
         if (kinds == 1 || v == r) {
           incoming[0] = true;
         } else {
-          for (int i = 0; i < graph.num_parents[r][v]; ++i)
-            incoming[bondKind(molecule.bondTypes[v][graph.parents[r][v][i]])] = true;
+          for (int e = orientation.parentStart[v]; e < orientation.parentStart[v + 1]; ++e)
+            incoming[bondKind(molecule.bondTypes[v][orientation.parentList[e]])] = true;
         }
         for (int kind = 0; kind < kinds; ++kind) {
           if (!incoming[kind]) continue;
@@ -107,6 +109,12 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
             continue;
           }
           const int cell = static_cast<int>(attribute_.size()) / A - firstCell;
+          // Chains and trees have a few cells per atom; large rings of varied atoms
+          // can approach one per (root, node) pair, the square of the atom count.
+          if (cell >= cellLimit)
+            fatal(molecule.where() + " (" + molecule.token.substr(0, 40) + ", " + std::to_string(N) +
+                  " atoms): its orientations hold more than " + std::to_string(cellLimit) +
+                  " distinct rooted sub-graphs, more than fit in 1 GB with this network\n");
           cellOfKey.emplace(key, cell);
           cellOfThis = cell;
           attribute_.insert(attribute_.end(), key.begin(), key.begin() + A);
@@ -117,12 +125,11 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
           }
         }
       }
-      for (int p = 0; p < N && order[p] >= 0; ++p) pairs_ += 1;
+      pairs_ += static_cast<double>(order.size());
       // A visit count past 2^53 is no longer exact; it only feeds reports.
       visits_ += static_cast<double>(paths[r]);
       rootCell_.push_back(cellOfNode[static_cast<std::size_t>(r) * kinds]);
     }
-    graph.unloadGraph();
     const int cells = static_cast<int>(attribute_.size()) / A - firstCell;
     const int children = static_cast<int>(childCell_.size()) - firstChild;
     childStart_.push_back(children);

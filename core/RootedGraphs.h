@@ -7,6 +7,7 @@
 // children first, so a pass in cell order sees every child before its parents.
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 class Molecule;
@@ -42,10 +43,11 @@ class RootedGraphs {
 
   // attributeOfCode[code]: vocabulary index of atom code `code`, -1 when the
   // element is not in the vocabulary; codes beyond the table use `otherCodes`.
-  // Orients each molecule (orderGraph, loadNeighbours) and releases its graph
-  // tables again.
+  // Orients each molecule one root at a time (Graph::orient); the graph's own
+  // tables are neither built nor touched. A molecule with more than cellLimit
+  // cells is refused (Fatal naming it) before its store grows past the limit.
   RootedGraphs(Molecule* const* molecules, int count, const std::vector<int>& attributeOfCode,
-               int otherCodes, const Inputs& inputs);
+               int otherCodes, const Inputs& inputs, int cellLimit = std::numeric_limits<int>::max());
   RootedGraphs(Molecule* const* molecules, int count, const std::vector<int>& attributeOfCode,
                int otherCodes);
 

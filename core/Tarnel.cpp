@@ -45,6 +45,7 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
     console() << '\n';
     ATOM_NUMBER = static_cast<int>(totalAtoms.size());
     writeMAX_CHILDREN(filePath("MAX_CHILDREN"));
+    writeExtensions(filePath("extensions"));
     console() << "MAX_CHILDREN=" << MAX_CHILDREN << '\n';
   } else {
     const std::vector<std::string> newAtoms = getAllAtoms(molecules, moleculeCount);
@@ -53,7 +54,9 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
     ATOM_NUMBER = static_cast<int>(totalAtoms.size());
     const int needed = getMaxNumberOfChildren(molecules, moleculeCount);
     readMAX_CHILDREN(filePath("MAX_CHILDREN"));
-    if (needed > MAX_CHILDREN) {
+    checkExtensions(filePath("extensions"), options_);
+    // Summed children have no slots to run out of.
+    if (needed > MAX_CHILDREN && options_.childSums == 0) {
       fatal("MAX_CHILDREN=" + std::to_string(MAX_CHILDREN) + "\nMAX_CHILDRENPredict=" +
             std::to_string(needed) + "\ntotalAtoms=" + std::to_string(totalAtoms.size()) +
             "\ntotalAtomsPredict=" + std::to_string(newAtoms.size()) + "\n");
@@ -128,15 +131,17 @@ std::string Tarnel::unTranslateU(int code) {
 }
 
 int Tarnel::getMaxNumberOfChildren(Molecule* const* molecules, int count) {
+  // One root at a time: the per-root tables of loadNeighbours() take hundreds of
+  // bytes per (root, node) pair, gigabytes for a molecule of a few thousand atoms.
   int result = 0;
+  Graph::Orientation orientation;
   for (int m = 0; m < count; ++m) {
-    Graph& graph = *molecules[m]->graph;
-    graph.orderGraph();
-    graph.loadNeighbours();
+    const Graph& graph = *molecules[m]->graph;
+    graph.checkComponents();
     for (int r = 0; r < graph.numNodes; ++r) {
-      for (int v = 0; v < graph.numNodes; ++v) result = std::max(result, graph.num_children[r][v]);
+      graph.orient(r, orientation);
+      for (int v = 0; v < graph.numNodes; ++v) result = std::max(result, orientation.children(v));
     }
-    graph.unloadGraph();
   }
   return result;
 }

@@ -81,7 +81,7 @@ class Tarnel {
   void initNodeIO(Molecule* molecule, NodeIOTable& table);
   const double* compute(int v, NodeIORow& row, const ChildLists& childLists,
                         const std::vector<int>& childCounts, int c,
-                        const std::vector<std::vector<int>>& bondTypes);
+                        const BondMatrix& bondTypes);
   void forwardMNN(Molecule* molecule, NodeIOTable& table, double* sum);
   double forward(Molecule* molecule, const double* onnAttributes, double* descriptors);
   void computeBack(int v, NodeIORow& row, const double* delta, const ChildLists& childLists,
@@ -126,6 +126,12 @@ class Tarnel {
   void writeTotalAtoms(const std::string& path);
   void readTotalAtoms(const std::string& path);
   void writeMAX_CHILDREN(const std::string& path);
+  // The extension keys that are on, one "key 1" line each; with none on, no file
+  // (an earlier run's is removed), as in a model directory of the original model.
+  void writeExtensions(const std::string& path) const;
+  // Fatal unless the options switch on the same extensions that change
+  // predictions as the directory's file records (no file: none).
+  static void checkExtensions(const std::string& path, const myOptions& given);
   void readMAX_CHILDREN(const std::string& path);
   std::string filePath(const std::string& name) const { return modelDir + "/" + name; }
 

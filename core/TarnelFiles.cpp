@@ -1,7 +1,9 @@
 // Model directory files: weight pairs, vocabulary and child-slot count.
 // Files another program reads are written through AtomicFile, so a reader
 // sees the old complete file or the new one, and a failed write ends the run.
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "AtomicFile.h"
 
@@ -66,4 +68,45 @@ void Tarnel::readMAX_CHILDREN(const std::string& path) {
     fatal("THE MAX_CHILDREN FILE " + path + " IS NOT A CHILD-SLOT COUNT FROM 0 TO " +
           std::to_string(Graph::maxNeighbours) + "\n");
   MAX_CHILDREN = value;
+}
+
+void Tarnel::writeExtensions(const std::string& path) const {
+  std::string lines;
+  for (const auto& extension : options.extensions())
+    if (extension.value != 0) lines += std::string(extension.key) + ' ' + std::to_string(extension.value) + '\n';
+  if (lines.empty()) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    if (error) fatal("CANNOT REMOVE " + path + ": " + error.message() + "\n");
+    return;
+  }
+  AtomicFile out(path);
+  if (!out.isOpen()) fatal("CANNOT OPEN extensions FILE FOR WRITING\n");
+  out.stream() << lines;
+  out.commit();
+}
+
+void Tarnel::checkExtensions(const std::string& path, const myOptions& given) {
+  myOptions recorded;
+  std::ifstream in(path);
+  if (in.is_open()) {
+    std::string key, value;
+    while (in >> key) {
+      int* member = recorded.extensionMember(key);
+      if (member == nullptr || !(in >> value) || (value != "0" && value != "1"))
+        fatal("THE extensions FILE " + path + " HOLDS \"" + key.substr(0, 40) +
+              "\", EXPECTED AN EXTENSION KEY AND 0 OR 1\n");
+      *member = value == "1" ? 1 : 0;
+    }
+  }
+  // Adam only changes how the weights were learnt, not what they predict.
+  auto describe = [](const myOptions& o) {
+    std::string text;
+    for (const auto& extension : o.extensions())
+      if (extension.value != 0 && std::string(extension.key) != "adam") text += std::string(extension.key) + " ";
+    return text.empty() ? std::string("none") : text.substr(0, text.size() - 1);
+  };
+  if (describe(recorded) != describe(given))
+    fatal("THE MODEL IN " + std::filesystem::path(path).parent_path().string() + " WAS TRAINED WITH EXTENSIONS " +
+          describe(recorded) + "; ITS OPTIONS GIVE " + describe(given) + "\n");
 }

@@ -25,7 +25,7 @@ void Tarnel::initNodeIO(Molecule* molecule, NodeIOTable& table) {
 
 const double* Tarnel::compute(int v, NodeIORow& row, const ChildLists& childLists,
                               const std::vector<int>& childCounts, int c,
-                              const std::vector<std::vector<int>>& bondTypes) {
+                              const BondMatrix& bondTypes) {
   const int n = MNN->nOutputs;
   NodeIO& R = *row[v];
   for (int i = 0; i < c; ++i) {

@@ -66,6 +66,15 @@ std::vector<myOptions::Extension> myOptions::extensions() const {
           {"adam", adam}, {"linearOutput", linearOutput}};
 }
 
+int* myOptions::extensionMember(const std::string& key) {
+  if (key == "childSums") return &childSums;
+  if (key == "atomInputs") return &atomInputs;
+  if (key == "parentBond") return &parentBond;
+  if (key == "adam") return &adam;
+  if (key == "linearOutput") return &linearOutput;
+  return nullptr;
+}
+
 void myOptions::write() const {
   const char* rule = "///////////////////////////////////////////////////////";
   console() << rule << std::endl

@@ -2,6 +2,7 @@
 // The hyper-parameters of one model, read from its "myOptions" file.
 
 #include <istream>
+#include <string>
 #include <vector>
 
 class myOptions {
@@ -46,6 +47,8 @@ class myOptions {
   };
   // Every extension key with its value, in a fixed order.
   std::vector<Extension> extensions() const;
+  // The member an extension key sets, nullptr for any other word.
+  int* extensionMember(const std::string& key);
 
   // Echoes the options to standard output between two lines of slashes
   // (extensions only when set).

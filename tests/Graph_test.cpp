@@ -17,7 +17,7 @@ using Edges = std::vector<std::pair<int, int>>;
 // A graph of n nodes with the given bonds (all of type 1); it owns its node records.
 struct TestGraph {
   std::vector<Node> records;
-  std::vector<std::vector<int>> stereo;
+  BondMatrix stereo;
   std::unique_ptr<Graph> graph;
 
   TestGraph(int n, const Edges& edges, bool loadNeighbours = true) : records(static_cast<std::size_t>(n)) {
@@ -138,12 +138,68 @@ TEST(Graph, NeighbourLimit) {
             "WARNING: NODE 0 has 41 neighbours (calculated so far), max allowed is 40\nnum_children41\n");
 }
 
+// The one-root-at-a-time orientation gives exactly the per-root tables, over
+// every molecule and root of the bundled data and on the graphs above (a
+// disconnected one, rings), and refuses what loadNeighbours() refuses with the
+// same message.
+TEST(Graph, OrientationOfOneRootEqualsTheTables) {
+  std::ifstream file(testSupport::sourceFile("data/esol.dat"));
+  testing::internal::CaptureStdout();
+  DataSet data(file, 1, "esol.dat");
+  testing::internal::GetCapturedStdout();
+  std::vector<std::unique_ptr<TestGraph>> extra;
+  extra.push_back(std::make_unique<TestGraph>(7, Edges{{0, 1}, {1, 2}, {4, 5}, {5, 6}, {6, 4}}));
+  extra.push_back(std::make_unique<TestGraph>(6, Edges{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}, {2, 5}}));
+  std::vector<Graph*> graphs;
+  for (const auto& m : data.molecules) graphs.push_back(m->graph.get());
+  for (const auto& g : extra) graphs.push_back(g->graph.get());
+  Graph::Orientation o;
+  long pairs = 0;
+  for (Graph* g : graphs) {
+    g->orderGraph();
+    g->loadNeighbours();
+    EXPECT_NO_THROW(g->checkComponents());
+    for (int r = 0; r < g->numNodes; ++r) {
+      g->orient(r, o);
+      const std::vector<int>& order = g->order[r];
+      ASSERT_EQ(o.order, V(order.begin(), std::find(order.begin(), order.end(), -1)));
+      for (int v = 0; v < g->numNodes; ++v) {
+        ASSERT_EQ(V(o.childList.begin() + o.childStart[v], o.childList.begin() + o.childStart[v + 1]),
+                  V(g->children[r][v].begin(), g->children[r][v].begin() + g->num_children[r][v]));
+        ASSERT_EQ(V(o.parentList.begin() + o.parentStart[v], o.parentList.begin() + o.parentStart[v + 1]),
+                  V(g->parents[r][v].begin(), g->parents[r][v].begin() + g->num_parents[r][v]));
+        ++pairs;
+      }
+    }
+    g->unloadGraph();
+  }
+  EXPECT_GT(pairs, 200000);
+
+  Edges star41;
+  for (int leaf = 1; leaf <= 41; ++leaf) star41.push_back({leaf, 0});
+  star41.push_back({1, 2});
+  const TestGraph wide(42, star41, false);
+  // loadNeighbours() meets the limit at root 0; under root 1 node 0 has a parent.
+  EXPECT_EQ(testSupport::fatalMessage([&] { wide.graph->orient(0, o); }),
+            testSupport::fatalMessage([&] { wide.graph->loadNeighbours(); }));
+  EXPECT_EQ(testSupport::fatalMessage([&] { wide.graph->orient(1, o); }),
+            "WARNING: NODE 0 has 41 neighbours (calculated so far), max allowed is 40\nnum_children40\n");
+}
+
 TEST(Graph, ComponentLimit) {
   // Only the ordering: the neighbour tables of 2000 atoms would take a gigabyte.
   const TestGraph largest(2000, {}, false);
   EXPECT_EQ(largest.graph->numScc, 2000);
   EXPECT_EQ(testSupport::fatalMessage([] { TestGraph refused(2001, {}, false); }),
             "Graph: more than 2000 connected components in a molecule of 2001 atoms\n");
+  std::vector<Node> records(2001);
+  std::vector<Node*> pointers;
+  for (Node& node : records) pointers.push_back(&node);
+  const BondMatrix stereo, adjacency(2001, 2001);
+  const Graph unordered(pointers, adjacency, &stereo, 2001, 0);
+  EXPECT_EQ(testSupport::fatalMessage([&] { unordered.checkComponents(); }),
+            "Graph: more than 2000 connected components in a molecule of 2001 atoms\n");
+  EXPECT_NO_THROW(largest.graph->checkComponents());
 }
 
 TEST(Graph, UnloadThenRebuildGivesTheSameTables) {
@@ -171,7 +227,7 @@ TEST(Graph, UnloadThenRebuildGivesTheSameTables) {
 TEST(Graph, DiagonalIsNeverABond) {
   std::vector<Node> records(2);
   std::vector<Node*> pointers = {&records[0], &records[1]};
-  std::vector<std::vector<int>> stereo, adjacency = {{1, 1}, {1, 0}};
+  const BondMatrix stereo, adjacency(std::vector<std::vector<int>>{{1, 1}, {1, 0}});
   Graph g(pointers, adjacency, &stereo, 2, 1);
   g.orderGraph();
   g.loadNeighbours();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -152,7 +153,8 @@ TEST(ModelExtensions, WeightFilesPredictAgainUnderTheirOptionsOnly) {
     if (std::string(v.name) == "linearOutput") continue;
     // The weight file does not record the output activation, so only the
     // node-input extensions change the file's shape.
-    auto plain = buildModel(*data, smallOptions(1), d, 1);
+    ScratchDir plainDir;
+    auto plain = buildModel(*data, smallOptions(1), plainDir.path().string());
     const std::string message = fatalMessage([&] { plain->read(d + "/ONN0", d + "/MNN0"); });
     EXPECT_NE(message.find(d + "/MNN0"), std::string::npos) << message;
   }
@@ -173,4 +175,66 @@ TEST(ModelExtensions, LinearOutputIsNotBounded) {
   for (double h : hidden.output) expected += 5.0 * h;
   EXPECT_DOUBLE_EQ(y, expected);
   EXPECT_GT(std::fabs(y), 1.0);
+}
+
+TEST(ModelExtensions, RootStatesAddUpToTheDescriptor) {
+  const auto data = loadDataSet({bicycle(), salt(), chargedMix()});
+  const std::vector<Molecule*> all = data->pointers();
+  ScratchDir dir;
+  auto model = buildModel(*data, extended(variants().back()), dir.path().string());
+  const RootedGraphs graphs(all.data(), data->numMolecules, FastPath::attributeTable(*model),
+                            FastPath::otherCodesAttribute(*model), model->cellInputs());
+  FastEval eval(*model->MNN, graphs.maxCells(), true);
+  const int n = model->MNN->nOutputs;
+  for (int m = 0; m < data->numMolecules; ++m) {
+    const RootedGraphs::View g = graphs.molecule(m);
+    ASSERT_EQ(g.numRoots, all[m]->numAtoms);
+    const double attributes[1] = {all[m]->logP};
+    std::vector<double> descriptor(n), sum(n, 0.0);
+    eval.forward(*model->MNN, *model->ONN, g, attributes, descriptor.data());
+    for (int r = 0; r < g.numRoots; ++r)
+      for (int k = 0; k < n; ++k) sum[k] += eval.rootOutput(g, r)[k];
+    EXPECT_EQ(sum, descriptor) << "molecule " << m;
+  }
+}
+
+TEST(ModelExtensions, TheDirectoryRecordsTheExtensionsThatChangePredictions) {
+  const auto data = loadDataSet({bicycle()});
+  ScratchDir dir;
+  const std::string d = dir.path().string(), file = d + "/extensions";
+  myOptions all = extended(variants().back());
+  buildModel(*data, all, d);
+  EXPECT_EQ(testSupport::readText(file), "childSums 1\natomInputs 1\nparentBond 1\nadam 1\nlinearOutput 1\n");
+  struct Case {
+    const char* name;
+    std::function<void(myOptions&)> change;
+    const char* refusal;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"the same", [](myOptions&) {}, ""},
+      {"without Adam, which only trains", [](myOptions& o) { o.adam = 0; }, ""},
+      {"without the linear output", [](myOptions& o) { o.linearOutput = 0; },
+       "WAS TRAINED WITH EXTENSIONS childSums atomInputs parentBond linearOutput; ITS OPTIONS GIVE childSums "
+       "atomInputs parentBond\n"},
+      {"none", [](myOptions& o) { o = smallOptions(1); }, "ITS OPTIONS GIVE none\n"},
+  };
+  for (const Case& c : cases) {
+    myOptions o = all;
+    c.change(o);
+    if (*c.refusal == 0) {
+      EXPECT_NO_THROW(Tarnel::checkExtensions(file, o)) << c.name;
+    } else {
+      const std::string message = fatalMessage([&] { Tarnel::checkExtensions(file, o); });
+      EXPECT_NE(message.find(c.refusal), std::string::npos) << c.name << ": " << message;
+    }
+  }
+  // Training again without extensions leaves no file: such a directory predicts
+  // only under options without them.
+  buildModel(*data, smallOptions(1), d);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_NE(fatalMessage([&] { Tarnel::checkExtensions(file, all); }).find("WAS TRAINED WITH EXTENSIONS none"),
+            std::string::npos);
+  testSupport::writeText(file, "childSums 2\n");
+  EXPECT_EQ(fatalMessage([&] { Tarnel::checkExtensions(file, all); }),
+            "THE extensions FILE " + file + " HOLDS \"childSums\", EXPECTED AN EXTENSION KEY AND 0 OR 1\n");
 }

@@ -5,6 +5,7 @@
 #include "Graph.h"
 #include "RootedGraphs.h"
 #include "modelFixtures.h"
+#include "testSupport.h"
 
 using namespace modelFixtures;
 
@@ -68,4 +69,18 @@ TEST(RootedGraphs, CellsComeChildrenFirstAndSharedSubGraphsOnce) {
   EXPECT_EQ(graphs.maxCells(), std::max({graphs.molecule(0).numCells, graphs.molecule(1).numCells,
                                          graphs.molecule(2).numCells}));
   EXPECT_GT(graphs.bytes(), 0u);
+}
+
+// A molecule with more cells than the limit is refused by name, before the
+// store grows past it; one at the limit is kept.
+TEST(RootedGraphs, CellLimitRefusesTheMoleculeByName) {
+  const auto data = loadDataSet({chain(6), bicycle()});
+  const std::vector<Molecule*> all = data->pointers();
+  std::vector<int> table(Molecule::numAtomCodes, 0);
+  const int bicycleCells = RootedGraphs(all.data() + 1, 1, table, 0).molecule(0).numCells;
+  ASSERT_GT(bicycleCells, 10);  // the chain has 10
+  EXPECT_EQ(RootedGraphs(all.data(), 2, table, 0, RootedGraphs::Inputs{}, bicycleCells).maxCells(), bicycleCells);
+  EXPECT_EQ(testSupport::fatalMessage([&] { RootedGraphs(all.data(), 2, table, 0, RootedGraphs::Inputs{}, bicycleCells - 1); }),
+            "test: molecule 1 (label, 10 atoms): its orientations hold more than " + std::to_string(bicycleCells - 1) +
+                " distinct rooted sub-graphs, more than fit in 1 GB with this network\n");
 }

@@ -9,7 +9,8 @@ pkgs=(cmake g++ make libgtest-dev googletest
       clang libclang-rt-14-dev
       valgrind
       python3-dev pybind11-dev python3-pybind11 python3-setuptools python3-pip python3-venv
-      python3-numpy python3-pandas python3-sklearn python3-rdkit python3-pytest)
+      python3-numpy python3-pandas python3-sklearn python3-rdkit python3-pytest
+      chromium)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # tarnelCV report on a hand-made experiment of 2 folds x 2 models whose
 # errors are known: per model, per fold and pooled RMSE, AAE and r2, the
-# ensemble (mean over models) and its spread, the CSVs, the plots, and the
-# refusal of incomplete or inconsistent results.
+# ensemble (mean over models) and its spread, the CSVs, the plots (whatever
+# the label and paths hold), and the refusal of incomplete or inconsistent
+# results.
 source "$(dirname "$0")/cv/common.bash"
 mkdir -p test/h/fold0/model0 test/h/fold0/model1 test/h/fold1/model0 test/h/fold1/model1
 printf 'data set.dat\nfolds 2\nmodels 2\nmolecules 6\nseed 1\nvalidation 0.1\n' > test/h/experiment
+write_data set.dat 3 2 0 4 0 1
 printf '2\n5\n1\n' > test/h/fold0/test     # list order, not index order, is logTP's order
 printf '2\n0\n3\n' > test/h/fold1/test
 # Measured: molecule 5 -> 1, 1 -> 2, 0 -> 3, 3 -> 4. Model 0 errs by +1
@@ -39,18 +41,24 @@ pooled 0 4 1 1 1
 pooled 1 4 2.23606797749979 2 -
 pooled ensemble 4 1.224744871391589 1 0.3
 ROWS
-cat > want.csv <<'CSV'
-index,fold,measured,predicted,spread
-0,1,3,5,1.4142135623730951
-1,0,2,2,1.4142135623730951
-3,1,4,3,2.8284271247461903
-5,0,1,2,0
+# Label and SMILES of each molecule (one carbon each) where the build draws molecules.
+named() { [ -x "$BUILD_DIR/tarnelExplain" ] && echo "mol$1,C" || echo ","; }
+cat > want.csv <<CSV
+index,fold,measured,predicted,spread,label,smiles
+0,1,3,5,1.4142135623730951,$(named 0)
+1,0,2,2,1.4142135623730951,$(named 1)
+3,1,4,3,2.8284271247461903,$(named 3)
+5,0,1,2,0,$(named 5)
 CSV
 diff want.csv test/h/report/predictions.csv || fail "predictions.csv differs"
 cp report.out last.out
 expect_output "ensemble                4  1.2247   1.0000   0.3000"
 expect_output "Average over models of the pooled RMSE: 1.6180 ± 0.8740 (1.0000 to 2.2361)"
-cmp -s test/h/report/summary.txt <(sed -n '1,/^Ensemble RMSE over folds/p' report.out) || fail "summary.txt differs from the printed table"
+# |errors| 2, 0, 1, 1 against spreads 1.41, 1.41, 2.83, 0.
+expect_output "|error| within 1 spread: 0.500"
+expect_output "|error| within 2 spreads: 0.750"
+expect_output "correlation of |error| and spread: 0.000"
+cmp -s test/h/report/summary.txt <(sed -n '/^Cross-validation/,/correlation of |error| and spread/p' report.out) || fail "summary.txt differs from the printed table"
 
 if command -v gnuplot >/dev/null; then
   for p in parity learning_curves; do
@@ -72,7 +80,7 @@ expect_status 1 "$CV" report -t h --no-plots
 expect_output "has 3 predictions for a test list of 2 molecules"
 printf '6\t3\n1\t4.5\n' > test/h/fold1/model1/logTP
 expect_status 1 "$CV" report -t h --no-plots
-expect_output "differs from model 0's 4"
+expect_output "test/h/fold1/model1/logTP line 2: target 4.5 is not molecule 3's 4 in ./data/set.dat"
 printf '6\t3\n1 x\n' > test/h/fold1/model1/logTP
 expect_status 1 "$CV" report -t h --no-plots
 expect_output "expected a number, got 'x'"
@@ -80,4 +88,34 @@ cp keep test/h/fold1/model1/logTP
 rm test/h/fold1/model0/flag
 expect_status 1 "$CV" report -t h --no-plots
 expect_output "1 of 4 runs have not finished (no flag file): fold 1 model 0"
+
+# One model per fold: no spread; measured values at the data set's precision,
+# not logTP's six digits.
+mkdir -p test/one/fold0/model0 test/one/fold1/model0
+printf 'data big.dat\nfolds 2\nmodels 1\nmolecules 2\nseed 1\nvalidation 0.1\n' > test/one/experiment
+write_data big.dat 1233797.89 -0.000123456789
+printf '1\n0\n' > test/one/fold0/test
+printf '1\n1\n' > test/one/fold1/test
+printf '1233000\t1.2338e+06\n' > test/one/fold0/model0/logTP
+printf '0\t-0.000123457\n' > test/one/fold1/model0/logTP
+printf DONE | tee test/one/fold0/model0/flag > test/one/fold1/model0/flag
+expect_status 0 "$CV" report -t one --no-plots
+printf 'index,fold,measured,predicted,spread,label,smiles\n0,0,1233797.89,1233000,,%s\n1,1,-0.000123456789,0,,%s\n' \
+  "$(named 0)" "$(named 1)" > want.csv
+diff want.csv test/one/report/predictions.csv || fail "one-model predictions.csv differs"
+
+# User text reaches gnuplot as data: backquotes, quotes, dollars, '@' macros
+# and line breaks in the label and in the paths run nothing.
+if command -v gnuplot >/dev/null; then
+  odd='e`touch PWNED_DIR`$x'
+  printf DONE > test/h/fold1/model0/flag
+  mkdir -p "$odd" && cp -r data test "$odd"/
+  label=$(printf 'log S `touch PWNED_LABEL` "q" \x27s\x27 $HOME @x\nsecond line')
+  expect_status 0 "$CV" report -C "$odd" -t h --label "$label"
+  expect_status 0 "$CV" report -C "$odd" -t h --out '|touch PWNED_PIPE' --label "$label"
+  for p in PWNED_DIR PWNED_LABEL PWNED_PIPE; do
+    [ -e "$p" ] || [ -e "$odd/$p" ] || [ -e "$odd/test/h/report/$p" ] && fail "gnuplot ran a command from user text ($p)"
+  done
+  [ -s "$odd/test/h/report/parity.png" ] && [ -s "|touch PWNED_PIPE/learning_curves.png" ] || fail "plots with odd text not drawn"
+fi
 echo "cv_report: ok"

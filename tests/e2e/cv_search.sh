@@ -41,7 +41,7 @@ expect_status 0 "$CV" split -d set.dat -t best -k 4 -M 1 --options $s/best.optio
 cat > random.space <<'SPACE'
 mode random 5
 random-seed 3
-epsilon log 0.001 0.1
+epsilon log 0.003 0.1   # not below the default epsilonMin, which the trainer refuses
 MNN_HIDDEN_UNITS uniform 5 20
 properties 0 1
 SPACE
@@ -50,7 +50,7 @@ expect_status 0 "$CV" search -t e --name r2 --space random.space --outer 1,3 --n
 cmp -s test/e.r1/candidates test/e.r2/candidates || fail "the same space drew other candidates"
 [ "$(wc -l < test/e.r1/candidates)" -eq 5 ] || fail "expected 5 random candidates"
 [ "$(sort -u -k2 test/e.r1/candidates | wc -l)" -eq 5 ] || fail "random candidates repeat"
-awk '!($3 >= 0.001 && $3 <= 0.1 && $5 ~ /^[0-9]+$/ && $5 >= 5 && $5 <= 20) { exit 1 }' test/e.r1/candidates ||
+awk '!($3 >= 0.003 && $3 <= 0.1 && $5 ~ /^[0-9]+$/ && $5 >= 5 && $5 <= 20) { exit 1 }' test/e.r1/candidates ||
   fail "random draws out of range: $(cat test/e.r1/candidates)"
 expect_output "-    c4 "   # --no-run: nothing trained, every candidate listed as unfinished
 expect_output "0 of 2 runs"

@@ -49,6 +49,12 @@ grep -qx "seed 6" test/o2/fold0/model1/myOptions || fail "--seed-base"
 # Refusals: one bad field each; nothing is written for them.
 printf 'nEpochs 30\nnEpoch 20\n' > typo
 printf 'nEpochs ten\n' > badvalue
+# Values the trainer would read otherwise than written, or cannot train with.
+printf 'epsilon 0x1p-3\n' > hexrate
+printf 'epsilon nan\nnEpochs 20\n' > nanrate
+printf 'epsilon 0\n' > zerorate
+printf 'epsilonMin -0.001\n' > negativemin
+printf 'epsilon 0.01\nepsilonMin 0.02\n' > minabove
 while IFS='|' read -r want args; do
   # shellcheck disable=SC2086
   expect_status 1 "$CV" split $args
@@ -64,6 +70,13 @@ expected an integer|-d set.dat -t d4 -k 3 --options badvalue
 fewer than the 200 folds|-d set.dat -t d5 -k 200
 strictly between 0 and 1|-d set.dat -t d6 -k 3 --validation 1
 unknown option '--fold'|-d set.dat -t d7 --fold 3
+must not start with '-'|-d set.dat -t -restart -k 3
+fewer than 2 are left for training|-d set.dat -t d8 -k 3 --validation 0.985
+expected a finite decimal number, got '0x1p-3'|-d set.dat -t d9 -k 3 --options hexrate
+expected a finite decimal number, got 'nan'|-d set.dat -t d9 -k 3 --options nanrate
+epsilon must be above 0|-d set.dat -t d9 -k 3 --options zerorate
+epsilonMin must not be negative|-d set.dat -t d9 -k 3 --options negativemin
+epsilonMin must not exceed epsilon|-d set.dat -t d9 -k 3 --options minabove
 CASES
-[ ! -e test/d1 ] && [ ! -e test/d3 ] && [ ! -e test/d5 ] || fail "a refused split left files behind"
+[ ! -e test/d1 ] && [ ! -e test/d3 ] && [ ! -e test/d5 ] && [ ! -e test/d8 ] && [ ! -e test/d9 ] || fail "a refused split left files behind"
 echo "cv_split: ok"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # With every extension key in myOptions: training runs, the model directory
-# predicts its test molecules again exactly as logTP holds them, and the same
-# weights under options without the node-input keys are refused by name.
+# records them, predicts its test molecules again exactly as logTP holds them,
+# and refuses options that no longer ask for them.
 source "$(dirname "$0")/cv/common.bash"
 
 # The first 40 ESOL molecules; the first eight are the test list and a file of their own.
@@ -20,6 +20,8 @@ printf '%s\n' "classes 1" "ONN_OUTPUTS_NUMBER 1" "ONN_HIDDEN_UNITS 3" "MNN_OUTPU
 expect_status 0 "$BUILD_DIR/tarnelTrain" -d small.dat -t ext -f 0 -m 0 -tsval
 [ "$(cat "$d/flag")" = DONE ] || fail "no flag"
 [ "$(wc -l < "$d/logTP")" = 8 ] || fail "logTP lines"
+[ "$(cat "$d/extensions")" = "$(printf 'childSums 1\natomInputs 1\nparentBond 1\nadam 1\nlinearOutput 1')" ] ||
+  fail "extensions file: $(cat "$d/extensions")"
 
 expect_status 0 "$BUILD_DIR/tarnelPredict" -i data/small_test.dat -md test/ext -f 0 -m 0
 printed=$(awk '/^TARNEL DESTRUCTOR/ { print prev } { prev = $0 }' last.out)
@@ -28,5 +30,5 @@ logged=$(cut -f 1 "$d/logTP" | tr '\n' ' ')
 
 sed -i '/^childSums\|^atomInputs\|^parentBond/d' "$d/myOptions"
 expect_status 1 "$BUILD_DIR/tarnelPredict" -i data/small_test.dat -md test/ext -f 0 -m 0
-expect_output "weight file test/ext/fold0/model0/MNN"
+expect_output "THE MODEL IN test/ext/fold0/model0 WAS TRAINED WITH EXTENSIONS childSums atomInputs parentBond linearOutput; ITS OPTIONS GIVE linearOutput"
 echo "extensions train and predict"

@@ -71,7 +71,7 @@ for flag in --aromatic --explicit-h "--standardize largest-fragment"; do
 done
 
 # Command-line errors and help.
-for c in train predict convert; do "$T" "$c" --help > /dev/null || fail "$c --help"; done
+for c in train predict cv convert; do "$T" "$c" --help > /dev/null || fail "$c --help"; done
 if "$T" predict "$m" new.csv --out x.csv 2> e.err; then fail "--out accepted"; fi
 grep -q 'unknown option --out (did you mean --output?)' e.err || fail "suggestion: $(cat e.err)"
 if "$T" predict "$m" missing.csv -o x.csv 2> e.err; then fail "missing input accepted"; fi

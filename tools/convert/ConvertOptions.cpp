@@ -22,7 +22,8 @@ const char* const kConvertUsage =
     "  --explicit-h       keep hydrogens as atoms (default: heavy atoms only)\n"
     "  --aromatic         write aromatic bonds as type 4 (default: Kekule form)\n"
     "  --standardize STEPS  RDKit standardisation before conversion, a comma list of\n"
-    "                     cleanup, largest-fragment, neutralize (default: none)\n";
+    "                     cleanup, largest-fragment, neutralize, canonical-order\n"
+    "                     (default: none)\n";
 
 namespace {
 
@@ -56,7 +57,7 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
     if (arg == "--standardize") {
       if (i + 1 >= argc) usageError(arg + " needs a value");
       if (!parseStandardize(argv[++i], o.record.standardize))
-        usageError(std::string("--standardize takes none or a comma list of cleanup, largest-fragment, neutralize, not ") +
+        usageError(std::string("--standardize takes none or a comma list of cleanup, largest-fragment, neutralize, canonical-order, not ") +
                    argv[i]);
       continue;
     }

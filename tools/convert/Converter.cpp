@@ -11,7 +11,9 @@
 #include "MoleculeToRecord.h"
 #include "NumberText.h"
 #include "RecordWriter.h"
+#include "SameFile.h"
 #include "SdSource.h"
+#include "OutputCheck.h"
 
 namespace {
 
@@ -39,12 +41,34 @@ std::unique_ptr<MoleculeSource> openSource(const ConvertOptions& o, std::istream
                                      o.delimiter);
 }
 
-// A failed run leaves no half-written data set behind.
-void writeFile(const std::string& path, const std::string& text) {
-  AtomicFile file(path, std::ios::out | std::ios::binary);
-  if (!file.isOpen()) fatal("tarnelConvert: cannot write " + path + "\n");
-  file.stream() << text;
-  file.commit();
+// An output over an input would destroy it, and two outputs in one file would
+// leave one of them; both are refused before anything is read or written.
+void checkOutputPaths(const ConvertOptions& o) {
+  const auto refuse = [](const std::string& what, const std::string& path, const std::string& other) {
+    fatal("tarnelConvert: " + what + " " + path + " is the same file as " + other + "\n");
+  };
+  if (sameFile(o.output, o.input)) refuse("-o", o.output, "the input " + o.input);
+  if (sameFile(o.index, o.input)) refuse("--index", o.index, "the input " + o.input);
+  if (sameFile(o.index, o.output)) refuse("--index", o.index, "the data set (-o) " + o.output);
+}
+
+// The data set and its row map describe each other: both are written in full
+// to temporary files before either is renamed into place, so a failure leaves
+// the old pair (or none) behind, never a new data set with an old map.
+void writePair(const std::string& dataPath, const std::string& dataText, const std::string& indexPath,
+               const std::string& indexText) {
+  AtomicFile data(dataPath, std::ios::out | std::ios::binary);
+  AtomicFile index(indexPath, std::ios::out | std::ios::binary);
+  for (AtomicFile* file : {&data, &index})
+    if (!file->isOpen()) fatal("tarnelConvert: cannot write " + file->path() + "\n");
+  data.stream() << dataText;
+  index.stream() << indexText;
+  for (AtomicFile* file : {&data, &index}) {
+    file->stream().flush();
+    if (!file->stream()) fatal("tarnelConvert: cannot write " + file->path() + "\n");
+  }
+  data.commit();
+  index.commit();
 }
 
 }  // namespace
@@ -96,7 +120,11 @@ ConvertedData convertInMemory(const ConvertOptions& o, std::ostream& report) {
       report << "): " << why << '\n';
       continue;
     }
-    writeRecord(records, record);
+    std::ostringstream one;
+    writeRecord(one, record);
+    records << one.str();
+    data.records.push_back(one.str());
+    data.smiles.push_back(s.smiles);
     index << summary.converted << '\t' << s.row;
     if (hasIds) index << '\t' << indexField(s.id);
     index << '\n';
@@ -114,9 +142,9 @@ ConvertedData convertInMemory(const ConvertOptions& o, std::ostream& report) {
 }
 
 ConvertSummary convert(const ConvertOptions& o, std::ostream& report) {
+  checkOutputPaths(o);
   const ConvertedData data = convertInMemory(o, report);
-  writeFile(o.output, data.dataSet);
-  writeFile(o.index, data.index);
+  writePair(o.output, data.dataSet, o.index, data.index);
   return data.summary;
 }
 
@@ -124,6 +152,7 @@ int runConvert(int argc, char** argv) {
   const ConvertOptions options = parseConvertOptions(argc, argv);
   if (options.help) {
     std::cout << kConvertUsage;
+    checkStandardOutput();
     return 0;
   }
   convert(options, std::cerr);

@@ -17,10 +17,12 @@ struct ConvertSummary {
 // A whole conversion in memory: the data set file's text and the row map's.
 struct ConvertedData {
   ConvertSummary summary;
-  std::string dataSet;           // the count line, then the records
-  std::string index;             // the row map: record, input row, id
-  std::vector<long> rows;        // per record: its 0-based input row
-  std::vector<std::string> ids;  // per record: its id ("" without an id column)
+  std::string dataSet;               // the count line, then the records
+  std::string index;                 // the row map: record, input row, id
+  std::vector<std::string> records;  // per record: its text in the data set
+  std::vector<long> rows;            // per record: its 0-based input row
+  std::vector<std::string> ids;      // per record: its id ("" without an id column)
+  std::vector<std::string> smiles;   // per record: its SMILES as given ("" for SD input)
 };
 
 // One read molecule to a record (name, atoms, bonds, target and logP text):

@@ -3,23 +3,57 @@
 #include <GraphMol/SmilesParse/SmilesParse.h>
 
 #include "General.h"
+#include "Molecule.h"
 #include "NumberText.h"
+#include "SmilesAtomCount.h"
 
 namespace {
 
 int findColumn(const std::vector<std::string>& header, const std::string& name,
                const std::string& path) {
   if (name.empty()) return -1;
-  for (std::size_t i = 0; i < header.size(); ++i)
-    if (trimmed(header[i]) == name) return static_cast<int>(i);
+  int found = -1;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (trimmed(header[i]) != name) continue;
+    // Either column could be the one meant: taking the first would be a guess.
+    if (found >= 0)
+      fatal(path + ": the header names column \"" + name + "\" twice (columns " + std::to_string(found + 1) +
+            " and " + std::to_string(i + 1) + ")\n");
+    found = static_cast<int>(i);
+  }
+  if (found >= 0) return found;
   std::string known;
   for (const std::string& h : header) known += (known.empty() ? "\"" : ", \"") + h + "\"";
   fatal(path + ": no column \"" + name + "\" in the header (columns: " + known + ")\n");
 }
 
+// Why a SMILES holding this character cannot be used as it stands: the
+// parser would stop there and read a smaller molecule.
+std::string badSmilesCharacter(const std::string& smiles) {
+  for (std::size_t i = 0; i < smiles.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(smiles[i]);
+    if (c > ' ' && c != 0x7f) continue;
+    const std::string what = c == ' ' ? "a blank" : c == '\t' ? "a tab" : c == 0 ? "a NUL character"
+                                                                              : "a control character";
+    std::string shown = smiles;
+    for (char& ch : shown)
+      if (static_cast<unsigned char>(ch) < ' ' || ch == '\x7f') ch = '?';
+    return "SMILES \"" + shown + "\" holds " + what + " at character " + std::to_string(i + 1);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
+  error = badSmilesCharacter(smiles);
+  if (!error.empty()) return nullptr;
+  const long atoms = smilesHeavyAtomCount(smiles);
+  if (atoms > Molecule::maxAtoms) {
+    error = "at least " + std::to_string(atoms) + " atoms, more than the reader's limit of " +
+            std::to_string(Molecule::maxAtoms);
+    return nullptr;
+  }
   log.clear();
   RDKit::SmilesParserParams params;
   params.sanitize = false;
@@ -52,6 +86,7 @@ CsvSource::CsvSource(std::istream& in, const std::string& path, const CsvColumns
   idColumn_ = findColumn(header.fields, columns.id, path);
   for (int c : {smilesColumn_, targetColumn_, logPColumn_, idColumn_})
     if (c >= 0 && static_cast<std::size_t>(c) + 1 > fieldsNeeded_) fieldsNeeded_ = static_cast<std::size_t>(c) + 1;
+  headerFields_ = header.fields.size();
 }
 
 bool CsvSource::next(SourceRecord& record) {
@@ -76,6 +111,12 @@ bool CsvSource::next(SourceRecord& record) {
     return true;
   }
   if (idColumn_ >= 0) record.id = field(idColumn_);
+  if (row.fields.size() > headerFields_) {
+    // An unquoted delimiter inside a field (a decimal comma, say) shifts every later field.
+    record.error = "row has " + std::to_string(row.fields.size()) + " fields, the header " +
+                   std::to_string(headerFields_) + " (a delimiter inside an unquoted field?)";
+    return true;
+  }
   if (targetColumn_ >= 0) record.target = field(targetColumn_);
   if (logPColumn_ >= 0) record.logP = field(logPColumn_);
   const std::string smiles = field(smilesColumn_);
@@ -83,6 +124,7 @@ bool CsvSource::next(SourceRecord& record) {
     record.error = "empty SMILES";
     return true;
   }
+  record.smiles = smiles;
   record.mol = parseSmiles(smiles, log_, record.error);
   return true;
 }

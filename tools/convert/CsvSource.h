@@ -16,7 +16,8 @@ struct CsvColumns {
 
 class CsvSource : public MoleculeSource {
  public:
-  // Reads the header row; throws Fatal when a named column is not in it.
+  // Reads the header row; throws Fatal when a named column is not in it or
+  // is in it twice.
   CsvSource(std::istream& in, const std::string& path, const CsvColumns& columns, char delimiter);
   bool next(SourceRecord& record) override;
   // The header's fields, and the fields of the row the last next() read.
@@ -27,7 +28,7 @@ class CsvSource : public MoleculeSource {
   CsvReader reader_;
   RdkitLogCapture log_;
   int smilesColumn_ = -1, targetColumn_ = -1, logPColumn_ = -1, idColumn_ = -1;
-  std::size_t fieldsNeeded_ = 0;
+  std::size_t fieldsNeeded_ = 0, headerFields_ = 0;
   long row_ = 0;
   bool done_ = false;
   std::vector<std::string> header_, fields_;

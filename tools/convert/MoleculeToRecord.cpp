@@ -10,6 +10,8 @@
 #include <GraphMol/MolStandardize/Fragment.h>
 #include <GraphMol/MolStandardize/MolStandardize.h>
 #include <GraphMol/PeriodicTable.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
 #include <GraphMol/SanitException.h>
 
 #include "Graph.h"
@@ -58,6 +60,11 @@ std::string standardizeMolecule(RDKit::RWMol& mol, const StandardizeSteps& steps
       RDKit::MolStandardize::Uncharger uncharger;
       return uncharger.uncharge(m);
     });
+  if (why.empty() && steps.canonicalOrder)
+    // Through the canonical SMILES: atoms and bonds come back in one order
+    // whatever order the input wrote them in.
+    why = applyStep(mol, "canonical atom order",
+                    [](const RDKit::RWMol& m) { return RDKit::SmilesToMol(RDKit::MolToSmiles(m)); });
   return why;
 }
 
@@ -71,6 +78,7 @@ std::string standardizeText(const StandardizeSteps& steps) {
   add(steps.cleanup, "cleanup");
   add(steps.largestFragment, "largest-fragment");
   add(steps.neutralize, "neutralize");
+  add(steps.canonicalOrder, "canonical-order");
   return text.empty() ? "none" : text;
 }
 
@@ -87,6 +95,7 @@ bool parseStandardize(const std::string& text, StandardizeSteps& steps) {
     bool* flag = step == "cleanup"            ? &parsed.cleanup
                  : step == "largest-fragment" ? &parsed.largestFragment
                  : step == "neutralize"       ? &parsed.neutralize
+                 : step == "canonical-order"  ? &parsed.canonicalOrder
                                               : nullptr;
     if (flag == nullptr || *flag) return false;
     *flag = true;
@@ -98,6 +107,10 @@ bool parseStandardize(const std::string& text, StandardizeSteps& steps) {
 
 std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,
                              double& logP, Record& record) {
+  // Sanitising and drawing grow faster than the atoms: refuse what the reader would refuse anyway first.
+  if (mol.getNumAtoms() > static_cast<unsigned int>(Molecule::maxAtoms))
+    return std::to_string(mol.getNumAtoms()) + " atoms, more than the reader's limit of " +
+           std::to_string(Molecule::maxAtoms);
   try {
     RDKit::MolOps::sanitizeMol(mol);
   } catch (const std::exception& e) {

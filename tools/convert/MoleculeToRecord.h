@@ -13,13 +13,17 @@ struct StandardizeSteps {
   bool cleanup = false;          // RDKit's standard clean-up (metal bonds, normalisation, reionisation)
   bool largestFragment = false;  // keep the largest fragment only (salts and solvents go)
   bool neutralize = false;       // neutralise charges where a hydrogen can be added or removed
-  bool any() const { return cleanup || largestFragment || neutralize; }
+  // Atoms in RDKit's canonical order: the model's numbers depend on the atom
+  // order, so without it "CCO" and "OCC" get different predictions.
+  bool canonicalOrder = false;
+  bool any() const { return cleanup || largestFragment || neutralize || canonicalOrder; }
   bool operator==(const StandardizeSteps& o) const {
-    return cleanup == o.cleanup && largestFragment == o.largestFragment && neutralize == o.neutralize;
+    return cleanup == o.cleanup && largestFragment == o.largestFragment && neutralize == o.neutralize &&
+           canonicalOrder == o.canonicalOrder;
   }
 };
 
-// "none", or the steps joined by commas: "cleanup,largest-fragment,neutralize".
+// "none", or the steps joined by commas: "cleanup,largest-fragment,neutralize,canonical-order".
 std::string standardizeText(const StandardizeSteps& steps);
 // Reads that text (steps in any order, each once); false when it is not one.
 bool parseStandardize(const std::string& text, StandardizeSteps& steps);

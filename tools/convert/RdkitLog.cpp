@@ -39,3 +39,20 @@ void RdkitLogCapture::clear() {
   text_.str("");
   text_.clear();
 }
+
+RdkitLogPause::RdkitLogPause() {
+  RDLog::InitLogs();
+  if (rdErrorLog) {
+    errorWasOn_ = rdErrorLog->df_enabled;
+    rdErrorLog->df_enabled = false;
+  }
+  if (rdWarningLog) {
+    warningWasOn_ = rdWarningLog->df_enabled;
+    rdWarningLog->df_enabled = false;
+  }
+}
+
+RdkitLogPause::~RdkitLogPause() {
+  if (rdErrorLog) rdErrorLog->df_enabled = errorWasOn_;
+  if (rdWarningLog) rdWarningLog->df_enabled = warningWasOn_;
+}

@@ -24,3 +24,17 @@ class RdkitLogCapture {
   std::ostringstream text_;
   std::unique_ptr<Saved> saved_;
 };
+
+// Silences the library's error and warning logs while it lives, so molecules
+// may be converted in several threads at once (a log stream is not safe to
+// share); the reasons for refusals travel in exceptions, not in the logs.
+class RdkitLogPause {
+ public:
+  RdkitLogPause();
+  ~RdkitLogPause();
+  RdkitLogPause(const RdkitLogPause&) = delete;
+  RdkitLogPause& operator=(const RdkitLogPause&) = delete;
+
+ private:
+  bool errorWasOn_ = false, warningWasOn_ = false;
+};

@@ -5,6 +5,7 @@
 
 #include <GraphMol/FileParsers/FileParsers.h>
 
+#include "ConnectionTableCheck.h"
 #include "NumberText.h"
 
 namespace {
@@ -99,6 +100,9 @@ bool SdSource::next(SourceRecord& record) {
     }
   }
 
+  const std::vector<std::string> table(lines.begin(), lines.begin() + static_cast<long>(end) + 1);
+  record.error = checkConnectionTable(table);
+  if (!record.error.empty()) return true;
   std::string block;
   for (std::size_t i = 0; i <= end; ++i) block += lines[i] + '\n';
   log_.clear();

@@ -1,13 +1,35 @@
 #include "Experiment.h"
 
+#include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "CvError.h"
 #include "NumberText.h"
 
+namespace {
+
+std::string hexText(std::uint64_t value) {
+  char buffer[17];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
+  return buffer;
+}
+
+std::uint64_t parseHex(const std::string& text, const std::string& what) {
+  std::uint64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (text.size() != 16 || ec != std::errc() || ptr != text.data() + text.size())
+    throw CvError(what + ": expected 16 hexadecimal digits, got '" + text + "'");
+  return value;
+}
+
+}  // namespace
+
 void checkTestIdentifier(const std::string& test) {
   if (test.empty()) throw CvError("the test identifier (-t) is missing");
+  // The trainer would take "-t -d" for two options and fail every run.
+  if (test.front() == '-') throw CvError("test identifier '" + test + "' must not start with '-'");
   if (test == "." || test == ".." || test.find("..") != std::string::npos)
     throw CvError("test identifier '" + test + "' must not contain '..'");
   for (const char c : test) {
@@ -37,7 +59,10 @@ void writeExperiment(const Experiment& e) {
       << "models " << e.models << '\n'
       << "molecules " << e.molecules << '\n'
       << "seed " << e.seed << '\n'
-      << "validation " << shortestText(e.validationShare) << '\n';
+      << "validation " << shortestText(e.validationShare) << '\n'
+      << "databytes " << e.dataBytes << '\n'
+      << "datasum " << hexText(e.dataChecksum) << '\n';
+  for (const std::uint64_t sum : e.listChecksums) out << "listsum " << hexText(sum) << '\n';
   out.close();
   if (!out) throw CvError("cannot write " + path);
 }
@@ -72,6 +97,12 @@ Experiment readExperiment(const std::string& dir, const std::string& test) {
       e.seed = static_cast<std::uint64_t>(parseInteger(value, what));
     } else if (key == "validation") {
       e.validationShare = parseReal(value, what);
+    } else if (key == "databytes") {
+      e.dataBytes = static_cast<std::uint64_t>(parseInteger(value, what));
+    } else if (key == "datasum") {
+      e.dataChecksum = parseHex(value, what);
+    } else if (key == "listsum") {
+      e.listChecksums.push_back(parseHex(value, what));
     } else {
       throw CvError(path + ": unknown key '" + key + "'");
     }

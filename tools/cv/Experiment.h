@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct Experiment {
   std::string dir = ".";  // the trainer's working directory: holds data/ and test/
@@ -15,6 +16,10 @@ struct Experiment {
   int molecules = 0;
   std::uint64_t seed = 0;
   double validationShare = 0.0;
+  // What split recorded of its inputs (see InputChecksums.h); zero and empty
+  // when the description predates them.
+  std::uint64_t dataBytes = 0, dataChecksum = 0;
+  std::vector<std::uint64_t> listChecksums;  // in the order of listFiles()
 
   // Paths relative to dir, as the trainer builds them.
   std::string testDir() const { return "test/" + test; }
@@ -29,7 +34,8 @@ struct Experiment {
 inline const char* kTrainLogName = "tarnelTrain.log";
 
 // Test identifiers become one directory level: letters, digits, '.', '_', '-'
-// only, and not "." or "..", so they cannot leave test/ nor need quoting.
+// only, and not "." or "..", so they cannot leave test/ nor need quoting; no
+// leading '-', which the trainer would read as an option.
 void checkTestIdentifier(const std::string& test);
 // Data set names are paths under data/: no absolute path, no ".." part.
 void checkDataName(const std::string& name);

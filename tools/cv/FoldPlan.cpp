@@ -50,9 +50,11 @@ std::vector<FoldLists> planFolds(int n, int k, double validationShare, std::uint
     shuffleInPlace(rest, foldGen);
     const long wanted = std::lround(validationShare * static_cast<double>(rest.size()));
     const std::size_t nValidation = static_cast<std::size_t>(std::max(2L, wanted));
-    if (nValidation + 1 > rest.size())
-      throw CvError("fold " + std::to_string(f) + " has " + std::to_string(rest.size()) +
-                    " molecules outside its test set: too few for 2 validation molecules and training");
+    // The trainer needs two training molecules as well (it refuses a training
+    // set whose targets are all equal, which one molecule always is).
+    if (nValidation + 2 > rest.size())
+      throw CvError("fold " + std::to_string(f) + " has " + std::to_string(rest.size()) + " molecules outside its test set, " +
+                    std::to_string(nValidation) + " of them for validation: fewer than 2 are left for training");
     lists.validation.assign(rest.begin(), rest.begin() + static_cast<long>(nValidation));
     lists.train.assign(rest.begin() + static_cast<long>(nValidation), rest.end());
     std::sort(lists.test.begin(), lists.test.end());

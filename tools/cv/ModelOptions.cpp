@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "CvError.h"
+#include "General.h"
 #include "NumberText.h"
 
 namespace {
@@ -51,13 +52,15 @@ void setModelOption(ModelOptions& options, const std::string& key, const std::st
   for (const Field& f : kFields)
     if (key == f.key) field = &f;
   if (field == nullptr) throw CvError(source + ": unknown option '" + key + "'");
+  // The trainer reads the leading number of a word ("1.2e1" as 1, "0,02" as
+  // 0) and stops at a word that starts with none ("nan"): only a word that is
+  // wholly a decimal number of the key's type reads the same in both.
   const std::string what = source + ": option " + key;
   if (field->integer != nullptr) {
-    const long long v = parseInteger(value, what);
-    if (v < -2147483647LL || v > 2147483647LL) throw CvError(what + ": value out of range");
-    options.*(field->integer) = static_cast<int>(v);
-  } else {
-    options.*(field->real) = parseReal(value, what);
+    if (!parseWholeInt(value, options.*(field->integer)))
+      throw CvError(what + ": expected an integer, got '" + value + "'");
+  } else if (!parseWholeReal(value, options.*(field->real))) {
+    throw CvError(what + ": expected a finite decimal number, got '" + value + "'");
   }
 }
 
@@ -89,6 +92,12 @@ void checkModelOptions(const ModelOptions& o, const std::string& source) {
   need(o.ONN_HIDDEN_UNITS >= 1, "ONN_HIDDEN_UNITS must be at least 1");
   need(o.MNN_OUTPUTS_NUMBER >= 1, "MNN_OUTPUTS_NUMBER must be at least 1");
   need(o.MNN_HIDDEN_UNITS >= 1, "MNN_HIDDEN_UNITS must be at least 1");
+  need(o.ONN_HIDDEN_UNITS <= 1024 && o.MNN_HIDDEN_UNITS <= 1024 && o.ONN_OUTPUTS_NUMBER <= 1024 &&
+           o.MNN_OUTPUTS_NUMBER <= 1024,
+       "network sizes must be at most 1024");
+  need(o.epsilon > 0, "epsilon must be above 0");
+  need(o.epsilonMin >= 0, "epsilonMin must not be negative");
+  need(o.epsilonMin <= o.epsilon, "epsilonMin must not exceed epsilon");
   need(o.nEpochs >= 1, "nEpochs must be at least 1");
   need(o.batchBlocks >= 1, "batchBlocks must be at least 1");
   need(o.epsEpoch >= 1, "epsEpoch must be at least 1");

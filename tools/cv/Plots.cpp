@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -13,16 +15,25 @@
 
 namespace {
 
-// A gnuplot double-quoted string (it knows the escape \n for line breaks).
+// A gnuplot double-quoted string that holds the text as data. gnuplot runs
+// backquoted text and expands macros ('@') in a command line before it reads
+// the strings on it, so every character that could start either, or end the
+// string, is written as an octal escape, which gnuplot decodes only after that
+// expansion. Letters, digits and plain punctuation stay as they are.
 std::string gnuplotQuote(const std::string& text) {
   std::string q = "\"";
   for (const char c : text) {
-    if (c == '\n')
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::strchr(" ,.:_/+-()[]=", c) != nullptr;
+    if (c == '\n') {
       q += "\\n";
-    else if (c == '"' || c == '\\')
-      q += std::string("\\") + c;
-    else
+    } else if (plain && c != '\0') {
       q += c;
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      q += escape;
+    }
   }
   return q + "\"";
 }

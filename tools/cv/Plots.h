@@ -8,7 +8,8 @@
 #include "Summary.h"
 
 struct PlotRequest {
-  std::string outDir;      // absolute or relative directory of the report
+  std::string outDir;      // absolute directory of the report: a file name gnuplot is given must not
+                           // start with '<' or '|', which would make it run a command
   std::string label;       // the measured quantity, for the axes
   std::string experiment;  // e.g. "test/T: 10 folds x 5 models"
 };

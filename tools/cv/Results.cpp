@@ -4,7 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <cmath>
+
 #include "CvError.h"
+#include "DataSetTargets.h"
 #include "ListFile.h"
 #include "NumberText.h"
 
@@ -51,21 +54,32 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
                   " runs have not finished (no flag file): " + unfinished + (missing > 8 ? ", ..." : "") +
                   "; finish them with 'tarnelCV run'");
 
+  // Measured values come from the data set at its full precision; logTP's
+  // (six significant digits) only confirm that each line is the molecule the
+  // test list says it is.
+  const std::string dataPath = e.at("data/" + e.data);
+  const std::vector<double> targets = readDataSetTargets(dataPath);
   std::vector<FoldResults> folds(static_cast<std::size_t>(e.folds));
   for (int f = 0; f < e.folds; ++f) {
     FoldResults& fold = folds[static_cast<std::size_t>(f)];
-    fold.testIndices = readListFile(e.at(e.foldDir(f) + "/test"));
+    const std::string listPath = e.at(e.foldDir(f) + "/test");
+    fold.testIndices = readListFile(listPath);
+    for (const int index : fold.testIndices) {
+      if (static_cast<std::size_t>(index) >= targets.size())
+        throw CvError(listPath + ": molecule " + std::to_string(index) + " is not in " + dataPath + " (" +
+                      std::to_string(targets.size()) + " molecules)");
+      fold.measured.push_back(targets[static_cast<std::size_t>(index)]);
+    }
     for (int m = firstModel; m < endModel; ++m) {
       const std::string path = e.at(e.modelDir(f, m) + "/logTP");
-      std::vector<double> predictions, targets;
-      readLogTP(path, fold.testIndices.size(), predictions, targets);
-      if (m == firstModel) {
-        fold.measured = targets;
-      } else {
-        for (std::size_t i = 0; i < targets.size(); ++i)
-          if (targets[i] != fold.measured[i])
-            throw CvError(path + " line " + std::to_string(i + 1) + ": target " + shortestText(targets[i]) +
-                          " differs from model " + std::to_string(firstModel) + "'s " + shortestText(fold.measured[i]) + " for the same molecule");
+      std::vector<double> predictions, logged;
+      readLogTP(path, fold.testIndices.size(), predictions, logged);
+      for (std::size_t i = 0; i < logged.size(); ++i) {
+        const double want = fold.measured[i];
+        if (!(std::fabs(logged[i] - want) <= 1e-5 * std::fabs(want) + 1e-12))
+          throw CvError(path + " line " + std::to_string(i + 1) + ": target " + shortestText(logged[i]) +
+                        " is not molecule " + std::to_string(fold.testIndices[i]) + "'s " + shortestText(want) +
+                        " in " + dataPath + " (were the lists or the data set changed after the run?)");
       }
       fold.predicted.push_back(std::move(predictions));
     }

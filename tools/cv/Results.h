@@ -9,13 +9,15 @@
 
 struct FoldResults {
   std::vector<int> testIndices;                // from the fold's test list, in its order
-  std::vector<double> measured;                // per test molecule, from logTP
+  std::vector<double> measured;                // per test molecule, from the data set
   std::vector<std::vector<double>> predicted;  // [model][test molecule], from logTP
 };
 
-// Every fold's test list and every model's logTP ("prediction<TAB>target",
-// one line per test molecule, in test-list order). Throws CvError naming the
-// runs that have not finished, and any logTP that does not match its list.
+// Every fold's test list, the data set's targets of its molecules, and every
+// model's logTP ("prediction<TAB>target", one line per test molecule, in
+// test-list order). Throws CvError naming the runs that have not finished, and
+// any logTP that does not match its list or whose targets are not the data
+// set's.
 std::vector<FoldResults> readResults(const Experiment& e);
 // The same for models firstModel .. firstModel + modelCount - 1 only.
 std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int modelCount);

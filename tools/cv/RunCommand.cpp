@@ -15,7 +15,9 @@
 #include "Args.h"
 #include "Commands.h"
 #include "CvError.h"
+#include "DirectoryLock.h"
 #include "Experiment.h"
+#include "InputChecksums.h"
 #include "Progress.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
@@ -79,6 +81,8 @@ int runCommand(int argc, char** argv) {
                    {"train-exe", 0, true}});
   const std::string program = findTrainProgram(args.text("train-exe", ""));
   const Experiment e = readExperiment(args.text("dir", "."), args.text("test", ""));
+  const DirectoryLock lock(e.at(e.testDir()));
+  verifyInputs(e);
   const int parallel = static_cast<int>(args.integer("jobs", availableCores(), 1, 4096));
   const bool force = args.has("force");
 

@@ -9,7 +9,9 @@
 #include "Args.h"
 #include "Commands.h"
 #include "CvError.h"
+#include "DirectoryLock.h"
 #include "Experiment.h"
+#include "InputChecksums.h"
 #include "SlurmScript.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
@@ -22,6 +24,8 @@ int slurmCommand(int argc, char** argv) {
                    {"wait", 0, false}, {"force", 0, false}, {"partition", 0, true}, {"time", 0, true},
                    {"max-running", 0, true}});
   Experiment e = readExperiment(args.text("dir", "."), args.text("test", ""));
+  const DirectoryLock lock(e.at(e.testDir()));
+  verifyInputs(e);
   std::error_code ec;
   e.dir = fs::absolute(e.dir, ec).lexically_normal().string();
   if (e.dir.size() > 1 && e.dir.back() == '/') e.dir.pop_back();

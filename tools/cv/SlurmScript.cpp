@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "CvError.h"
+#include "DirectoryLock.h"
 
 std::string shellQuote(const std::string& text) {
   std::string quoted = "'";
@@ -57,7 +58,10 @@ std::string slurmScriptText(const Experiment& e, const SlurmSettings& s) {
         << "fi\n";
   out << "# The trainer appends to its logs: start from an empty model directory.\n"
       << "for file in \"$dir\"/*; do\n"
-      << "  if [ -f \"$file\" ] && [ \"${file##*/}\" != myOptions ]; then rm -f -- \"$file\"; fi\n"
+      << "# Links go as links (never followed); the options and the trainer's lock file stay.\n"
+      << "  if [ -f \"$file\" ] || [ -L \"$file\" ]; then\n"
+      << "    case \"${file##*/}\" in myOptions|" << DirectoryLock::fileName << ") ;; *) rm -f -- \"$file\" ;; esac\n"
+      << "  fi\n"
       << "done\n"
       << shellQuote(s.trainProgram) << " -d " << shellQuote(e.data) << " -t " << shellQuote(e.test)
       << " -f \"$fold\" -m \"$model\" -tsval > \"$dir/" << kTrainLogName << "\" 2>&1\n"

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,49 +21,80 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Owns a posix_spawn_file_actions_t for the scope of one start.
-class FileActions {
+// A descriptor closed when it goes out of scope.
+class Descriptor {
  public:
-  FileActions() { posix_spawn_file_actions_init(&actions_); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
 
  private:
-  posix_spawn_file_actions_t actions_;
+  int fd_;
 };
 
 }  // namespace
 
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logPath) {
+  // Everything the child needs is made before the fork: between fork and exec
+  // it only calls what is safe there.
+  const std::string path = program.find('/') != std::string::npos ? program : resolveExecutable(program);
+  if (path.empty()) throw CvError("cannot start " + program + ": " + std::strerror(ENOENT));
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-
-  FileActions actions;
+  Descriptor input, log;
   if (!logPath.empty()) {
-    posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(actions.get(), 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(actions.get(), 1, 2);
+    input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    log.reset(::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (input.get() < 0 || log.get() < 0)
+      throw CvError("cannot start " + program + ": cannot open " + logPath + ": " + std::strerror(errno));
   }
-  // The child starts with no blocked signals and default handlers, whatever
-  // the caller blocked for its own waiting.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, defaults;
+  // The child reports a failed exec through this pipe; a successful exec closes it.
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw CvError("cannot start " + program + ": " + std::strerror(errno));
+  Descriptor readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
+  sigset_t none;
   sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (const int sig : {SIGINT, SIGTERM, SIGCHLD, SIGHUP}) sigaddset(&defaults, sig);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const bool isPath = program.find('/') != std::string::npos;
-  const int rc = isPath ? posix_spawn(&pid, program.c_str(), actions.get(), &attributes, argv.data(), environ)
-                        : posix_spawnp(&pid, program.c_str(), actions.get(), &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (rc != 0) throw CvError("cannot start " + program + ": " + std::strerror(rc));
+  const pid_t parent = ::getpid();
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw CvError("cannot start " + program + ": " + std::strerror(errno));
+  if (pid == 0) {
+    // The child dies with this process, however it ends (even by SIGKILL), so
+    // no trainer outlives the command that started it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    // It starts with no blocked signals and default handlers, whatever the
+    // caller blocked for its own waiting.
+    for (const int sig : {SIGINT, SIGTERM, SIGCHLD, SIGHUP}) ::signal(sig, SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (log.get() >= 0 && (::dup2(input.get(), 0) < 0 || ::dup2(log.get(), 1) < 0 || ::dup2(log.get(), 2) < 0)) {
+      const int error = errno;
+      [[maybe_unused]] const ssize_t written = ::write(writeEnd.get(), &error, sizeof error);
+      ::_exit(127);
+    }
+    ::execve(path.c_str(), argv.data(), environ);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = ::write(writeEnd.get(), &error, sizeof error);
+    ::_exit(127);
+  }
+  writeEnd.reset();
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(readEnd.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (n == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    throw CvError("cannot start " + program + ": " + std::strerror(error));
+  }
   return pid;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Starting programs without a shell: posix_spawn with an argument vector.
+// Starting programs without a shell, with an argument vector.
 
 #include <sys/types.h>
 
@@ -9,7 +9,8 @@
 // Starts `program` (a path, or a name looked up in PATH) with the arguments
 // args (args[0] is the program's own name). When logPath is not empty, its
 // standard output and error go to that file (truncated) and its standard input
-// is /dev/null. Throws CvError if it cannot start.
+// is /dev/null. The program is killed when this process ends, however it
+// ends. Throws CvError if it cannot start.
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logPath);
 
 // spawnProgram, then waits; returns the wait status.

@@ -10,6 +10,7 @@
 #include "CvError.h"
 #include "Experiment.h"
 #include "FoldPlan.h"
+#include "InputChecksums.h"
 #include "ListFile.h"
 #include "ModelOptions.h"
 #include "NumberText.h"
@@ -89,6 +90,7 @@ int splitCommand(int argc, char** argv) {
     model.seed = static_cast<int>(seedBase + m);
     writeText(e.at(e.modelDir(0, m) + "/myOptions"), modelOptionsText(model));
   }
+  recordInputs(e);
   writeExperiment(e);
 
   const auto range = [&folds](std::vector<int> FoldLists::*list) {

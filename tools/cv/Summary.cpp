@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
+#include "General.h"
 #include "NumberText.h"
 
 Summary summarize(const std::vector<FoldResults>& folds) {
@@ -27,8 +29,9 @@ Summary summarize(const std::vector<FoldResults>& folds) {
       for (std::size_t m = 0; m < models; ++m) byModel[m] = fold.predicted[m][i];
       double mean = 0, sd = 0;
       meanAndSpread(byModel, mean, sd);
+      if (models < 2) sd = std::numeric_limits<double>::quiet_NaN();  // one model has no spread
       ensemble[i] = mean;
-      s.rows.push_back({fold.testIndices[i], static_cast<int>(f), fold.measured[i], mean, sd});
+      s.rows.push_back({fold.testIndices[i], static_cast<int>(f), fold.measured[i], mean, sd, "", ""});
     }
     s.foldEnsemble.push_back(errorStats(fold.measured, ensemble));
     allMeasured.insert(allMeasured.end(), fold.measured.begin(), fold.measured.end());
@@ -55,6 +58,8 @@ std::string row(const char* format, ...) {
 }
 
 std::string f4(double v) { return fixedText(v, 4); }
+
+
 
 // "mean ± sd (min to max)" of one measure over a set of errors.
 std::string spreadText(const std::vector<ErrorStats>& stats, double ErrorStats::*measure) {
@@ -111,9 +116,10 @@ std::string metricsCsv(const Summary& s) {
 
 std::string predictionsCsv(const Summary& s) {
   std::ostringstream out;
-  out << "index,fold,measured,predicted,spread\n";
+  out << "index,fold,measured,predicted,spread,label,smiles\n";
   for (const PredictionRow& r : s.rows)
     out << r.index << ',' << r.fold << ',' << shortestText(r.measured) << ',' << shortestText(r.predicted) << ','
-        << shortestText(r.spread) << '\n';
+        << (std::isnan(r.spread) ? "" : shortestText(r.spread)) << ',' << csvQuoted(r.label) << ','
+        << csvQuoted(r.smiles) << '\n';
   return out.str();
 }

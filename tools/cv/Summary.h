@@ -11,7 +11,8 @@
 
 struct PredictionRow {
   int index, fold;
-  double measured, predicted, spread;  // predicted: mean over models; spread: their sample sd
+  double measured, predicted, spread;  // predicted: mean over models; spread: their sample sd (NaN for one model)
+  std::string label, smiles;           // of the data set's molecule, when known
 };
 
 struct Summary {
@@ -28,5 +29,6 @@ Summary summarize(const std::vector<FoldResults>& folds);
 std::string summaryTable(const Experiment& e, const Summary& s);
 // scope,model,n,rmse,aae,r2 with scope foldF or pooled, model M or ensemble.
 std::string metricsCsv(const Summary& s);
-// index,fold,measured,predicted,spread
+// index,fold,measured,predicted,spread,label,smiles (spread empty with one model; label and
+// smiles empty when not known)
 std::string predictionsCsv(const Summary& s);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "CvError.h"
+#include "DirectoryLock.h"
 #include "Spawn.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +34,16 @@ std::vector<std::string> trainArguments(const Experiment& e, int fold, int model
 void clearModelDirectory(const std::string& path) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
-    if (entry.path().filename() == "myOptions" || !entry.is_regular_file()) continue;
+    // A symbolic link is removed as a link, whatever it points to (or if it
+    // points nowhere): left in place, the trainer would write through it.
+    std::error_code statusError;
+    const fs::file_type type = entry.symlink_status(statusError).type();
+    // The trainer's lock file stays: removed while a trainer holds it, a second
+    // trainer could lock a new file of the same name.
+    const fs::path name = entry.path().filename();
+    if (name == "myOptions" || name == DirectoryLock::fileName || statusError ||
+        (type != fs::file_type::regular && type != fs::file_type::symlink))
+      continue;
     std::error_code removeError;
     fs::remove(entry.path(), removeError);
     if (removeError) throw CvError("cannot remove " + entry.path().string() + ": " + removeError.message());

@@ -16,7 +16,8 @@ std::vector<std::string> trainArguments(const Experiment& e, int fold, int model
 
 // The trainer appends to its logs and to `models` (and predicts with the first
 // models listed), so a run must start from an empty model directory: removes
-// every file in it except myOptions.
+// every file and symbolic link in it (the link, never its target) except
+// myOptions.
 void clearModelDirectory(const std::string& path);
 
 // The last n lines of a text file ("" when it cannot be read).

@@ -5,6 +5,11 @@
 
 #include "Commands.h"
 #include "CvError.h"
+#include "General.h"
+#include "OutputCheck.h"
+#ifdef TARNEL_HAVE_EXPLAIN
+#include "CvReportPage.h"
+#endif
 
 namespace {
 
@@ -32,12 +37,16 @@ holding data/ and test/; default .).
          [--partition P] [--time LIMIT] [--max-running N]
          Writes test/T/slurm.sh, a SLURM array job with one task per fold and
          model; --submit hands it to sbatch (--wait: until it has finished).
-  report -t T [--out DIR] [--label TEXT] [--no-plots]
+  report -t T [--out DIR] [--label TEXT] [--no-plots] [--html]
          Reads every model's logTP and writes per-fold and pooled RMSE, AAE
-         and r2 for each model and for the mean over models, predictions.csv,
-         metrics.csv, and with gnuplot parity.png and learning_curves.png,
-         into DIR (default test/T/report). TEXT names the measured quantity
-         on the plots' axes.
+         and r2 for each model and for the mean over models, how well the
+         spread over models tells the error, predictions.csv (with each
+         molecule's label and SMILES), metrics.csv, and with gnuplot
+         parity.png and learning_curves.png, into DIR (default
+         test/T/report). TEXT names the measured quantity on the plots'
+         axes. --html also writes report.html: one self-contained page with
+         the tables, the plots and the 20 worst-predicted test molecules
+         drawn with their atoms coloured by contribution.
   search -t T --space FILE [--name NAME] [--options FILE] [--outer LIST]
          [--inner-folds K] [--inner-runs R] [--seeds S] [-j N] [--no-run]
          [--train-exe PATH] [--slurm [--submit] [--wait] [--partition P]
@@ -57,17 +66,44 @@ holding data/ and test/; default .).
 
 int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    (argc < 2 ? std::cerr : std::cout) << kUsage;
-    return argc < 2 ? 1 : 0;
+    if (argc < 2) {
+      std::cerr << kUsage;
+      return 1;
+    }
+    std::cout << kUsage;
+    try {
+      checkStandardOutput();
+    } catch (const Fatal& error) {
+      std::cerr << error.message();
+      return 1;
+    }
+    return 0;
   }
   const std::string command = argv[1];
+#ifdef TARNEL_HAVE_EXPLAIN
+  installReportExtras(chemistryReportExtras());
+#endif
   try {
-    if (command == "split") return splitCommand(argc - 1, argv + 1);
-    if (command == "run") return runCommand(argc - 1, argv + 1);
-    if (command == "slurm") return slurmCommand(argc - 1, argv + 1);
-    if (command == "report") return reportCommand(argc - 1, argv + 1);
-    if (command == "search") return searchCommand(argc - 1, argv + 1);
-    std::cerr << "tarnelCV: unknown command '" << command << "'\n" << kUsage;
+    int status = 1;
+    if (command == "split") {
+      status = splitCommand(argc - 1, argv + 1);
+    } else if (command == "run") {
+      status = runCommand(argc - 1, argv + 1);
+    } else if (command == "slurm") {
+      status = slurmCommand(argc - 1, argv + 1);
+    } else if (command == "report") {
+      status = reportCommand(argc - 1, argv + 1);
+    } else if (command == "search") {
+      status = searchCommand(argc - 1, argv + 1);
+    } else {
+      std::cerr << "tarnelCV: unknown command '" << command << "'\n" << kUsage;
+      return 1;
+    }
+    // The report's table and the paths written go to standard output.
+    checkStandardOutput();
+    return status;
+  } catch (const Fatal& error) {
+    std::cerr << error.message();
     return 1;
   } catch (const CvError& error) {
     std::cerr << "tarnelCV " << command << ": " << error.what() << '\n';

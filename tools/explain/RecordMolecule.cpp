@@ -3,6 +3,7 @@
 #include <GraphMol/Depictor/RDDepictor.h>
 #include <GraphMol/MolOps.h>
 #include <GraphMol/PeriodicTable.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include "Molecule.h"
 #include "RdkitLog.h"
@@ -29,7 +30,7 @@ RDKit::Bond::BondType bondType(int type) {
 
 }  // namespace
 
-std::unique_ptr<RDKit::RWMol> recordToRdkit(const Molecule& molecule) {
+std::unique_ptr<RDKit::RWMol> recordToRdkit(const Molecule& molecule, bool coordinates) {
   const RdkitLogCapture quiet;  // a refused sanitisation is not the user's error here
   auto mol = std::make_unique<RDKit::RWMol>();
   const int n = static_cast<int>(molecule.nodes.size());
@@ -58,6 +59,17 @@ std::unique_ptr<RDKit::RWMol> recordToRdkit(const Molecule& molecule) {
   } catch (const std::exception&) {
     mol->updatePropertyCache(false);  // drawn as read
   }
-  RDDepict::compute2DCoords(*mol);
+  if (coordinates) RDDepict::compute2DCoords(*mol);
   return mol;
+}
+
+std::string recordSmiles(const Molecule& molecule) {
+  const RdkitLogCapture quiet;
+  try {
+    const auto mol = recordToRdkit(molecule, false);
+    RDKit::MolOps::removeHs(*mol);
+    return RDKit::MolToSmiles(*mol);
+  } catch (const std::exception&) {
+    return "";
+  }
 }

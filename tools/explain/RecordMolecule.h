@@ -11,5 +11,10 @@
 class Molecule;
 
 // Sanitised where RDKit accepts the structure (else left as read), with fresh
-// 2D coordinates. Symbols outside RDKit's periodic table become dummy atoms.
-std::unique_ptr<RDKit::RWMol> recordToRdkit(const Molecule& molecule);
+// 2D coordinates when asked. Symbols outside RDKit's periodic table become
+// dummy atoms.
+std::unique_ptr<RDKit::RWMol> recordToRdkit(const Molecule& molecule, bool coordinates = true);
+
+// The molecule's canonical SMILES (hydrogens the record lists as atoms left
+// implicit); "" when RDKit cannot write one.
+std::string recordSmiles(const Molecule& molecule);

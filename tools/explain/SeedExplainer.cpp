@@ -26,7 +26,8 @@ SeedFiles readSeedFiles(const SeedModelPaths& paths) {
   if (!options) fatal("cannot open " + optionsPath + "\n");
   f.options = myOptions(options);
   f.options.validate();
-  const std::string boundPath = paths.optionsDir + "/bound";
+  // The targets are scaled back with the range of the model that predicts them.
+  const std::string boundPath = paths.modelDir + "/bound";
   std::ifstream bound(boundPath);
   if (!bound) fatal("cannot open " + boundPath + "\n");
   f.bounds = initBound(bound, boundPath);

@@ -12,12 +12,12 @@
 class Molecule;
 
 struct SeedModelPaths {
-  std::string optionsDir;  // holds myOptions and bound
-  std::string modelDir;    // holds the vocabulary, models and weights
+  std::string optionsDir;  // holds myOptions
+  std::string modelDir;    // holds the bound, vocabulary, models and weights
 };
 
 // The seed models of a run layout as the prediction program finds them:
-// options in DIR/fold0/model<m>, the model in DIR/fold<F>/model<m>.
+// options in DIR/fold0/model<m>, the rest in DIR/fold<F>/model<m>.
 std::vector<SeedModelPaths> runLayoutModels(const std::string& dir, int fold, const std::vector<int>& models);
 
 struct ExplainedMolecule {

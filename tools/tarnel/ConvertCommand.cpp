@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CliArgs.h"
-#include "Commands.h"
+#include "TarnelCommands.h"
 #include "ConvertOptions.h"
 #include "Converter.h"
 #include "TrainingInput.h"

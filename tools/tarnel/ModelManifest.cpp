@@ -194,7 +194,7 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
   m.conversion.record.explicitH = r.flag("explicit-h");
   m.conversion.record.aromatic = r.flag("aromatic");
   if (!parseStandardize(r.text("standardize"), m.conversion.record.standardize))
-    r.fail(r.line("standardize").number, "standardize must be none or a comma list of cleanup, largest-fragment, neutralize");
+    r.fail(r.line("standardize").number, "standardize must be none or a comma list of cleanup, largest-fragment, neutralize, canonical-order");
   m.moleculesRead = r.integer("molecules-read", 0, 2147483647L);
   m.moleculesSkipped = r.integer("molecules-skipped", 0, 2147483647L);
   m.trainingMolecules = static_cast<int>(r.integer("training-molecules", 1, 2147483647L));

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "CliArgs.h"
-#include "Commands.h"
+#include "TarnelCommands.h"
 #include "General.h"
 #include "ModelManifest.h"
 #include "PredictFile.h"
@@ -70,6 +70,10 @@ int predictCommand(int argc, char** argv) {
   request.output = args.text("output");
   refuseConflicts(args, loadManifest(request.modelDir), request.modelDir);
   request.format = args.text("format");
+  const std::string format = request.format.empty() ? formatOfPath(request.input) : request.format;
+  for (const char* csvOnly : {"smiles-col", "delimiter"})
+    if (args.has(csvOnly) && format != "csv")
+      args.fail(std::string("--") + csvOnly + " is for CSV input; " + request.input + " is read as " + format);
   request.smilesColumn = args.text("smiles-col");
   request.logPColumn = args.text("logp-col");
   const std::string delimiter = args.text("delimiter");

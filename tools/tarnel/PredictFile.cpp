@@ -1,9 +1,11 @@
 #include "PredictFile.h"
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "AtomicFile.h"
 #include "Console.h"
@@ -29,12 +31,35 @@ std::string csvField(const std::string& text, char delimiter) {
   return quoted + '"';
 }
 
-// One input row: the fields the output repeats, and the molecule (or why there is none).
+// One input row: the fields the output repeats, the molecule as read (converted
+// later, in parallel) or as the model reads it, or why there is none.
 struct Row {
   std::vector<std::string> fields;
+  SourceRecord source;
+  bool converted = false;
   std::unique_ptr<Molecule> molecule;
   std::string status;
 };
+
+// Converts the chunk's read molecules on `threads` threads.
+void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& settings, int threads) {
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&]() {
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
+    for (std::size_t i = next++; i < n; i = next++) {
+      Row& row = rows[i];
+      if (row.converted) continue;
+      row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
+      row.source.mol.reset();
+    }
+  };
+  const RdkitLogPause pause;
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+}
 
 // Reads rows of one input format; false at its end.
 class RowReader {
@@ -46,26 +71,23 @@ class RowReader {
 
 class SourceRows : public RowReader {
  public:
-  SourceRows(std::unique_ptr<MoleculeSource> source, const RecordSettings& settings, std::vector<std::string> header,
-             const CsvSource* csv)
-      : source_(std::move(source)), settings_(settings), header_(std::move(header)), csv_(csv) {}
+  SourceRows(std::unique_ptr<MoleculeSource> source, std::vector<std::string> header, const CsvSource* csv)
+      : source_(std::move(source)), header_(std::move(header)), csv_(csv) {}
   std::vector<std::string> header() const override { return header_; }
   bool next(Row& row) override {
-    SourceRecord record;
-    if (!source_->next(record)) return false;
+    if (!source_->next(row.source)) return false;
     if (csv_ != nullptr) {
       row.fields = csv_->fields();
       row.fields.resize(header_.size());
     } else {
-      row.fields = {record.id};
+      row.fields = {row.source.id};
     }
-    row.molecule = moleculeFromSource(record, settings_, record.row, row.status);
+    row.converted = false;
     return true;
   }
 
  private:
   std::unique_ptr<MoleculeSource> source_;
-  RecordSettings settings_;
   std::vector<std::string> header_;
   const CsvSource* csv_;
 };
@@ -73,7 +95,7 @@ class SourceRows : public RowReader {
 // One SMILES and an optional name per line; blank lines are no rows.
 class SmilesLines : public RowReader {
  public:
-  SmilesLines(std::istream& in, const RecordSettings& settings) : in_(in), settings_(settings) {}
+  explicit SmilesLines(std::istream& in) : in_(in) {}
   std::vector<std::string> header() const override { return {"smiles", "name"}; }
   bool next(Row& row) override {
     std::string line;
@@ -81,13 +103,14 @@ class SmilesLines : public RowReader {
       const std::string text = trimmed(line);
       if (text.empty()) continue;
       const std::size_t blank = text.find_first_of(" \t");
-      SourceRecord record;
-      record.row = row_;
+      SourceRecord& record = row.source;
+      record = SourceRecord();
+      record.row = row_++;
       const std::string smiles = text.substr(0, blank);
       record.id = blank == std::string::npos ? "" : trimmed(text.substr(blank));
       record.mol = parseSmiles(smiles, log_, record.error);
       row.fields = {smiles, record.id};
-      row.molecule = moleculeFromSource(record, settings_, row_++, row.status);
+      row.converted = false;
       return true;
     }
     return false;
@@ -95,7 +118,6 @@ class SmilesLines : public RowReader {
 
  private:
   std::istream& in_;
-  RecordSettings settings_;
   RdkitLogCapture log_;
   long row_ = 0;
 };
@@ -118,6 +140,7 @@ class DataSetRecords : public RowReader {
     row.fields = {std::to_string(index_), molecule->token};
     row.molecule = std::move(molecule);
     row.status.clear();
+    row.converted = true;
     ++index_;
     return true;
   }
@@ -160,6 +183,15 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   in.seekg(0, std::ios::beg);
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
+  {
+    // RDKit fills some of its tables on first use: one molecule converted here
+    // keeps that out of the threads.
+    SourceRecord warm;
+    RdkitLogCapture log;
+    warm.mol = parseSmiles("Oc1ccccc1C(=O)[O-].[Na+]", log, warm.error);
+    std::string status;
+    moleculeFromSource(warm, m.conversion.record, 0, status);
+  }
   char delimiter = request.delimiter != 0 ? request.delimiter : (endsWith(lowercase(request.input), ".tsv") ? '\t' : ',');
   std::unique_ptr<RowReader> rows;
   if (format == "csv") {
@@ -167,15 +199,15 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     auto csv = std::make_unique<CsvSource>(in, request.input, CsvColumns{smiles, "", logP, ""}, delimiter);
     const CsvSource* view = csv.get();
     std::vector<std::string> header = csv->header();
-    rows = std::make_unique<SourceRows>(std::move(csv), m.conversion.record, header, view);
+    rows = std::make_unique<SourceRows>(std::move(csv), header, view);
   } else if (format == "sdf") {
     delimiter = ',';
     rows = std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, ""}),
-                                        m.conversion.record, std::vector<std::string>{"name"}, nullptr);
+                                        std::vector<std::string>{"name"}, nullptr);
   } else if (format == "smiles") {
     delimiter = ',';
     if (!logP.empty()) fatal("the model takes logP from the column " + logP + ", which a SMILES file does not have\n");
-    rows = std::make_unique<SmilesLines>(in, m.conversion.record);
+    rows = std::make_unique<SmilesLines>(in);
   } else if (format == "dataset") {
     delimiter = ',';
     rows = std::make_unique<DataSetRecords>(in, request.input);
@@ -204,6 +236,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   for (bool more = true; more;) {
     std::size_t n = 0;
     while (n < chunk && (more = rows->next(batch[n]))) ++n;
+    convertRows(batch, n, m.conversion.record, request.threads);
     ready.clear();
     where.clear();
     for (std::size_t i = 0; i < n; ++i)

@@ -1,6 +1,7 @@
 #include "Predictor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -195,16 +196,16 @@ void Predictor::predictMolecules(Molecule* const* molecules, int count, int thre
   const std::lock_guard<std::mutex> hold(d.running);
   const int used = std::max(1, std::min(threads, count));
   while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
-  // Contiguous blocks: each molecule's numbers do not depend on the others.
+  // Small blocks handed out as threads come free: molecules differ in cost.
+  static constexpr int kBlock = 16;
+  std::atomic<int> next{0};
+  const auto worker = [&d, molecules, out, count, &next](int t) {
+    for (int begin = next.fetch_add(kBlock); begin < count; begin = next.fetch_add(kBlock))
+      d.predictBlock(*d.sets[t], molecules + begin, std::min(kBlock, count - begin), out + begin);
+  };
   std::vector<std::thread> pool;
-  for (int t = 1; t < used; ++t) {
-    const int begin = static_cast<int>(static_cast<long>(count) * t / used);
-    const int end = static_cast<int>(static_cast<long>(count) * (t + 1) / used);
-    pool.emplace_back([&d, molecules, out, begin, end, t]() {
-      d.predictBlock(*d.sets[t], molecules + begin, end - begin, out + begin);
-    });
-  }
-  d.predictBlock(*d.sets[0], molecules, static_cast<int>(static_cast<long>(count) / used), out);
+  for (int t = 1; t < used; ++t) pool.emplace_back(worker, t);
+  worker(0);
   for (std::thread& t : pool) t.join();
 }
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "CliArgs.h"
-#include "Commands.h"
+#include "TarnelCommands.h"
 #include "General.h"
 #include "ProgressLine.h"
 #include "TrainingInput.h"
@@ -42,6 +42,7 @@ int trainCommand(int argc, char** argv) {
   const std::string input = args.positional()[0];
   const std::string output = args.text("output");
 
+  refuseUsedDirectory(args, output);
   Manifest manifest;
   manifest.commandLine = "tarnel " + commandLineText(argc, argv);
   const TrainingTable table = readTrainingInput(args, "train", input, manifest);

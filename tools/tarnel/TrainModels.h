@@ -12,11 +12,17 @@
 
 #include "ModelManifest.h"
 
-// Molecules ready for the trainer: a data set file's text, in input order.
+// Molecules ready for the trainer, in input order.
 struct TrainingTable {
-  std::string dataSetText;  // the count line, then one record per molecule
-  int molecules = 0;
-  long read = 0, skipped = 0;  // input molecules, and those conversion skipped
+  std::vector<std::string> records;      // per molecule: its data set record
+  std::vector<std::string> ids, smiles;  // per molecule, "" when not known
+  long read = 0, skipped = 0;            // input molecules, and those conversion skipped
+
+  int molecules() const { return static_cast<int>(records.size()); }
+  // The data set file: the count line, then the records.
+  std::string dataSetText() const;
+  // The molecules at these positions, in this order.
+  TrainingTable subset(const std::vector<int>& positions) const;
 };
 
 struct TrainSettings {
@@ -34,12 +40,43 @@ struct TrainSettings {
 // `folds` 1.
 ModelOptions defaultTrainOptions();
 
-// Trains into `dir` (created; it must not exist or be empty) and writes its
-// manifest, completing `description` (its program version, command line, input,
-// conversion and target are kept). Throws Fatal when a run fails; the directory
-// then holds no manifest and is no model.
+// One model directory in training. The constructor creates `dir` (it must not
+// exist or be empty), chooses the validation molecules and writes each seed
+// model's options; trainSeed runs one seed model (different seed models may
+// run at once in different threads); finish checks that all succeeded, writes
+// the manifest and returns it, completing `description` (its program version,
+// command line, input, conversion and target are kept).
+class ModelTraining {
+ public:
+  ModelTraining(const TrainingTable& table, const TrainSettings& settings, Manifest description, std::string dir);
+  int seedModels() const { return settings_.models; }
+  void trainSeed(int k);
+  Manifest finish();
+  const std::string& directory() const { return dir_; }
+
+ private:
+  const TrainingTable& table_;
+  TrainSettings settings_;
+  Manifest manifest_;
+  std::string dir_, dataSet_;
+  std::vector<int> train_, validation_;
+  std::vector<std::string> failures_;
+};
+
+// Runs every seed model of every training on `threads` threads.
+void trainSeedModels(const std::vector<ModelTraining*>& trainings, int threads);
+
+// ModelTraining, all its seed models on settings.threads threads, finish. Throws
+// Fatal when a run fails; the directory then holds no manifest and is no model.
 Manifest trainModelDirectory(const TrainingTable& table, const TrainSettings& settings, Manifest description,
                              const std::string& dir);
 
 // Reads a data set file as a training table; throws Fatal naming the path.
 TrainingTable readDataSetTable(const std::string& path);
+
+// Converts SMILES with their targets (and logP, when not empty) as the
+// converter converts a CSV of them. Molecules that cannot be converted are left
+// out, each reported in `skipped` ("position: reason") when it is given.
+TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std::vector<double>& targets,
+                              const std::vector<double>& logP, const RecordSettings& settings,
+                              std::vector<std::string>* skipped);

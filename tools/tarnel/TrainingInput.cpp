@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -29,7 +30,8 @@ const char* const kInputOptionsHelp =
     "  --explicit-h         keep hydrogens as atoms (default: heavy atoms only)\n"
     "  --aromatic           aromatic bonds as their own type (default: Kekule form)\n"
     "  --standardize STEPS  RDKit standardisation first, a comma list of cleanup,\n"
-    "                       largest-fragment, neutralize (default: none)\n";
+    "                       largest-fragment, neutralize, canonical-order (atoms in\n"
+    "                       RDKit's canonical order; default: none)\n";
 
 const char* const kTrainingOptionsHelp =
     "Training:\n"
@@ -50,6 +52,13 @@ std::vector<CliOption> inputOptions() {
 std::vector<CliOption> trainingOptions() {
   return {{"models", 'M', true}, {"seed-base", 0, true}, {"options", 0, true}, {"validation", 0, true},
           {"seed", 0, true},     {"jobs", 'j', true},    {"verbose", 0, false}};
+}
+
+void refuseUsedDirectory(const CliArgs& args, const std::string& dir) {
+  std::error_code error;
+  if (std::filesystem::exists(dir, error) &&
+      !(std::filesystem::is_directory(dir, error) && std::filesystem::is_empty(dir, error)))
+    args.fail(dir + " already exists and is not an empty directory; choose another -o or remove it");
 }
 
 int availableThreads() {
@@ -120,8 +129,9 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
   m.conversion.smilesColumn = csv ? o.smilesCol : "smiles";
   m.targetSource = csv ? o.targetCol : o.targetProp;
   TrainingTable table;
-  table.dataSetText = data.dataSet;
-  table.molecules = static_cast<int>(data.summary.converted);
+  table.records = data.records;
+  table.ids = data.ids;
+  table.smiles = data.smiles;
   table.read = data.summary.read;
   table.skipped = data.summary.skipped;
   return table;

@@ -26,5 +26,8 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
 // The model options, seed models, validation share and split seed of the options.
 TrainSettings trainingSettings(const CliArgs& args);
 
+// Refuses an output directory that exists and is not empty (before any work).
+void refuseUsedDirectory(const CliArgs& args, const std::string& dir);
+
 // The cores this process may use.
 int availableThreads();

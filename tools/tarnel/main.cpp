@@ -4,10 +4,14 @@
 #include <cstring>
 #include <iostream>
 
-#include "Commands.h"
+#include "TarnelCommands.h"
 #include "CvError.h"
 #include "General.h"
 #include "Version.h"
+#ifdef TARNEL_HAVE_EXPLAIN
+#include "CvReportPage.h"
+#include "ReportExtras.h"
+#endif
 
 namespace {
 
@@ -40,6 +44,9 @@ int main(int argc, char** argv) {
     std::cout << "tarnel " << kTarnelVersion << '\n';
     return 0;
   }
+#ifdef TARNEL_HAVE_EXPLAIN
+  installReportExtras(chemistryReportExtras());
+#endif
   try {
     if (command == "train") return trainCommand(argc - 1, argv + 1);
     if (command == "predict") return predictCommand(argc - 1, argv + 1);

@@ -20,8 +20,18 @@ expect_status() {
   [ "$got" -eq "$want" ] || { cat last.out >&2; fail "'$*' gave status $got, expected $want"; }
 }
 expect_output() { grep -qF -- "$1" last.out || { cat last.out >&2; fail "output lacks: $1"; }; }
-# A data set file with n molecules; tarnelCV only reads the count.
-make_data() { mkdir -p data; printf '%s\nmol0\n' "$2" > "data/$1"; }
+# write_data NAME T0 T1 ...: a data set file of one-atom molecules with these targets.
+write_data() {
+  local name=$1; shift
+  mkdir -p data
+  printf '%s\n' "$@" | awk -v n=$# 'BEGIN { print n } {
+    printf "mol%d\nconverted\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n", NR - 1
+    printf "    0.0000    0.0000    0.0000 C   0  0  0  0  0\nM  END\nmol%d %s 0\n", NR - 1, $1
+  }' > "data/$name"
+}
+# make_data NAME N: N molecules; molecule i's target is i / 10, as the
+# stand-in trainer writes it to logTP.
+make_data() { write_data "$1" $(awk -v n="$2" 'BEGIN { for (i = 0; i < n; ++i) printf "%g ", i / 10 }'); }
 # esol_head N FILE: the first N molecules of the bundled ESOL data set as a data set file.
 esol_head() {
   awk -v n="$1" 'NR == 1 { next } { rec = rec $0 "\n" }

@@ -7,20 +7,9 @@
 #include <sstream>
 
 #include "General.h"
+#include "TestFiles.h"
 
 namespace {
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + "convert_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-}
 
 ConvertOptions brokenCsv() {
   ConvertOptions o;

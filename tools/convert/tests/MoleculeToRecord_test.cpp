@@ -125,3 +125,34 @@ TEST(MoleculeToRecord, TwoDimensionalCoordinatesForSmiles) {
 }
 
 }  // namespace
+
+TEST(MoleculeToRecord, StandardizeStepsReadAndWriteInOneOrder) {
+  StandardizeSteps steps;
+  ASSERT_TRUE(parseStandardize("neutralize,cleanup", steps));
+  EXPECT_EQ(standardizeText(steps), "cleanup,neutralize");
+  ASSERT_TRUE(parseStandardize("none", steps));
+  EXPECT_FALSE(steps.any());
+  for (const char* bad : {"", "cleanup,", "cleanup,cleanup", "tidy", "none,cleanup"})
+    EXPECT_FALSE(parseStandardize(bad, steps)) << bad;
+}
+
+TEST(MoleculeToRecord, StandardizeStepsChangeTheMolecule) {
+  RecordSettings fragment;
+  fragment.standardize.largestFragment = true;
+  EXPECT_EQ(symbols(convertSmiles("CC(=O)[O-].[Na+]", fragment).record), "C C O O ");
+  RecordSettings neutral = fragment;
+  neutral.standardize.neutralize = true;
+  const Converted acid = convertSmiles("CC(=O)[O-].[Na+]", neutral);
+  for (const RecordAtom& a : acid.record.atoms) EXPECT_EQ(a.charge, 0) << a.symbol;
+
+  // In canonical order, the same molecule written two ways gives one record.
+  RecordSettings canonical;
+  canonical.standardize.canonicalOrder = true;
+  const Converted a = convertSmiles("OCC(N)c1ccccc1", canonical), b = convertSmiles("c1ccc(cc1)C(N)CO", canonical);
+  EXPECT_EQ(symbols(a.record), symbols(b.record));
+  EXPECT_EQ(bondTypes(a.record), bondTypes(b.record));
+  for (std::size_t i = 0; i < a.record.bonds.size() && i < b.record.bonds.size(); ++i)
+    EXPECT_EQ(a.record.bonds[i].first * 100 + a.record.bonds[i].second,
+              b.record.bonds[i].first * 100 + b.record.bonds[i].second) << i;
+  EXPECT_NE(symbols(convertSmiles("OCC(N)c1ccccc1").record), symbols(convertSmiles("c1ccc(cc1)C(N)CO").record));
+}

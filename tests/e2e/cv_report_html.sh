@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# tarnelCV report --html on a small real experiment, opened in headless
+# chromium: the page needs no network (every image a data: URI), loads with no
+# console error, every image decodes, and its screenshot is not blank.
+source "$(dirname "$0")/cv/common.bash"
+[ -x "$BUILD_DIR/tarnelExplain" ] || { echo "built without RDKit's drawing: no HTML report"; exit 77; }
+CHROMIUM=$(command -v chromium || command -v chromium-browser || true)
+[ -n "$CHROMIUM" ] || { echo "chromium not installed (tools/setup.sh installs it)"; exit 77; }
+PY=/usr/bin/python3
+[ -x "$PY" ] || PY=$(command -v python3)
+
+mkdir -p data
+esol_head 45 data/small.dat
+printf 'ONN_HIDDEN_UNITS 5\nMNN_OUTPUTS_NUMBER 5\nMNN_HIDDEN_UNITS 5\nnEpochs 6\nepsEpoch 6\n' > small.options
+expect_status 0 "$CV" split -d small.dat -t h -k 3 -M 2 --validation 0.2 --options small.options
+expect_status 0 "$CV" run -t h -j 2 --train-exe "$BUILD_DIR/tarnelTrain"
+plots=""
+command -v gnuplot >/dev/null || plots=--no-plots
+expect_status 0 "$CV" report -t h --label 'log S (mol/L)' --html $plots
+page=test/h/report/report.html
+expect_output "page: ./$page"
+
+# Self-contained: no address to fetch, every image inline.
+! grep -qiE '(src|href)="(https?:|//|file:)' "$page" || fail "the page refers to something outside itself"
+images=$(grep -o '<img ' "$page" | wc -l)
+inline=$(grep -o '<img src="data:image/\(png\|svg+xml\);base64,' "$page" | wc -l)
+want=20  # the worst-predicted molecules, and the two plots when drawn
+[ -n "$plots" ] || want=22
+[ "$images" -eq "$want" ] && [ "$inline" -eq "$images" ] || fail "$images images, $inline inline, expected $want"
+grep -q 'not drawn' "$page" && fail "a molecule was not drawn: $(grep -o 'not drawn[^<]*' "$page" | head -1)"
+# predictions.csv names and writes each molecule.
+awk -F, 'NR > 1 && ($6 !~ /^mol[0-9]+$/ || $7 == "") { bad = 1 } END { exit bad }' test/h/report/predictions.csv ||
+  fail "predictions.csv lacks labels or SMILES"
+
+browser() {
+  local flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+               --disable-component-update --disable-sync --user-data-dir="$WORK/profile-$1" --hide-scrollbars)
+  [ "$(id -u)" -ne 0 ] || flags+=(--no-sandbox)
+  shift
+  timeout 120 "$CHROMIUM" "${flags[@]}" "$@"
+}
+
+# A copy with a checker: console errors and failed loads are recorded from the
+# start, and once the page has loaded the result is written into the page.
+$PY - "$page" check.html <<'PYEOF'
+import sys
+page = open(sys.argv[1], encoding="utf-8").read()
+hook = """<script>window.__errors=[];const e0=console.error;console.error=function(){__errors.push([].join.call(arguments,' '));e0.apply(console,arguments)};
+addEventListener('error',function(e){__errors.push('load error: '+((e.target&&e.target.src)||e.message))},true);</script>"""
+check = """<script>addEventListener('load',function(){var im=[].slice.call(document.images);
+var bad=im.filter(function(i){return !(i.complete&&i.naturalWidth>0)}).length;var p=document.createElement('pre');
+p.id='tarnel-check';p.textContent='CHECK images='+im.length+' undecoded='+bad+' errors='+__errors.length+' '+__errors.join('|');
+document.body.appendChild(p)});</script>"""
+page = page.replace("<head>", "<head>" + hook, 1).replace("</body>", check + "</body>", 1)
+open(sys.argv[2], "w", encoding="utf-8").write(page)
+PYEOF
+browser dom --enable-logging=stderr --v=0 --virtual-time-budget=5000 --dump-dom "file://$WORK/check.html" > dom.html 2> dom.err ||
+  { cat dom.err; fail "chromium could not load the page"; }
+result=$(grep -o '<pre id="tarnel-check">[^<]*' dom.html | sed 's/.*>//' || true)
+echo "browser: $result"
+[ "$result" = "CHECK images=$want undecoded=0 errors=0 " ] || fail "in the browser: ${result:-no result}"
+# The page itself has no script: any console message came from the browser about the page.
+! grep -F 'CONSOLE' dom.err | grep -vF 'check.html' | grep -q . || fail "console messages: $(grep -F CONSOLE dom.err)"
+grep -F 'CONSOLE' dom.err | grep -F 'check.html' && fail "console messages from the page"
+
+browser shot --window-size=1280,3000 --screenshot="$WORK/shot.png" "file://$WORK/$page" > shot.out 2>&1 ||
+  { cat shot.out; fail "no screenshot"; }
+# Not blank: decode the PNG (standard library only) and count what is not background.
+$PY - shot.png <<'PYEOF' || fail "the screenshot is blank"
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n"
+pos, idat, width = 8, b"", 0
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + length]
+    if kind == b"IHDR":
+        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        channels = {2: 3, 6: 4}[colour]
+        assert depth == 8
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + length
+raw = zlib.decompress(idat)
+stride = width * channels
+rows, previous, pixels, inked, colours = 0, bytearray(stride), 0, 0, set()
+for y in range(height):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - channels] if i >= channels else 0
+        b, c = previous[i], previous[i - channels] if i >= channels else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    previous = line
+    if y % 4: continue
+    for x in range(0, width, 4):
+        px = tuple(line[x * channels:x * channels + 3])
+        pixels += 1
+        colours.add(px)
+        inked += px != (255, 255, 255)
+print(f"screenshot {width}x{height}: {inked} of {pixels} sampled pixels not white, {len(colours)} colours")
+sys.exit(0 if inked > 0.05 * pixels and len(colours) > 50 else 1)
+PYEOF
+cp shot.png "$BUILD_DIR/cv_report_html_screenshot.png"
+echo "cv_report_html: ok (screenshot kept in $BUILD_DIR/cv_report_html_screenshot.png)"
