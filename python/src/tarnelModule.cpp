@@ -1,0 +1,366 @@
+// The extension tarnel._tarnel: a thin binding over the front door's library.
+// Model logic stays in C++; this file only moves values across and releases
+// the interpreter lock while the library trains or predicts.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CvError.h"
+#include "FoldPlan.h"
+#include "General.h"
+#include "ModelManifest.h"
+#include "ModelOptions.h"
+#include "MoleculeInputs.h"
+#include "LineSink.h"
+#include "ModelDirectory.h"
+#include "Predictor.h"
+#include "Sha256.h"
+#include "TrainModels.h"
+#include "Version.h"
+#include "myOptions.h"
+#ifdef TARNEL_HAVE_EXPLAIN
+#include "SeedExplainer.h"
+#endif
+
+namespace py = pybind11;
+
+namespace {
+
+// Library messages end with a line end; Python's do not.
+std::string oneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// The options the trainer itself accepts: tarnelCV's checks, then the trainer's
+// own reader and range checks on the text it would read.
+void checkOptions(const ModelOptions& options) {
+  checkModelOptions(options, "TarnelRegressor");
+  std::istringstream text(modelOptionsText(options));
+  myOptions(text).validate();
+}
+
+py::dict manifestDict(const Manifest& m) {
+  py::dict d;
+  d["format_version"] = m.formatVersion;
+  d["program_version"] = m.programVersion;
+  d["command_line"] = m.commandLine;
+  d["input"] = m.input;
+  d["input_sha256"] = m.inputSha256;
+  d["input_format"] = m.conversion.inputFormat;
+  d["explicit_h"] = m.conversion.record.explicitH;
+  d["aromatic"] = m.conversion.record.aromatic;
+  d["standardize"] = standardizeText(m.conversion.record.standardize);
+  d["logp_source"] = m.conversion.logPSource;
+  d["smiles_column"] = m.conversion.smilesColumn;
+  d["target_source"] = m.targetSource;
+  d["molecules_read"] = m.moleculesRead;
+  d["molecules_skipped"] = m.moleculesSkipped;
+  d["training_molecules"] = m.trainingMolecules;
+  d["validation_molecules"] = m.validationMolecules;
+  d["validation_share"] = m.validationShare;
+  d["split_seed"] = m.splitSeed;
+  py::dict options;  // by the options file's keys
+  options["ONN_HIDDEN_UNITS"] = m.options.ONN_HIDDEN_UNITS;
+  options["MNN_OUTPUTS_NUMBER"] = m.options.MNN_OUTPUTS_NUMBER;
+  options["MNN_HIDDEN_UNITS"] = m.options.MNN_HIDDEN_UNITS;
+  options["seed"] = m.options.seed;
+  options["epsilon"] = m.options.epsilon;
+  options["nEpochs"] = m.options.nEpochs;
+  options["batchBlocks"] = m.options.batchBlocks;
+  options["epsilonMin"] = m.options.epsilonMin;
+  options["epsEpoch"] = m.options.epsEpoch;
+  options["properties"] = m.options.properties;
+  d["options"] = options;
+  d["vocabulary"] = m.vocabulary;
+  d["max_children"] = m.maxChildren;
+  d["bounds"] = m.bounds;
+  py::list seeds, epochs;
+  for (const SeedModel& s : m.models) {
+    seeds.append(s.seed);
+    epochs.append(s.keptEpochs);
+  }
+  d["seeds"] = seeds;
+  d["kept_epochs"] = epochs;
+  return d;
+}
+
+RecordSettings makeSettings(bool explicitH, bool aromatic, const std::string& standardize) {
+  RecordSettings s;
+  s.explicitH = explicitH;
+  s.aromatic = aromatic;
+  if (!parseStandardize(standardize, s.standardize))
+    throw py::value_error("standardize must be \"none\" or steps among cleanup, largest-fragment, neutralize "
+                          "joined by commas, not \"" + standardize + "\"");
+  return s;
+}
+
+// The table as the trainer takes it, read back from a data set file beside dir
+// (the reader that takes `tarnel train`'s data set input checks it too).
+TrainingTable readTable(const InputTable& input, const std::string& dir) {
+  const std::string path = dir + ".dat";
+  struct RemovedAfter {
+    std::string path;
+    ~RemovedAfter() { std::remove(path.c_str()); }
+  } removed{path};
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << input.dataSetText;
+    if (!out.flush()) fatal("cannot write " + path + "\n");
+  }
+  TrainingTable table = readDataSetTable(path);
+  table.read = input.read;
+  table.skipped = input.skipped;
+  return table;
+}
+
+// Trains into dir as `tarnel train` does with the same rows and settings.
+py::dict train(const InputTable& input, const std::string& dir, const ModelOptions& options, int models,
+               double validationShare, std::uint64_t splitSeed, int threads, const RecordSettings& record,
+               const std::string& logPSource, const std::string& smilesColumn, const std::string& description) {
+  checkOptions(options);
+  if (models < 1) throw py::value_error("n_models must be at least 1");
+  if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
+  TrainSettings settings;
+  settings.options = options;
+  settings.models = models;
+  settings.validationShare = validationShare;
+  settings.splitSeed = splitSeed;
+  settings.threads = threads;
+  Manifest manifest;
+  manifest.programVersion = kTarnelVersion;
+  manifest.commandLine = description;
+  manifest.input = "(Python)";
+  manifest.inputSha256 = sha256Hex(input.dataSetText);
+  manifest.conversion.inputFormat = "csv";
+  manifest.conversion.record = record;
+  manifest.conversion.logPSource = logPSource;
+  manifest.conversion.smilesColumn = smilesColumn;
+  manifest.targetSource = "y";
+  Manifest trained;
+  {
+    py::gil_scoped_release unlocked;
+    const TrainingTable table = readTable(input, dir);
+    trained = trainModelDirectory(table, settings, manifest, dir);
+  }
+  return manifestDict(trained);
+}
+
+std::vector<MoleculeText> moleculeTexts(const std::vector<std::string>& texts, const std::vector<bool>& molBlocks) {
+  if (molBlocks.size() != texts.size()) throw py::value_error("one mol-block flag per molecule");
+  std::vector<MoleculeText> out(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) out[i] = MoleculeText{texts[i], molBlocks[i]};
+  return out;
+}
+
+// A model directory loaded for prediction, and where it lies (explanations
+// read the seed models' files again).
+struct LoadedModel {
+  explicit LoadedModel(const std::string& path) : dir(path), predictor(path) {}
+  std::string dir;
+  Predictor predictor;
+};
+
+// The molecules as the model's conversion makes them; null where it cannot.
+std::vector<std::unique_ptr<Molecule>> modelMolecules(const Predictor& predictor,
+                                                      const std::vector<MoleculeText>& inputs,
+                                                      const std::vector<double>& logP,
+                                                      std::vector<std::string>& statuses) {
+  const std::string& logPSource = predictor.manifest().conversion.logPSource;
+  if (!logPSource.empty() && logP.size() != inputs.size())
+    throw py::value_error("the model takes logP from the column " + logPSource + ": give one logP per molecule");
+  return predictionMolecules(inputs, logPSource.empty() ? std::vector<double>() : logP,
+                             predictor.manifest().conversion.record, statuses);
+}
+
+// The molecules that converted, and the row each one came from.
+struct Converted {
+  std::vector<Molecule*> molecules;
+  std::vector<std::size_t> rows;
+};
+
+Converted converted(const std::vector<std::unique_ptr<Molecule>>& molecules) {
+  Converted out;
+  for (std::size_t i = 0; i < molecules.size(); ++i)
+    if (molecules[i]) {
+      out.molecules.push_back(molecules[i].get());
+      out.rows.push_back(i);
+    }
+  return out;
+}
+
+// Predictions: mean and spread over the seed models, each molecule's status,
+// and each seed model's own prediction (NaN where the status is not ok).
+py::tuple predict(const LoadedModel& model, const std::vector<std::string>& texts,
+                  const std::vector<bool>& molBlocks, const std::vector<double>& logP, int threads) {
+  if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
+  const Predictor& predictor = model.predictor;
+  const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
+  std::vector<MoleculePrediction> out(inputs.size());
+  {
+    py::gil_scoped_release unlocked;
+    std::vector<std::string> statuses;
+    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(predictor, inputs, logP, statuses);
+    const Converted ok = converted(molecules);
+    for (std::size_t i = 0; i < molecules.size(); ++i)
+      if (!molecules[i]) out[i].status = statuses[i];
+    std::vector<MoleculePrediction> predicted(ok.molecules.size());
+    predictor.predictMolecules(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
+                               predicted.data());
+    for (std::size_t j = 0; j < predicted.size(); ++j) out[ok.rows[j]] = std::move(predicted[j]);
+  }
+  const auto n = static_cast<py::ssize_t>(out.size());
+  const auto seeds = static_cast<py::ssize_t>(predictor.seedModels());
+  py::array_t<double> mean(n), spread(n), perSeed({n, seeds});
+  auto meanView = mean.mutable_unchecked<1>();
+  auto spreadView = spread.mutable_unchecked<1>();
+  auto seedView = perSeed.mutable_unchecked<2>();
+  py::list statuses;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const MoleculePrediction& p = out[static_cast<std::size_t>(i)];
+    meanView(i) = p.ok() ? p.prediction : nan;
+    spreadView(i) = p.ok() ? p.spread : nan;
+    for (py::ssize_t k = 0; k < seeds; ++k)
+      seedView(i, k) = p.ok() && k < static_cast<py::ssize_t>(p.perSeed.size())
+                           ? p.perSeed[static_cast<std::size_t>(k)] : nan;
+    statuses.append(p.status);
+  }
+  return py::make_tuple(mean, spread, statuses, perSeed);
+}
+
+#ifdef TARNEL_HAVE_EXPLAIN
+// Per-atom contributions, averaged over the seed models: per molecule a dict,
+// or the reason it has none.
+py::list explain(const LoadedModel& model, const std::vector<std::string>& texts,
+                 const std::vector<bool>& molBlocks, const std::vector<double>& logP) {
+  const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
+  std::vector<std::string> statuses;
+  std::vector<ExplainedMolecule> explained(inputs.size());
+  {
+    py::gil_scoped_release unlocked;
+    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(model.predictor, inputs, logP, statuses);
+    std::vector<SeedModelPaths> seeds;
+    for (int k = 0; k < model.predictor.seedModels(); ++k) {
+      const std::string seed = model.dir + "/" + seedModelPath(k);
+      seeds.push_back({seed, seed});
+    }
+    const Converted ok = converted(molecules);
+    NullStream quiet;  // the seed models' own text
+    std::vector<ExplainedMolecule> done = explainWithSeeds(seeds, ok.molecules, quiet);
+    for (std::size_t j = 0; j < done.size(); ++j) explained[ok.rows[j]] = std::move(done[j]);
+  }
+  py::list out;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const ExplainedMolecule& e = explained[i];
+    if (statuses[i] != "ok" || !e.ok()) {
+      out.append(statuses[i] != "ok" ? statuses[i] : e.status);
+      continue;
+    }
+    const Contributions& c = e.result.mean;
+    py::dict d;
+    d["prediction"] = c.prediction;
+    d["baseline"] = c.baseline;
+    d["logp"] = c.logP;
+    d["atoms"] = py::array_t<double>(static_cast<py::ssize_t>(c.atoms.size()), c.atoms.data());
+    d["spread"] = e.result.spread;
+    out.append(d);
+  }
+  return out;
+}
+#endif
+
+}  // namespace
+
+PYBIND11_MODULE(_tarnel, m) {
+  m.doc() = "tarnel's C++ library: training and prediction of model directories";
+  m.attr("__version__") = kTarnelVersion;
+
+  static py::exception<Fatal> tarnelError(m, "TarnelError", PyExc_RuntimeError);
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const Fatal& e) {
+      PyErr_SetString(tarnelError.ptr(), oneLine(e.message()).c_str());
+    } catch (const CvError& e) {
+      PyErr_SetString(PyExc_ValueError, oneLine(e.what()).c_str());
+    }
+  });
+
+  py::class_<ModelOptions>(m, "ModelOptions", "The options of one model, as an options file holds them.")
+      .def(py::init([] { return defaultTrainOptions(); }))
+      .def_readwrite("ONN_HIDDEN_UNITS", &ModelOptions::ONN_HIDDEN_UNITS)
+      .def_readwrite("MNN_OUTPUTS_NUMBER", &ModelOptions::MNN_OUTPUTS_NUMBER)
+      .def_readwrite("MNN_HIDDEN_UNITS", &ModelOptions::MNN_HIDDEN_UNITS)
+      .def_readwrite("seed", &ModelOptions::seed)
+      .def_readwrite("epsilon", &ModelOptions::epsilon)
+      .def_readwrite("nEpochs", &ModelOptions::nEpochs)
+      .def_readwrite("batchBlocks", &ModelOptions::batchBlocks)
+      .def_readwrite("epsilonMin", &ModelOptions::epsilonMin)
+      .def_readwrite("epsEpoch", &ModelOptions::epsEpoch)
+      .def_readwrite("properties", &ModelOptions::properties)
+      .def("check", &checkOptions, "Raises ValueError for values the trainer refuses.")
+      .def("text", &modelOptionsText, "The options file's text.");
+
+  py::class_<RecordSettings>(m, "ConvertSettings", "How molecules become records.")
+      .def(py::init(&makeSettings), py::arg("explicit_h") = false, py::arg("aromatic") = false,
+           py::arg("standardize") = "none")
+      .def_readonly("explicit_h", &RecordSettings::explicitH)
+      .def_readonly("aromatic", &RecordSettings::aromatic)
+      .def_property_readonly("standardize",
+                             [](const RecordSettings& s) { return standardizeText(s.standardize); });
+
+  py::class_<InputTable>(m, "TrainingTable", "Converted molecules ready for training.")
+      .def_readonly("molecules", &InputTable::molecules)
+      .def_readonly("read", &InputTable::read)
+      .def_readonly("skipped", &InputTable::skipped)
+      .def_readonly("data_set_text", &InputTable::dataSetText);
+
+  m.def("training_table",
+        [](const std::vector<std::string>& texts, const std::vector<bool>& molBlocks,
+           const std::vector<double>& targets, const std::vector<double>& logP, const RecordSettings& settings) {
+          const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
+          InputTable t;
+          {
+            py::gil_scoped_release unlocked;
+            t = trainingTable(inputs, targets, logP, settings);
+          }
+          std::vector<std::string> statuses = std::move(t.statuses);
+          return py::make_tuple(std::move(t), statuses);
+        },
+        py::arg("texts"), py::arg("mol_blocks"), py::arg("targets"), py::arg("logp"), py::arg("settings"),
+        "Converts the rows as `tarnel train` converts them: (table, status per row).");
+
+  m.def("train", &train, py::arg("table"), py::arg("dir"), py::arg("options"), py::arg("models"),
+        py::arg("validation"), py::arg("split_seed"), py::arg("threads"), py::arg("settings"),
+        py::arg("logp_source"), py::arg("smiles_column"), py::arg("description"),
+        "Trains a model directory in dir; returns its manifest.");
+
+  m.def("test_folds",
+        [](int n, int k, std::uint64_t seed) {
+          std::vector<std::vector<int>> tests;
+          for (const FoldLists& f : planFolds(n, k, 0.1, seed)) tests.push_back(f.test);
+          return tests;
+        },
+        py::arg("n"), py::arg("k"), py::arg("seed"),
+        "The test molecules of each of the k folds cross-validation makes of n molecules.");
+
+  py::class_<LoadedModel>(m, "Model", "A model directory, checked and loaded for prediction.")
+      .def(py::init<const std::string&>(), py::arg("path"))
+      .def_property_readonly("manifest", [](const LoadedModel& l) { return manifestDict(l.predictor.manifest()); })
+      .def_property_readonly("seed_models", [](const LoadedModel& l) { return l.predictor.seedModels(); })
+#ifdef TARNEL_HAVE_EXPLAIN
+      .def("explain", &explain, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"),
+           "Per molecule a dict of its contributions, or the reason it has none (a str).")
+#endif
+      .def("predict", &predict, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("threads"),
+           "(mean, spread, status per molecule, per-seed predictions)");
+}

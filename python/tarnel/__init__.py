@@ -1,0 +1,15 @@
+"""tarnel: molecular property prediction with a recursive graph network.
+
+    import tarnel
+    model = tarnel.TarnelRegressor().fit(smiles, y)
+    model.predict(new_smiles, return_std=True)
+    model.save("solubility.model")      # the directory `tarnel predict` reads
+    model = tarnel.load("solubility.model")
+"""
+
+from ._estimator import TarnelRegressor
+from ._folds import CVFolds
+from ._load import load
+from ._tarnel import __version__
+
+__all__ = ["TarnelRegressor", "CVFolds", "load", "__version__"]

@@ -1,0 +1,213 @@
+"""TarnelRegressor: the model as a scikit-learn estimator."""
+
+import os
+from collections import namedtuple
+
+import numpy as np
+from sklearn.base import BaseEstimator, RegressorMixin
+from sklearn.utils.validation import check_is_fitted
+
+from . import _inputs, _modeldir
+from . import _tarnel
+
+# Model options: estimator parameter -> options-file key. The defaults are
+# the command line's (`tarnel train`).
+OPTION_KEYS = {
+    "onn_hidden_units": "ONN_HIDDEN_UNITS",
+    "mnn_hidden_units": "MNN_HIDDEN_UNITS",
+    "mnn_outputs_number": "MNN_OUTPUTS_NUMBER",
+    "seed": "seed",
+    "epsilon": "epsilon",
+    "epsilon_min": "epsilonMin",
+    "eps_epoch": "epsEpoch",
+    "n_epochs": "nEpochs",
+    "batch_blocks": "batchBlocks",
+    "properties": "properties",
+}
+
+
+Explanation = namedtuple("Explanation", "prediction baseline logp atoms spread")
+Explanation.__doc__ = "A prediction split over the molecule's atoms, in target units."
+
+
+def estimator_params(manifest):
+    """The estimator parameters a model directory's manifest records."""
+    options = manifest["options"]
+    params = {name: options[key] for name, key in OPTION_KEYS.items()}
+    params.update(n_models=len(manifest["seeds"]), validation=manifest["validation_share"],
+                  split_seed=manifest["split_seed"], explicit_h=manifest["explicit_h"],
+                  aromatic=manifest["aromatic"], standardize=manifest["standardize"],
+                  logp=manifest["logp_source"] or "crippen", smiles_col=manifest["smiles_column"])
+    return params
+
+
+def _jobs(n_jobs):
+    # scikit-learn's convention: None is one thread, -1 every core, -2 all but one.
+    if n_jobs is None:
+        return 1
+    n_jobs = int(n_jobs)
+    if n_jobs == 0:
+        raise ValueError("n_jobs must not be 0")
+    if n_jobs < 0:
+        return max(1, len(os.sched_getaffinity(0)) + 1 + n_jobs)
+    return n_jobs
+
+
+class TarnelRegressor(RegressorMixin, BaseEstimator):
+    """Recursive graph network regressor over molecules.
+
+    X is a sequence of SMILES strings or RDKit Mol objects, or a pandas
+    DataFrame whose `smiles_col` column holds them. `logp` is "crippen" (the
+    Crippen logP RDKit computes from the structure) or the name of a column of
+    the DataFrame X. `fit` trains `n_models` seeds (seed, seed + 1, ...) on the
+    rows, keeping a `validation` share for choosing each seed's kept epochs,
+    exactly as `tarnel train` does on the same rows; predictions are the mean
+    over the seeds. `errors="raise"` refuses a molecule that cannot be used
+    with a ValueError naming its position; `errors="ignore"` leaves it out of
+    training and predicts NaN for it.
+    """
+
+    def __init__(self, onn_hidden_units=15, mnn_hidden_units=15, mnn_outputs_number=15, seed=1,
+                 epsilon=0.02, epsilon_min=0.003, eps_epoch=150, n_epochs=150, batch_blocks=5,
+                 properties=1, n_models=5, validation=0.1, split_seed=1, explicit_h=False,
+                 aromatic=False, standardize="none", logp="crippen", smiles_col="smiles",
+                 n_jobs=None, errors="raise"):
+        self.onn_hidden_units = onn_hidden_units
+        self.mnn_hidden_units = mnn_hidden_units
+        self.mnn_outputs_number = mnn_outputs_number
+        self.seed = seed
+        self.epsilon = epsilon
+        self.epsilon_min = epsilon_min
+        self.eps_epoch = eps_epoch
+        self.n_epochs = n_epochs
+        self.batch_blocks = batch_blocks
+        self.properties = properties
+        self.n_models = n_models
+        self.validation = validation
+        self.split_seed = split_seed
+        self.explicit_h = explicit_h
+        self.aromatic = aromatic
+        self.standardize = standardize
+        self.logp = logp
+        self.smiles_col = smiles_col
+        self.n_jobs = n_jobs
+        self.errors = errors
+
+    # -- training -----------------------------------------------------------
+
+    def fit(self, X, y):
+        """Trains on the molecules X with the targets y."""
+        self._check_errors_param()
+        options = self._model_options()
+        settings = _tarnel.ConvertSettings(explicit_h=bool(self.explicit_h), aromatic=bool(self.aromatic),
+                                           standardize=str(self.standardize))
+        texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
+        logp = _inputs.logp_values(X, self.logp)
+        y = np.asarray(y, dtype=np.float64)
+        if y.ndim == 2 and y.shape[1] == 1:
+            y = y[:, 0]
+        if y.ndim != 1 or len(y) != len(texts):
+            raise ValueError(f"y must hold one target per molecule: {len(texts)} molecules, y of shape {y.shape}")
+        table, statuses = _tarnel.training_table(texts, blocks, y.tolist(),
+                                                 [] if logp is None else logp.tolist(), settings)
+        for i, status in enumerate(statuses):
+            if status != "ok" and self.errors == "raise":
+                raise ValueError(f"molecule {i}: {reasons[i] or status}")
+        if table.molecules == 0:
+            raise ValueError(f"none of the {len(texts)} molecules of X can be used for training")
+        scratch = _modeldir.ScratchDirectory()
+        path = os.path.join(scratch.path, "model")
+        manifest = _tarnel.train(table, path, options, int(self.n_models), float(self.validation),
+                                 int(self.split_seed), _jobs(self.n_jobs), settings,
+                                 "" if logp is None else self.logp, str(self.smiles_col),
+                                 "python: tarnel." + " ".join(repr(self).split()) + ".fit")
+        self.model_files_ = _modeldir.read_tree(path)
+        self.manifest_ = manifest
+        self._attach(_tarnel.Model(path), scratch)
+        return self
+
+    def _model_options(self):
+        options = _tarnel.ModelOptions()
+        for name, key in OPTION_KEYS.items():
+            value = getattr(self, name)
+            kind = type(getattr(options, key))
+            if kind is int and not float(value).is_integer():
+                raise ValueError(f"{name} must be a whole number, not {value!r}")
+            setattr(options, key, kind(value))
+        options.check()
+        return options
+
+    def _check_errors_param(self):
+        if self.errors not in ("raise", "ignore"):
+            raise ValueError(f"errors must be 'raise' or 'ignore', not {self.errors!r}")
+
+    # -- prediction ---------------------------------------------------------
+
+    def predict(self, X, return_std=False):
+        """Mean prediction over the seeds for each molecule of X; with
+        return_std, also the sample standard deviation over the seeds (NaN
+        with a single seed)."""
+        self._check_errors_param()
+        model = self._model()
+        texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
+        logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
+        mean, std, statuses, _ = model.predict(texts, blocks, [] if logp is None else logp.tolist(),
+                                               _jobs(self.n_jobs))
+        for i, status in enumerate(statuses):
+            if status != "ok" and self.errors == "raise":
+                raise ValueError(f"molecule {i}: {reasons[i] or status}")
+        return (mean, std) if return_std else mean
+
+    def explain(self, molecule, logp=None):
+        """Per-atom contributions to the prediction of one molecule (a SMILES
+        or an RDKit Mol), averaged over the seed models: an Explanation whose
+        `atoms` holds one value per atom of the converted molecule, in its
+        atom order, and prediction = baseline + logp + sum(atoms) (up to the
+        integration's small gap). `logp` is the molecule's logP for a model
+        that read it from a column."""
+        model = self._model()
+        if not hasattr(model, "explain"):
+            raise NotImplementedError("this build of tarnel has no explainer (RDKit's drawing library and cairo)")
+        texts, blocks, reasons = _inputs.molecule_texts([molecule], self.smiles_col)
+        if self.manifest_["logp_source"] and logp is None:
+            raise ValueError(f"the model takes logP from the column {self.manifest_['logp_source']!r}: "
+                             "give the molecule's logp")
+        result = model.explain(texts, blocks, [] if logp is None else [float(logp)])[0]
+        if isinstance(result, str):
+            raise ValueError(f"molecule 0: {reasons[0] or result}")
+        return Explanation(**result)
+
+    # -- the model directory ------------------------------------------------
+
+    def save(self, path):
+        """Writes the trained model directory to path (a new directory), where
+        `tarnel predict` and `tarnel.load` read it."""
+        check_is_fitted(self, "model_files_")
+        _modeldir.write_tree(self.model_files_, os.fspath(path))
+
+    def _model(self):
+        check_is_fitted(self, "model_files_")
+        if self.manifest_["logp_source"] and self.logp != self.manifest_["logp_source"]:
+            raise ValueError(f"the model takes logP from the column {self.manifest_['logp_source']!r}; "
+                             f"logp is {self.logp!r}")
+        if getattr(self, "_loaded", None) is None:
+            scratch = _modeldir.ScratchDirectory()
+            path = os.path.join(scratch.path, "model")
+            _modeldir.write_tree(self.model_files_, path)
+            self._attach(_tarnel.Model(path), scratch)
+        return self._loaded
+
+    def _attach(self, model, scratch):
+        self._loaded = model
+        self._scratch = scratch  # the directory lives as long as the model that reads it
+
+    def __getstate__(self):
+        # The weights travel as the model directory's bytes; the loaded model
+        # is rebuilt from them on first use.
+        state = super().__getstate__()
+        state.pop("_loaded", None)
+        state.pop("_scratch", None)
+        return state
+
+    def _more_tags(self):
+        return {"X_types": ["string"], "requires_y": True}

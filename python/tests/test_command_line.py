@@ -1,0 +1,68 @@
+"""A model trained in Python is the model `tarnel train` makes from the same
+rows, each side predicts the other's model bit for bit, and cross_val_score
+on tarnel's folds is `tarnel cv`."""
+
+import csv
+
+import numpy as np
+import pandas as pd
+import pytest
+from sklearn.model_selection import cross_val_score
+
+import tarnel
+from conftest import QUICK
+
+
+def write_csv(path, smiles, y):
+    with open(path, "w", newline="") as f:
+        out = csv.writer(f)
+        out.writerow(["smiles", "logS"])
+        out.writerows(zip(smiles, map(repr, y)))
+
+
+def read_predictions(path):
+    with open(path, newline="") as f:
+        return np.array([float(row["prediction"]) for row in csv.DictReader(f)])
+
+
+def test_python_and_command_line_make_and_read_the_same_model(fitted, esol60, tmp_path, tarnel_cli):
+    smiles, y = esol60
+    rows = tmp_path / "rows.csv"
+    write_csv(rows, smiles, y)
+    options = tmp_path / "options"
+    options.write_text(fitted._model_options().text())
+    tarnel_cli("train", rows, "-o", tmp_path / "cli.model", "--target-col", "logS",
+               "--models", QUICK["n_models"], "--options", options)
+    expected = fitted.predict(smiles)
+    assert np.array_equal(tarnel.load(tmp_path / "cli.model").predict(smiles), expected)
+
+    fitted.save(tmp_path / "py.model")
+    tarnel_cli("predict", tmp_path / "py.model", rows, "-o", tmp_path / "out.csv")
+    assert np.array_equal(read_predictions(tmp_path / "out.csv"), expected)
+
+
+def test_cross_val_score_is_tarnel_cv(cno_rows, tmp_path, tarnel_cli):
+    if not tarnel_cli.has("cv"):
+        pytest.skip("this build's tarnel has no cv command")
+    smiles, y = cno_rows
+    rows = tmp_path / "rows.csv"
+    write_csv(rows, smiles, y)
+    model = tarnel.TarnelRegressor(**QUICK)
+    options = tmp_path / "options"
+    options.write_text(model._model_options().text())
+    tarnel_cli("cv", rows, "--target-col", "logS", "--models", QUICK["n_models"], "--options", options,
+               "-k", 3, "--seed", 4, "--no-plots", "-o", tmp_path / "cv")
+
+    predictions = np.full(len(y), np.nan)
+
+    def recording_score(estimator, X, y_test):
+        predictions[X.index] = estimator.predict(X)
+        return 0.0
+
+    table = pd.DataFrame({"smiles": smiles})
+    cross_val_score(model.set_params(split_seed=4), table, y, cv=tarnel.CVFolds(3, seed=4),
+                    scoring=recording_score)
+    with open(tmp_path / "cv" / "report" / "predictions.csv", newline="") as f:
+        cli = {int(r["index"]): float(r["predicted"]) for r in csv.DictReader(f)}
+    assert sorted(cli) == list(range(len(y)))
+    assert np.array_equal(predictions, [cli[i] for i in range(len(y))])

@@ -1,0 +1,169 @@
+"""TarnelRegressor: training, prediction, scikit-learn's model selection, pickling."""
+
+import os
+import pickle
+import threading
+import time
+
+import numpy as np
+import pandas as pd
+import pytest
+from sklearn.base import clone
+from sklearn.model_selection import GridSearchCV, cross_val_score
+from sklearn.pipeline import Pipeline
+
+import tarnel
+from conftest import QUICK
+
+
+def test_fit_predict_on_esol_subset(fitted, esol60):
+    smiles, y = esol60
+    mean, std = fitted.predict(smiles, return_std=True)
+    assert mean.shape == std.shape == (60,)
+    assert np.isfinite(mean).all() and (std > 0).all()
+    assert fitted.score(smiles, y) > 0.5
+    manifest = fitted.manifest_
+    assert manifest["seeds"] == [1, 2]
+    assert manifest["training_molecules"] + manifest["validation_molecules"] == 60
+
+
+def test_threads_change_nothing(fitted, esol60):
+    smiles, y = esol60
+    threaded = tarnel.TarnelRegressor(**QUICK, n_jobs=2).fit(smiles, y)
+    assert np.array_equal(threaded.predict(smiles), fitted.predict(smiles))
+    fitted.set_params(n_jobs=3)
+    try:
+        assert np.array_equal(fitted.predict(smiles), threaded.predict(smiles))
+    finally:
+        fitted.set_params(n_jobs=None)
+
+
+def test_training_and_prediction_release_the_interpreter(esol60):
+    smiles, y = esol60
+    model = tarnel.TarnelRegressor(**dict(QUICK, n_epochs=60, eps_epoch=60))
+    for work in (lambda: model.fit(smiles, y), lambda: [model.predict(smiles) for _ in range(20)]):
+        worker = threading.Thread(target=work)
+        ticks = 0
+        worker.start()
+        # While the library holds the lock, this thread cannot wake up at all.
+        while worker.is_alive():
+            time.sleep(0.005)
+            ticks += 1
+        worker.join()
+        assert ticks > 10
+
+
+def test_clone_pickle_save_and_load(fitted, esol60, tmp_path):
+    smiles, _ = esol60
+    expected = fitted.predict(smiles)
+
+    copy = clone(fitted)
+    assert copy.get_params() == fitted.get_params()
+    assert not hasattr(copy, "model_files_")
+
+    restored = pickle.loads(pickle.dumps(fitted))
+    assert np.array_equal(restored.predict(smiles), expected)
+
+    fitted.save(tmp_path / "model")
+    loaded = tarnel.load(tmp_path / "model")
+    assert loaded.get_params() == fitted.get_params()
+    assert np.array_equal(loaded.predict(smiles), expected)
+    with pytest.raises(FileExistsError):
+        fitted.save(tmp_path / "model")
+
+
+def test_model_selection(cno_rows):
+    smiles, y = cno_rows
+    quick = dict(QUICK, n_models=1, n_epochs=5, eps_epoch=5)
+    scores = cross_val_score(tarnel.TarnelRegressor(**quick), smiles, y, cv=tarnel.CVFolds(3),
+                             scoring="neg_root_mean_squared_error")
+    assert scores.shape == (3,) and np.isfinite(scores).all()
+
+    search = GridSearchCV(Pipeline([("model", tarnel.TarnelRegressor(**quick))]),
+                          {"model__batch_blocks": [2, 5]}, cv=2).fit(smiles, y)
+    assert search.best_params_["model__batch_blocks"] in (2, 5)
+    assert np.isfinite(search.predict(smiles[:3])).all()
+
+
+def test_table_input_with_a_logp_column(esol60):
+    smiles, y = esol60
+    table = pd.DataFrame({"structure": smiles, "clogp": np.linspace(-1, 4, 60)})
+    model = tarnel.TarnelRegressor(**dict(QUICK, n_models=1), smiles_col="structure", logp="clogp")
+    model.fit(table, y)
+    assert model.manifest_["logp_source"] == "clogp"
+    assert np.isfinite(model.predict(table)).all()
+    # A model that read logP from a column needs that column to predict.
+    with pytest.raises(ValueError, match="clogp"):
+        model.predict(table[["structure"]])
+
+
+def test_rdkit_molecules_predict_as_their_smiles(fitted, esol60):
+    from rdkit import Chem
+
+    smiles, _ = esol60
+    mols = [Chem.MolFromSmiles(s) for s in smiles[:10]]
+    assert np.array_equal(fitted.predict(mols), fitted.predict(smiles[:10]))
+
+
+BAD = [  # (molecule, words its reason must hold)
+    ("C1CC", "cannot parse SMILES"),
+    ("", "empty SMILES"),
+    ("C[Si](C)(C)C", "Si"),  # an element the training molecules did not have
+    (None, "no molecule"),
+    (42, "not a SMILES string or RDKit Mol"),
+]
+
+
+@pytest.mark.parametrize("bad, reason", BAD)
+def test_bad_molecule_in_prediction(fitted, esol60, bad, reason):
+    good = esol60[0][:3]
+    X = [good[0], good[1], bad, good[2]]
+    with pytest.raises(ValueError, match=f"molecule 2: .*{reason}"):
+        fitted.predict(X)
+    fitted.set_params(errors="ignore")
+    try:
+        mean, std = fitted.predict(X, return_std=True)
+    finally:
+        fitted.set_params(errors="raise")
+    assert np.isnan(mean[2]) and np.isnan(std[2])
+    assert np.array_equal(np.delete(mean, 2), fitted.predict(good))
+
+
+def test_bad_rows_in_training(fitted, esol60):
+    smiles, y = esol60
+    X = smiles[:5] + ["C1CC", None] + smiles[5:]
+    Y = list(y[:5]) + [0.0, 1.0] + list(y[5:])
+    with pytest.raises(ValueError, match="molecule 5: cannot parse SMILES"):
+        tarnel.TarnelRegressor(**QUICK).fit(X, Y)
+    # Ignored rows are left out: the model is the one trained without them.
+    ignoring = tarnel.TarnelRegressor(**QUICK, errors="ignore").fit(X, Y)
+    assert np.array_equal(ignoring.predict(smiles), fitted.predict(smiles))
+    with pytest.raises(ValueError, match="molecule 1: no target value"):
+        tarnel.TarnelRegressor(**QUICK).fit(smiles[:3], [1.0, np.nan, 2.0])
+
+
+@pytest.mark.parametrize("params, words", [
+    (dict(errors="skip"), "errors must be"),
+    (dict(mnn_hidden_units=0), "MNN_HIDDEN_UNITS"),
+    (dict(n_epochs=2.5), "n_epochs must be a whole number"),
+    (dict(standardize="tidy"), "standardize"),
+])
+def test_refused_parameters(esol60, params, words):
+    smiles, y = esol60
+    with pytest.raises(ValueError, match=words):
+        tarnel.TarnelRegressor(**params).fit(smiles, y)
+
+
+def test_explain_splits_the_prediction_over_the_atoms(fitted):
+    if not hasattr(fitted._model(), "explain"):
+        pytest.skip("this build has no explainer")
+    from rdkit import Chem
+
+    smiles = "CC(=O)Nc1ccc(O)cc1"
+    explanation = fitted.explain(Chem.MolFromSmiles(smiles))
+    assert explanation.atoms.shape == (11,)
+    total = explanation.baseline + explanation.logp + explanation.atoms.sum()
+    assert explanation.prediction == pytest.approx(total, abs=1e-3)
+    assert explanation.prediction == pytest.approx(fitted.predict([smiles])[0], abs=1e-12)
+    with pytest.raises(ValueError, match="molecule 0: cannot parse SMILES"):
+        fitted.explain("C1CC")
