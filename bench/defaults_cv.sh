@@ -5,7 +5,7 @@
 # of the mean prediction of the 3 seeds, and the time; each experiment's report
 # (tables, parity plot, learning curves) stays in WORK_DIR/test/SET-SETTING.
 # Usage: bench/defaults_cv.sh BUILD_DIR WORK_DIR [SET ...]   SET: esol, aqsoldb (default both)
-# TARNEL_CV_JOBS sets -j (default 8).
+# TARNEL_CV_JOBS sets -j (default 8); TARNEL_CV_SETTINGS the settings (default "previous defaults").
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mkdir -p "$2/data"
@@ -20,11 +20,12 @@ if [[ " $* " == *" aqsoldb "* ]] && [ ! -s "$work/data/aqsoldb.dat" ]; then
 fi
 # The defaults until the model extensions came.
 printf '%s\n' "ONN_HIDDEN_UNITS 15" "MNN_OUTPUTS_NUMBER 15" "MNN_HIDDEN_UNITS 15" "epsilon 0.02" \
-  "epsilonMin 0.003" "nEpochs 150" "epsEpoch 150" "batchBlocks 5" "properties 1" > "$work/previous.options"
+  "epsilonMin 0.003" "nEpochs 150" "epsEpoch 150" "batchBlocks 5" "properties 1" \
+  "childSums 0" "atomInputs 0" "parentBond 0" "adam 0" "linearOutput 0" > "$work/previous.options"
 
 printf '%-8s %-9s %16s %10s %8s\n' set setting single mean-of-3 time
 for set in "$@"; do
-  for setting in previous defaults; do
+  for setting in ${TARNEL_CV_SETTINGS:-previous defaults}; do
     t=$set-$setting
     options=()
     [ "$setting" = previous ] && options=(--options "$work/previous.options")

@@ -39,6 +39,9 @@ std::string applyStep(RDKit::RWMol& mol, const char* name, Step step) {
   try {
     std::unique_ptr<RDKit::ROMol> result(step(mol));
     if (!result) return std::string("RDKit's ") + name + " gave no molecule";
+    // RDKit's move assignment drops the old atoms and bonds without freeing
+    // them, so the molecule is emptied first.
+    mol.clear();
     mol = RDKit::RWMol(*result);
   } catch (const std::exception& e) {
     return std::string("RDKit's ") + name + " failed (" + e.what() + ")";

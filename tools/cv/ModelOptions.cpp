@@ -40,6 +40,16 @@ const Field kFields[] = {
 
 }  // namespace
 
+ModelOptions originalModelOptions() {
+  ModelOptions o;
+  o.MNN_OUTPUTS_NUMBER = 15;
+  o.epsilon = 0.02;
+  o.epsilonMin = 0.003;
+  o.batchBlocks = 5;
+  o.childSums = o.atomInputs = o.parentBond = o.adam = o.linearOutput = 0;
+  return o;
+}
+
 bool isModelOptionKey(const std::string& key) {
   for (const Field& f : kFields)
     if (key == f.key) return true;

@@ -5,31 +5,37 @@
 #include <istream>
 #include <string>
 
-// Defaults chosen on ESOL (docs/tarnelCV.md, "Default options"): 15 hidden
-// units and 15 atom-state outputs, logP as an input, a learning rate falling
-// from 0.02 to 0.003 over 150 epochs, updates every 5 molecules.
+// Defaults chosen by a nested search on ESOL and AqSolDB together
+// (docs/tarnelCV.md, "Default options"): children summed per bond type,
+// computed atom inputs, Adam steps falling from 0.0033 to 0.0007 over 150
+// epochs with updates every 10 molecules, a linear output unit, 20 atom-state
+// outputs and 15 hidden units, logP as an input.
 struct ModelOptions {
   int classes = 1;
   int ONN_OUTPUTS_NUMBER = 1;
   int ONN_HIDDEN_UNITS = 15;
-  int MNN_OUTPUTS_NUMBER = 15;
+  int MNN_OUTPUTS_NUMBER = 20;
   int MNN_HIDDEN_UNITS = 15;
   int seed = 1;
-  double epsilon = 0.02;
+  double epsilon = 0.0033;
   int nEpochs = 150;
-  int batchBlocks = 5;
+  int batchBlocks = 10;
   int folds = 10;
-  double epsilonMin = 0.003;
+  double epsilonMin = 0.0007;
   int epsEpoch = 150;
   int properties = 1;
   // Model extensions of the trainer, each 0 (off, the original model) or 1;
   // written into myOptions only when on.
-  int childSums = 0;
-  int atomInputs = 0;
+  int childSums = 1;
+  int atomInputs = 1;
   int parentBond = 0;
-  int adam = 0;
-  int linearOutput = 0;
+  int adam = 1;
+  int linearOutput = 1;
 };
+
+// The defaults of the original model, before the extensions: sizes 15, the
+// clipped rule from 0.02 to 0.003 over 150 epochs, updates every 5 molecules.
+ModelOptions originalModelOptions();
 
 // Overrides the fields named in an options file ("key value" words, the keys
 // of myOptions); refuses unknown keys and malformed values, since a typo would

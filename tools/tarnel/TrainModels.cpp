@@ -98,6 +98,8 @@ TrainingTable TrainingTable::subset(const std::vector<int>& positions) const {
 }
 
 ModelOptions defaultTrainOptions() {
+  // The same defaults as tarnelCV's, so that `tarnel cv` measures what
+  // `tarnel train` builds.
   ModelOptions options;
   options.folds = 1;
   return options;

@@ -96,7 +96,8 @@ TEST_F(PredictorTest, RowsTheModelCannotTakeGetTheirReasonAndStopNothing) {
       {"", "empty SMILES"},
       {"C[Se]C", "element Se not in the model's vocabulary"},
       {"C[Se][Si]", "elements Se, Si not in the model's vocabulary"},
-      {"FS(F)(F)(F)(F)F", "an atom with 6 bonded neighbours; the model saw at most 4"},
+      // Children summed per bond type (on by default) take any number of neighbours.
+      {"FS(F)(F)(F)(F)F", "ok"},
       {"c1ccccc1", "ok"},
   };
   std::vector<std::string> smiles;
