@@ -1,7 +1,7 @@
 // Epoch cost of the model extensions on a data set (ESOL): one training epoch
 // as tarnelTrain runs it (fast path, the options' update rule, an update every
-// batchBlocks molecules), for today's model, each extension and all together,
-// at tarnelCV's default sizes. Settings are timed in turn (processor time of
+// batchBlocks molecules), for the original model, each extension and all
+// together at the original sizes, and tarnelCV's present defaults. Settings are timed in turn (processor time of
 // the thread), several rounds, and the best round of each is kept, so machine
 // load hurts all of them alike.
 // Usage: extensionBench DATA_FILE [ROUNDS]
@@ -31,7 +31,7 @@ namespace {
 
 using benchSupport::quietly;
 
-// tarnelCV's default options.
+// tarnelCV's defaults before the extensions: the original model.
 myOptions cvDefaults() {
   myOptions o;
   o.classes = 1;
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
 
     std::vector<Setting> settings;
-    settings.push_back({"today's model", [](myOptions&) {}, nullptr, nullptr});
+    settings.push_back({"original model", [](myOptions&) {}, nullptr, nullptr});
     settings.push_back({"childSums", [](myOptions& o) { o.childSums = 1; }, nullptr, nullptr});
     settings.push_back({"atomInputs", [](myOptions& o) { o.atomInputs = 1; }, nullptr, nullptr});
     settings.push_back({"parentBond", [](myOptions& o) { o.parentBond = 1; }, nullptr, nullptr});
@@ -108,6 +108,12 @@ int main(int argc, char** argv) {
                         nullptr, nullptr});
     settings.push_back({"all five", [](myOptions& o) {
                           o.childSums = o.atomInputs = o.parentBond = o.adam = o.linearOutput = 1;
+                        }, nullptr, nullptr});
+    // As tools/cv/ModelOptions.h writes them.
+    settings.push_back({"tarnelCV's defaults", [](myOptions& o) {
+                          o.childSums = o.atomInputs = o.adam = o.linearOutput = 1;
+                          o.MNN_OUTPUTS_NUMBER = 20;
+                          o.batchBlocks = 10;
                         }, nullptr, nullptr});
     for (Setting& s : settings) {
       myOptions o = cvDefaults();
@@ -119,12 +125,13 @@ int main(int argc, char** argv) {
     }
     for (int r = 0; r < rounds; ++r)
       for (Setting& s : settings) s.best = std::min(s.best, epochSeconds(*s.model, molecules));
-    std::printf("%d molecules, MNN 15 hidden 15 outputs, ONN 15 hidden, batchBlocks 5; best of %d rounds (thread CPU time)\n", T,
-                rounds);
-    std::printf("%-28s %12s %10s %14s %10s\n", "setting", "epoch (ms)", "vs today", "cells/molecule",
+    std::printf("%d molecules, MNN 15 hidden 15 outputs, ONN 15 hidden, batchBlocks 5 (tarnelCV's defaults: 20 outputs, "
+                "batchBlocks 10); best of %d rounds (thread CPU time)\n",
+                T, rounds);
+    std::printf("%-28s %12s %12s %14s %10s\n", "setting", "epoch (ms)", "vs original", "cells/molecule",
                 "setup (ms)");
     for (Setting& s : settings)
-      std::printf("%-28s %12.2f %10.2f %14.1f %10.1f\n", s.name.c_str(), 1e3 * s.best, s.best / settings[0].best,
+      std::printf("%-28s %12.2f %12.2f %14.1f %10.1f\n", s.name.c_str(), 1e3 * s.best, s.best / settings[0].best,
                   s.model->fastPath->graphs().cells() / T, 1e3 * s.scopeSeconds);
     quietly([&] { settings.clear(); return 0; });
     std::filesystem::remove_all(dir);

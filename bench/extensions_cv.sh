@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The model extensions on ESOL: 10 folds x 3 seeds of tarnelCV per setting, all
-# on the same split (seed 1), today's defaults plus the setting's keys.
+# on the same split (seed 1), the original model (tarnelCV's defaults before the
+# extensions) plus the setting's keys.
 # Prints per setting the pooled validation RMSE (single model, the figure
 # settings are chosen on), then the pooled test RMSE of a single model (mean
 # over the seeds) and of the mean of the 3 seeds' predictions, and the time.
@@ -15,9 +16,14 @@ mkdir -p "$work/data"
 work=$(cd "$work" && pwd)
 cp "$source_dir/data/esol.dat" "$work/data/esol.dat"
 
+# tarnelCV's defaults now have the extensions on; the table starts from the original model.
+printf '%s\n' "ONN_HIDDEN_UNITS 15" "MNN_OUTPUTS_NUMBER 15" "MNN_HIDDEN_UNITS 15" "epsilon 0.02" \
+  "epsilonMin 0.003" "nEpochs 150" "epsEpoch 150" "batchBlocks 5" "properties 1" \
+  "childSums 0" "atomInputs 0" "parentBond 0" "adam 0" "linearOutput 0" > "$work/original.options"
+
 adam='adam 1;epsilon 0.003;epsilonMin 0.0003'
 if [ $# -eq 0 ]; then
-  set -- "defaults=" "childSums=childSums 1" "adam=$adam" "atomInputs=atomInputs 1" \
+  set -- "original=" "childSums=childSums 1" "adam=$adam" "atomInputs=atomInputs 1" \
     "parentBond=parentBond 1" "linearOutput=linearOutput 1" \
     "three=childSums 1;atomInputs 1;$adam" \
     "all=childSums 1;atomInputs 1;parentBond 1;linearOutput 1;$adam"
@@ -38,7 +44,7 @@ for setting in "$@"; do
   name=${setting%%=*}
   keys=${setting#*=}
   rm -rf "$work/test/$name"
-  "$build/tarnelCV" split -C "$work" -d esol.dat -t "$name" -k 10 -M 3 >/dev/null
+  "$build/tarnelCV" split -C "$work" -d esol.dat -t "$name" -k 10 -M 3 --options "$work/original.options" >/dev/null
   for options in "$work"/test/"$name"/fold0/model*/myOptions; do
     [ -n "$keys" ] && tr ';' '\n' <<<"$keys" >>"$options"
   done
