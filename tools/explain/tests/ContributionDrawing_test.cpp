@@ -100,3 +100,29 @@ TEST(ContributionDrawing, HydrogensFoldOntoTheirHeavyAtom) {
   const std::string kept_svg = drawContributionsSvg(*methanol, p);
   EXPECT_LT(count(folded_svg, "class='atom-"), count(kept_svg, "class='atom-"));
 }
+
+// Small and flat molecules used to have the circles at their edges cut off.
+TEST(ContributionDrawing, EveryAtomsCircleIsInsideTheMoleculesArea) {
+  for (const char* smiles : {"C", "CCO", "Nc1ccccc1", "OCC1OC(O)C(O)C(O)C1O", "CCCCCCCCCCCCCCCCO",
+                             "Clc1c(Cl)c(Cl)c(Cl)c(Cl)c1Cl", "[Na+].[O-]C(=O)C"}) {
+    SCOPED_TRACE(smiles);
+    const auto molecule = mol(smiles);
+    ContributionPicture p;
+    p.contributions.assign(molecule->getNumAtoms(), 0.5);
+    p.units = "u";
+    const std::string svg = drawContributionsSvg(*molecule, p);
+    // Above the caption (the bottom sixth of the panel over the colour bar).
+    const double right = p.width, bottom = 0.84 * (p.height - 58);
+    int circles = 0;
+    for (std::size_t at = svg.find("<ellipse "); at != std::string::npos; at = svg.find("<ellipse ", at + 1)) {
+      double cx = 0, cy = 0, rx = 0, ry = 0;
+      ASSERT_EQ(std::sscanf(svg.c_str() + at, "<ellipse cx='%lf' cy='%lf' rx='%lf' ry='%lf'", &cx, &cy, &rx, &ry), 4);
+      EXPECT_GE(cx - rx, 0.0);
+      EXPECT_LE(cx + rx, right);
+      EXPECT_GE(cy - ry, 0.0);
+      EXPECT_LE(cy + ry, bottom);
+      ++circles;
+    }
+    EXPECT_EQ(circles, static_cast<int>(molecule->getNumAtoms()));
+  }
+}
