@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kBarArea = 58;  // pixels below the molecule for the colour bar
 constexpr double kRadius = 0.45;  // of an atom's circle, in the molecule's coordinates
-constexpr double kLegendFraction = 0.16;
+constexpr double kLegendLine = 0.07;  // of the area over the bar, per line of the legend
 
 // White at 0 to a saturated end at |t| = 1 (the ends of the usual red-blue
 // diverging scheme, which stays readable for red-green colour blindness).
@@ -39,6 +39,32 @@ std::string numberText(double v, int digits) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", digits, v);
   return text;
+}
+
+// The legend's lines, long ones broken at a blank: this RDKit does not shrink
+// a legend line that is too wide for the picture, it cuts it off.
+std::vector<std::string> legendLines(const std::string& text, int width) {
+  const std::size_t most = static_cast<std::size_t>(std::max(20, width / 8));  // characters at 15 px
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (line.size() > most) {
+      // After a colon or comma if there is one, else at the last blank.
+      std::size_t cut = std::string::npos;
+      for (std::size_t at = 1; at < most; ++at)
+        if (line[at] == ' ' && (line[at - 1] == ':' || line[at - 1] == ',')) cut = at;
+      if (cut == std::string::npos) cut = line.rfind(' ', most);
+      if (cut == std::string::npos || cut == 0) cut = most;
+      lines.push_back(line.substr(0, cut));
+      line = line.substr(line[cut] == ' ' ? cut + 1 : cut);
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
 }
 
 
@@ -85,7 +111,7 @@ double fullScaleOf(const ContributionPicture& p, const std::vector<double>& valu
 // inside the molecule's area: left to itself, this RDKit fits the circles in
 // but places the molecule by its atoms alone, so circles at the edges of a
 // small molecule are cut off.
-void fitCircles(RDKit::MolDraw2D& drawer, const RDKit::ROMol& mol) {
+void fitCircles(RDKit::MolDraw2D& drawer, const RDKit::ROMol& mol, double legendFraction) {
   const RDKit::Conformer& conformer = mol.getConformer();
   RDGeom::Point2D low(conformer.getAtomPos(0).x, conformer.getAtomPos(0).y), high = low;
   for (unsigned a = 1; a < mol.getNumAtoms(); ++a) {
@@ -107,7 +133,7 @@ void fitCircles(RDKit::MolDraw2D& drawer, const RDKit::ROMol& mol) {
     low.*axis -= grow;
     high.*axis += grow;
   }
-  const int height = drawer.panelHeight() - static_cast<int>(kLegendFraction * drawer.panelHeight());
+  const int height = drawer.panelHeight() - static_cast<int>(legendFraction * drawer.panelHeight());
   drawer.setScale(drawer.panelWidth(), height, low, high, &mol);
 }
 
@@ -133,13 +159,16 @@ void draw(RDKit::MolDraw2D& drawer, const ContributionPicture& p, const Prepared
   o.atomHighlightsAreCircles = true;
   o.fillHighlights = true;
   o.continuousHighlight = false;
+  // The units go in the legend: RDKit draws a "/" in a free string as a line break.
+  const std::vector<std::string> lines =
+      legendLines(p.caption + "\natom colours: contribution to the prediction, " + p.units, drawer.panelWidth());
+  std::string legend;
+  for (const std::string& line : lines) legend += (legend.empty() ? "" : "\n") + line;
   o.legendFontSize = 15;
-  o.legendFraction = kLegendFraction;
+  o.legendFraction = std::min(0.4, kLegendLine * static_cast<double>(lines.size()));
   o.prepareMolsBeforeDrawing = false;
   std::vector<int> noBonds;
-  // The units go in the legend: RDKit draws a "/" in a free string as a line break.
-  const std::string legend = p.caption + "\natom colours: contribution to the prediction, " + p.units;
-  if (drawn.getNumAtoms() > 0 && drawn.getNumConformers() > 0) fitCircles(drawer, drawn);
+  if (drawn.getNumAtoms() > 0 && drawn.getNumConformers() > 0) fitCircles(drawer, drawn, o.legendFraction);
   drawer.drawMolecule(drawn, legend, &atoms, &noBonds, &colours, nullptr, &radii);
 
   // The colour bar: 41 steps from -top to +top, ticks at both ends and at 0.

@@ -130,7 +130,7 @@ void drawWorst(const HtmlReportInput& in, DataSet& data, std::vector<WorstRow>& 
       ContributionPicture p;
       p.contributions = explained[k].result.mean.atoms;
       p.caption = pictureCaption(w.row->label.empty() ? "molecule " + std::to_string(w.row->index) : w.row->label,
-                                 explained[k].result.mean.prediction, explained[k].result.spread, in.label);
+                                 explained[k].result.mean, explained[k].result.spread, in.label);
       p.units = in.label;
       p.width = 420;
       p.height = 380;
