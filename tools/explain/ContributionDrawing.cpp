@@ -44,7 +44,7 @@ std::string numberText(double v, int digits) {
 // The legend's lines, long ones broken at a blank: this RDKit does not shrink
 // a legend line that is too wide for the picture, it cuts it off.
 std::vector<std::string> legendLines(const std::string& text, int width) {
-  const std::size_t most = static_cast<std::size_t>(std::max(20, width / 8));  // characters at 15 px
+  const std::size_t most = static_cast<std::size_t>(std::max(20, (width - 20) / 7));  // characters at 15 px
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start <= text.size()) {
