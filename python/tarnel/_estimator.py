@@ -23,6 +23,11 @@ OPTION_KEYS = {
     "n_epochs": "nEpochs",
     "batch_blocks": "batchBlocks",
     "properties": "properties",
+    "child_sums": "childSums",
+    "atom_inputs": "atomInputs",
+    "parent_bond": "parentBond",
+    "adam": "adam",
+    "linear_output": "linearOutput",
 }
 
 
@@ -65,13 +70,17 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
     over the seeds. `errors="raise"` refuses a molecule that cannot be used
     with a ValueError naming its position; `errors="ignore"` leaves it out of
     training and predicts NaN for it.
+
+    The model options and their defaults are `tarnel train`'s (the options
+    file's keys in snake case); child_sums, atom_inputs, parent_bond, adam and
+    linear_output switch the model's extensions on (1) or off (0).
     """
 
-    def __init__(self, onn_hidden_units=15, mnn_hidden_units=15, mnn_outputs_number=15, seed=1,
-                 epsilon=0.02, epsilon_min=0.003, eps_epoch=150, n_epochs=150, batch_blocks=5,
-                 properties=1, n_models=5, validation=0.1, split_seed=1, explicit_h=False,
-                 aromatic=False, standardize="none", logp="crippen", smiles_col="smiles",
-                 n_jobs=None, errors="raise"):
+    def __init__(self, onn_hidden_units=15, mnn_hidden_units=15, mnn_outputs_number=20, seed=1,
+                 epsilon=0.0033, epsilon_min=0.0007, eps_epoch=150, n_epochs=150, batch_blocks=10,
+                 properties=1, child_sums=1, atom_inputs=1, parent_bond=0, adam=1, linear_output=1,
+                 n_models=5, validation=0.1, split_seed=1, explicit_h=False, aromatic=False,
+                 standardize="none", logp="crippen", smiles_col="smiles", n_jobs=None, errors="raise"):
         self.onn_hidden_units = onn_hidden_units
         self.mnn_hidden_units = mnn_hidden_units
         self.mnn_outputs_number = mnn_outputs_number
@@ -82,6 +91,11 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         self.n_epochs = n_epochs
         self.batch_blocks = batch_blocks
         self.properties = properties
+        self.child_sums = child_sums
+        self.atom_inputs = atom_inputs
+        self.parent_bond = parent_bond
+        self.adam = adam
+        self.linear_output = linear_output
         self.n_models = n_models
         self.validation = validation
         self.split_seed = split_seed
