@@ -14,6 +14,18 @@ from sklearn.pipeline import Pipeline
 
 import tarnel
 from conftest import QUICK
+from tarnel import _tarnel
+from tarnel._estimator import OPTION_KEYS
+
+
+def test_defaults_are_the_libraries_and_cover_every_option():
+    defaults = _tarnel.ModelOptions()  # the front door's defaults
+    params = tarnel.TarnelRegressor().get_params()
+    assert {name: params[name] for name in OPTION_KEYS} == {
+        name: getattr(defaults, key) for name, key in OPTION_KEYS.items()}
+    # Options a model of one target always has its fixed values for.
+    keys = {line.split()[0] for line in defaults.text().splitlines()}
+    assert keys - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds"}
 
 
 def test_fit_predict_on_esol_subset(fitted, esol60):
