@@ -158,6 +158,12 @@ def test_bad_rows_in_training(fitted, esol60):
     (dict(errors="skip"), "errors must be"),
     (dict(mnn_hidden_units=0), "MNN_HIDDEN_UNITS"),
     (dict(n_epochs=2.5), "n_epochs must be a whole number"),
+    (dict(n_epochs=1e12), "n_epochs must lie between"),
+    (dict(epsilon="fast"), "epsilon must be a number"),
+    (dict(child_sums=2), "childSums must be 0 or 1"),
+    (dict(split_seed=-1), "split_seed must lie between 0 and"),
+    (dict(n_models=0), "n_models must lie between 1 and"),
+    (dict(validation=1.0), "validation must lie strictly between 0 and 1"),
     (dict(standardize="tidy"), "standardize"),
 ])
 def test_refused_parameters(esol60, params, words):
