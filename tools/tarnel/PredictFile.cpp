@@ -21,7 +21,6 @@
 
 namespace {
 
-
 // One input row: the fields the output repeats, the molecule as read (converted
 // later, in parallel) or as the model reads it, or why there is none.
 struct Row {
