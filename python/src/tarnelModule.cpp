@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CvError.h"
@@ -48,6 +49,18 @@ void checkOptions(const ModelOptions& options) {
   myOptions(text).validate();
 }
 
+// An options file for `--options`: myOptions leaves a switch out when it is
+// off, but a file read over the front door's defaults (switches on) must say so.
+std::string optionsFileText(const ModelOptions& o) {
+  std::string text = modelOptionsText(o);
+  const std::pair<const char*, int> switches[] = {{"childSums", o.childSums}, {"atomInputs", o.atomInputs},
+                                                  {"parentBond", o.parentBond}, {"adam", o.adam},
+                                                  {"linearOutput", o.linearOutput}};
+  for (const auto& s : switches)
+    if (s.second == 0) text += std::string(s.first) + " 0\n";
+  return text;
+}
+
 py::dict manifestDict(const Manifest& m) {
   py::dict d;
   d["format_version"] = m.formatVersion;
@@ -79,6 +92,11 @@ py::dict manifestDict(const Manifest& m) {
   options["epsilonMin"] = m.options.epsilonMin;
   options["epsEpoch"] = m.options.epsEpoch;
   options["properties"] = m.options.properties;
+  options["childSums"] = m.options.childSums;
+  options["atomInputs"] = m.options.atomInputs;
+  options["parentBond"] = m.options.parentBond;
+  options["adam"] = m.options.adam;
+  options["linearOutput"] = m.options.linearOutput;
   d["options"] = options;
   d["vocabulary"] = m.vocabulary;
   d["max_children"] = m.maxChildren;
@@ -307,8 +325,13 @@ PYBIND11_MODULE(_tarnel, m) {
       .def_readwrite("epsilonMin", &ModelOptions::epsilonMin)
       .def_readwrite("epsEpoch", &ModelOptions::epsEpoch)
       .def_readwrite("properties", &ModelOptions::properties)
+      .def_readwrite("childSums", &ModelOptions::childSums)
+      .def_readwrite("atomInputs", &ModelOptions::atomInputs)
+      .def_readwrite("parentBond", &ModelOptions::parentBond)
+      .def_readwrite("adam", &ModelOptions::adam)
+      .def_readwrite("linearOutput", &ModelOptions::linearOutput)
       .def("check", &checkOptions, "Raises ValueError for values the trainer refuses.")
-      .def("text", &modelOptionsText, "The options file's text.");
+      .def("text", &optionsFileText, "The text of an options file (`--options`) giving exactly these options.");
 
   py::class_<RecordSettings>(m, "ConvertSettings", "How molecules become records.")
       .def(py::init(&makeSettings), py::arg("explicit_h") = false, py::arg("aromatic") = false,

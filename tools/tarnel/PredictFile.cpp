@@ -21,16 +21,6 @@
 
 namespace {
 
-std::string csvField(const std::string& text, char delimiter) {
-  if (text.find_first_of(std::string(1, delimiter) + "\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
 // One input row: the fields the output repeats, the molecule as read (converted
 // later, in parallel) or as the model reads it, or why there is none.
 struct Row {
@@ -224,7 +214,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   header.push_back("status");
   if (request.perSeed)
     for (int k = 0; k < predictor.seedModels(); ++k) header.push_back("model" + std::to_string(k));
-  for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvField(header[i], delimiter);
+  for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvQuoted(header[i], delimiter);
   out << '\n';
 
   PredictFileSummary summary;
@@ -249,13 +239,13 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     std::vector<const MoleculePrediction*> byRow(n, nullptr);
     for (std::size_t j = 0; j < ready.size(); ++j) byRow[where[j]] = &predicted[j];
     for (std::size_t i = 0; i < n; ++i) {
-      for (const std::string& f : batch[i].fields) out << csvField(f, delimiter) << delimiter;
+      for (const std::string& f : batch[i].fields) out << csvQuoted(f, delimiter) << delimiter;
       const MoleculePrediction* p = byRow[i];
       if (p != nullptr && p->ok()) {
         out << numberText(p->prediction) << delimiter << numberText(p->spread) << delimiter << "ok";
         ++summary.predicted;
       } else {
-        out << delimiter << delimiter << csvField(p != nullptr ? p->status : batch[i].status, delimiter);
+        out << delimiter << delimiter << csvQuoted(p != nullptr ? p->status : batch[i].status, delimiter);
       }
       if (request.perSeed)
         for (int k = 0; k < predictor.seedModels(); ++k)
