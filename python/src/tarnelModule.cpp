@@ -11,7 +11,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "CvError.h"
@@ -47,18 +46,6 @@ void checkOptions(const ModelOptions& options) {
   checkModelOptions(options, "TarnelRegressor");
   std::istringstream text(modelOptionsText(options));
   myOptions(text).validate();
-}
-
-// An options file for `--options`: myOptions leaves a switch out when it is
-// off, but a file read over the front door's defaults (switches on) must say so.
-std::string optionsFileText(const ModelOptions& o) {
-  std::string text = modelOptionsText(o);
-  const std::pair<const char*, int> switches[] = {{"childSums", o.childSums}, {"atomInputs", o.atomInputs},
-                                                  {"parentBond", o.parentBond}, {"adam", o.adam},
-                                                  {"linearOutput", o.linearOutput}};
-  for (const auto& s : switches)
-    if (s.second == 0) text += std::string(s.first) + " 0\n";
-  return text;
 }
 
 py::dict manifestDict(const Manifest& m) {
@@ -331,7 +318,7 @@ PYBIND11_MODULE(_tarnel, m) {
       .def_readwrite("adam", &ModelOptions::adam)
       .def_readwrite("linearOutput", &ModelOptions::linearOutput)
       .def("check", &checkOptions, "Raises ValueError for values the trainer refuses.")
-      .def("text", &optionsFileText, "The text of an options file (`--options`) giving exactly these options.");
+      .def("text", &modelOptionsFileText, "The text of an options file (`--options`) giving exactly these options.");
 
   py::class_<RecordSettings>(m, "ConvertSettings", "How molecules become records.")
       .def(py::init(&makeSettings), py::arg("explicit_h") = false, py::arg("aromatic") = false,
