@@ -1,7 +1,9 @@
 #include "PredictFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -31,24 +33,33 @@ struct Row {
   std::string status;
 };
 
-// Converts the chunk's read molecules on `threads` threads.
+// Converts the chunk's read molecules on `threads` threads. What escapes a
+// worker (memory running out) ends the run in the caller, not in std::terminate.
 void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& settings, int threads) {
   std::atomic<std::size_t> next{0};
-  const auto worker = [&]() {
-    NullStream quiet;
-    const ConsoleRedirect redirect(quiet);
-    for (std::size_t i = next++; i < n; i = next++) {
-      Row& row = rows[i];
-      if (row.converted) continue;
-      row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
-      row.source.mol.reset();
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(std::max(threads, 1)));
+  const auto worker = [&](int t) {
+    try {
+      NullStream quiet;
+      const ConsoleRedirect redirect(quiet);
+      for (std::size_t i = next++; i < n; i = next++) {
+        Row& row = rows[i];
+        if (row.converted) continue;
+        row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
+        row.source.mol.reset();
+      }
+    } catch (...) {
+      failed[static_cast<std::size_t>(t)] = std::current_exception();
+      next = n;  // the others stop too
     }
   };
   const RdkitLogPause pause;
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+  worker(0);
   for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
 }
 
 // Reads rows of one input format; false at its end.
