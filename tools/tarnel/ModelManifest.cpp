@@ -215,6 +215,9 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
   if (r.list("option").empty()) r.failWhole("no option lines");
   try {
     std::istringstream options(optionText);
+    // The lines name every option but the extensions that are off: those read
+    // over the original model's options, not over today's defaults.
+    m.options = originalModelOptions();
     readModelOptions(options, source + " (option lines)", m.options);
     checkModelOptions(m.options, source + " (option lines)");
   } catch (const CvError& e) {
