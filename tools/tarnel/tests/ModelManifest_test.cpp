@@ -50,6 +50,7 @@ TEST_F(ManifestTest, RoundTripKeepsEveryField) {
   odd.conversion.record.aromatic = true;
   odd.conversion.record.standardize.largestFragment = true;
   odd.bounds[4] = 0.1 + 0.2;  // needs all 17 digits
+  odd.options.childSums = odd.options.adam = 0;  // extensions that are off have no line
   std::istringstream text(manifestText(odd));
   const Manifest back = parseManifest(text, "test");
   EXPECT_EQ(manifestText(back), manifestText(odd));
@@ -57,6 +58,9 @@ TEST_F(ManifestTest, RoundTripKeepsEveryField) {
   EXPECT_EQ(back.bounds[4], 0.1 + 0.2);
   EXPECT_EQ(back.conversion.logPSource, "clogP");
   EXPECT_TRUE(back.conversion.record.standardize.largestFragment);
+  EXPECT_EQ(back.options.childSums, 0);
+  EXPECT_EQ(back.options.adam, 0);
+  EXPECT_EQ(back.options.atomInputs, 1);
 }
 
 TEST_F(ManifestTest, DamagedManifestIsRefusedNamingTheLine) {
