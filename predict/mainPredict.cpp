@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <cmath>
 
@@ -39,6 +41,21 @@ void refuseNonFinite(const std::vector<double>& predictions, const std::vector<M
     if (!std::isfinite(predictions[i]))
       fatal(input + ": molecule " + std::to_string(i) + " (" + molecules[i]->token.substr(0, 40) +
             "): the prediction is not a finite number\n");
+}
+
+// The model's files are inputs too: a table written over one would destroy the model.
+void refuseModelFileAsOutput(const std::string& tablePath, const Tarnel& tarnel, const std::string& optionsPath,
+                             const std::vector<std::string>& names) {
+  std::vector<std::string> read = {optionsPath};
+  for (const char* name : {"totalAtoms", "MAX_CHILDREN", "extensions", "bound", "models"})
+    read.push_back(tarnel.filePath(name));
+  for (const std::string& name : names) {
+    read.push_back(tarnel.filePath("ONN" + name));
+    read.push_back(tarnel.filePath("MNN" + name));
+  }
+  for (const std::string& path : read)
+    if (sameFile(tablePath, path))
+      fatal("THE OUTPUT FILE " + tablePath + " IS THE MODEL FILE " + path + ": it would be overwritten\n");
 }
 
 }  // namespace
@@ -130,7 +147,9 @@ int runPredict(int argc, char** argv) {
   }
   checkBounds(bounds, boundPath);
   // The whole model is checked before the first prediction.
-  tarnel->checkWeightPairs(tarnel->readModelNames(10));
+  const std::vector<std::string> names = tarnel->readModelNames(10);
+  tarnel->checkWeightPairs(names);
+  if (!tablePath.empty()) refuseModelFileAsOutput(tablePath, *tarnel, fold0 + "/myOptions", names);
 
   std::vector<double> spread;
   const std::vector<double> predictions =

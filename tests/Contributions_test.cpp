@@ -20,6 +20,10 @@ MoleculeSpec cyclohexane() {
   return {{"C", "C", "C", "C", "C", "C"}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 0, 1}}, 0.0, 3.4};
 }
 
+MoleculeSpec kekuleBenzene() {
+  return {{"C", "C", "C", "C", "C", "C"}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}}, 0.0, 2.1};
+}
+
 MoleculeSpec methaneWithHydrogens() { return star({"C", "H", "H", "H", "H"}, {1, 1, 1, 1}); }
 
 // Three kept models with their own weights, as training leaves them.
@@ -36,7 +40,8 @@ void writeKeptModels(Tarnel& model, const std::string& dir) {
 }
 
 std::vector<MoleculeSpec> molecules() {
-  std::vector<MoleculeSpec> all = {bicycle(), tricycle(), salt(), cyclohexane(), methaneWithHydrogens()};
+  std::vector<MoleculeSpec> all = {bicycle(), tricycle(), salt(), cyclohexane(), methaneWithHydrogens(),
+                                   kekuleBenzene()};
   all[2].logP = -1.5;
   return all;
 }
@@ -90,20 +95,36 @@ TEST(Contributions, AddUpToTheEnsemblePredictionOfEveryModelAndTheirMean) {
 }
 
 TEST(Contributions, AlikeAtomsContributeAlike) {
-  const auto data = loadDataSet(molecules());
-  const std::vector<Molecule*> all = data->pointers();
-  ScratchDir dir;
-  auto model = buildModel(*data, smallOptions(1, 4), dir.path().string());
-  writeKeptModels(*model, dir.path().string());
-  const std::vector<MoleculeContributions> explained =
-      explainPredictions(*model, all.data(), data->numMolecules, kBounds, 10);
-  const std::vector<double>& ring = explained[3].mean.atoms;
-  for (double c : ring) EXPECT_NEAR(c, ring[0], 1e-14);
-  EXPECT_GT(std::fabs(ring[0]), 1e-6);
-  // Methane with its hydrogens as atoms: each hydrogen gets its own, equal, term.
-  const std::vector<double>& methane = explained[4].mean.atoms;
-  for (int h = 2; h <= 4; ++h) EXPECT_NEAR(methane[h], methane[1], 1e-14);
-  EXPECT_GT(std::fabs(methane[0] - methane[1]), 1e-9);
+  for (const myOptions& options : optionCases()) {
+    const bool extended = options.childSums == 1;
+    SCOPED_TRACE(extended ? "every extension" : "original model, properties " + std::to_string(options.properties));
+    const auto data = loadDataSet(molecules());
+    const std::vector<Molecule*> all = data->pointers();
+    ScratchDir dir;
+    auto model = buildModel(*data, options, dir.path().string());
+    writeKeptModels(*model, dir.path().string());
+    const std::vector<MoleculeContributions> explained =
+        explainPredictions(*model, all.data(), data->numMolecules, kBounds, 10);
+    const std::vector<double>& ring = explained[3].mean.atoms;
+    for (double c : ring) EXPECT_NEAR(c, ring[0], 1e-14);
+    EXPECT_GT(std::fabs(ring[0]), 1e-6);
+    // Methane with its hydrogens as atoms: each hydrogen gets its own, equal, term.
+    const std::vector<double>& methane = explained[4].mean.atoms;
+    for (int h = 2; h <= 4; ++h) EXPECT_NEAR(methane[h], methane[1], 1e-14);
+    EXPECT_GT(std::fabs(methane[0] - methane[1]), 1e-9);
+    // A Kekule benzene ring: with children summed per bond type every carbon
+    // sees one single and one double bond whatever their order, so all six are
+    // alike; the original model fills child slots in index order and tells
+    // (single, double) from (double, single).
+    const std::vector<double>& benzene = explained[5].mean.atoms;
+    double unlike = 0.0;
+    for (double c : benzene) unlike = std::max(unlike, std::fabs(c - benzene[0]));
+    if (extended) {
+      EXPECT_LT(unlike, 1e-14);
+    } else {
+      EXPECT_GT(unlike, 1e-9);
+    }
+  }
 }
 
 TEST(Contributions, MeanOverEnsemblesAveragesAndKeepsTheSum) {

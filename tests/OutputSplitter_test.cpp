@@ -11,11 +11,13 @@
 namespace {
 
 // An output network as the model builds it: `attributes` logP inputs (0 or 1),
-// then a descriptor of n values; weights seeded, then stretched so the hidden
-// units reach their curved range.
-std::unique_ptr<NNt> outputNetwork(int attributes, int n, int hidden, int seed, double stretch) {
+// then a descriptor of n values, a tanh or identity output; weights seeded,
+// then stretched so the hidden units reach their curved range.
+std::unique_ptr<NNt> outputNetwork(int attributes, int n, int hidden, int seed, double stretch,
+                                   bool linear = false) {
   const int logPGroup[1] = {1};
   auto onn = std::make_unique<NNt>(attributes, n, hidden, 1, attributes > 0 ? logPGroup : nullptr, 2, 1, 1);
+  if (linear) onn->useLinearOutput();
   onn->initWeights(seed);
   for (Layer* layer : {onn->lower.get(), onn->upper.get()})
     for (double& w : layer->W) w *= stretch;
@@ -62,16 +64,18 @@ std::vector<double> randomStates(int roots, int n, unsigned seed) {
 struct Case {
   int attributes, n, hidden, roots;
   double stretch;
+  bool linear;  // identity output unit
 };
 
 }  // namespace
 
 TEST(OutputSplitter, TermsAddUpToTheOutputChangeAndMatchASlowIntegral) {
-  const Case cases[] = {{0, 3, 3, 4, 1.0}, {1, 8, 10, 13, 1.0}, {1, 8, 10, 30, 3.0}, {0, 8, 16, 60, 2.0}};
+  const Case cases[] = {{0, 3, 3, 4, 1.0, false},  {1, 8, 10, 13, 1.0, false}, {1, 8, 10, 30, 3.0, false},
+                        {0, 8, 16, 60, 2.0, false}, {1, 8, 10, 30, 3.0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE("attributes " + std::to_string(c.attributes) + ", roots " + std::to_string(c.roots) +
-                 ", stretch " + std::to_string(c.stretch));
-    auto onn = outputNetwork(c.attributes, c.n, c.hidden, 11, c.stretch);
+                 ", stretch " + std::to_string(c.stretch) + (c.linear ? ", identity output" : ""));
+    auto onn = outputNetwork(c.attributes, c.n, c.hidden, 11, c.stretch, c.linear);
     const std::vector<double> states = randomStates(c.roots, c.n, 7);
     const double logP[1] = {0.8}, baselineLogP[1] = {-0.3};
     OutputSplitter splitter(*onn);
@@ -107,19 +111,25 @@ TEST(OutputSplitter, TermsAddUpToTheOutputChangeAndMatchASlowIntegral) {
 }
 
 TEST(OutputSplitter, AlikeRootsGetAlikeTermsAndAZeroStateNone) {
-  auto onn = outputNetwork(1, 8, 10, 5, 2.0);
-  const int roots = 6, n = 8;
-  std::vector<double> states = randomStates(1, n, 3);
-  for (int r = 1; r < roots; ++r) states.insert(states.end(), states.begin(), states.begin() + n);
-  const double logP[1] = {0.2}, baselineLogP[1] = {-0.5};
-  OutputSplitter splitter(*onn);
-  OutputSplit split;
-  splitter.split(*onn, logP, baselineLogP, states.data(), roots, split);
-  for (int r = 1; r < roots; ++r) EXPECT_EQ(split.roots[r], split.roots[0]);
-  EXPECT_NE(split.roots[0], 0.0);
+  // A tanh output unit and the identity one (linearOutput): the hidden layer
+  // keeps the path curved either way.
+  for (const bool linear : {false, true}) {
+    SCOPED_TRACE(linear ? "identity output" : "tanh output");
+    auto onn = outputNetwork(1, 8, 10, 5, 2.0, linear);
+    const int roots = 6, n = 8;
+    std::vector<double> states = randomStates(1, n, 3);
+    for (int r = 1; r < roots; ++r) states.insert(states.end(), states.begin(), states.begin() + n);
+    const double logP[1] = {0.2}, baselineLogP[1] = {-0.5};
+    OutputSplitter splitter(*onn);
+    OutputSplit split;
+    splitter.split(*onn, logP, baselineLogP, states.data(), roots, split);
+    for (int r = 1; r < roots; ++r) EXPECT_EQ(split.roots[r], split.roots[0]);
+    EXPECT_NE(split.roots[0], 0.0);
 
-  std::fill(states.begin() + 2 * n, states.begin() + 3 * n, 0.0);
-  splitter.split(*onn, logP, baselineLogP, states.data(), roots, split);
-  EXPECT_EQ(split.roots[2], 0.0);
-  EXPECT_LT(std::fabs(split.gap()), 1e-12);
+    std::fill(states.begin() + 2 * n, states.begin() + 3 * n, 0.0);
+    splitter.split(*onn, logP, baselineLogP, states.data(), roots, split);
+    EXPECT_EQ(split.roots[2], 0.0);
+    EXPECT_NE(split.roots[1], 0.0);
+    EXPECT_LT(std::fabs(split.gap()), 1e-12);
+  }
 }

@@ -79,6 +79,11 @@ py::dict manifestDict(const Manifest& m) {
   options["epsilonMin"] = m.options.epsilonMin;
   options["epsEpoch"] = m.options.epsEpoch;
   options["properties"] = m.options.properties;
+  options["childSums"] = m.options.childSums;
+  options["atomInputs"] = m.options.atomInputs;
+  options["parentBond"] = m.options.parentBond;
+  options["adam"] = m.options.adam;
+  options["linearOutput"] = m.options.linearOutput;
   d["options"] = options;
   d["vocabulary"] = m.vocabulary;
   d["max_children"] = m.maxChildren;
@@ -307,8 +312,13 @@ PYBIND11_MODULE(_tarnel, m) {
       .def_readwrite("epsilonMin", &ModelOptions::epsilonMin)
       .def_readwrite("epsEpoch", &ModelOptions::epsEpoch)
       .def_readwrite("properties", &ModelOptions::properties)
+      .def_readwrite("childSums", &ModelOptions::childSums)
+      .def_readwrite("atomInputs", &ModelOptions::atomInputs)
+      .def_readwrite("parentBond", &ModelOptions::parentBond)
+      .def_readwrite("adam", &ModelOptions::adam)
+      .def_readwrite("linearOutput", &ModelOptions::linearOutput)
       .def("check", &checkOptions, "Raises ValueError for values the trainer refuses.")
-      .def("text", &modelOptionsText, "The options file's text.");
+      .def("text", &modelOptionsFileText, "The text of an options file (`--options`) giving exactly these options.");
 
   py::class_<RecordSettings>(m, "ConvertSettings", "How molecules become records.")
       .def(py::init(&makeSettings), py::arg("explicit_h") = false, py::arg("aromatic") = false,

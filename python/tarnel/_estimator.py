@@ -1,5 +1,6 @@
 """TarnelRegressor: the model as a scikit-learn estimator."""
 
+import numbers
 import os
 from collections import namedtuple
 
@@ -23,6 +24,11 @@ OPTION_KEYS = {
     "n_epochs": "nEpochs",
     "batch_blocks": "batchBlocks",
     "properties": "properties",
+    "child_sums": "childSums",
+    "atom_inputs": "atomInputs",
+    "parent_bond": "parentBond",
+    "adam": "adam",
+    "linear_output": "linearOutput",
 }
 
 
@@ -41,11 +47,39 @@ def estimator_params(manifest):
     return params
 
 
+_INT_RANGE = (-2**31, 2**31 - 1)  # the library's int
+
+
+def _whole(name, value, low, high):
+    # The library takes fixed-width integers: refuse here what would not fit,
+    # with the parameter's name, rather than let the binding's type check speak.
+    if isinstance(value, numbers.Integral):
+        number = int(value)
+    else:
+        try:
+            real = float(value)
+        except (TypeError, ValueError):
+            raise ValueError(f"{name} must be a whole number, not {value!r}") from None
+        if not real.is_integer():
+            raise ValueError(f"{name} must be a whole number, not {value!r}")
+        number = int(real)
+    if not low <= number <= high:
+        raise ValueError(f"{name} must lie between {low} and {high}, not {value!r}")
+    return number
+
+
+def _real(name, value):
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        raise ValueError(f"{name} must be a number, not {value!r}") from None
+
+
 def _jobs(n_jobs):
     # scikit-learn's convention: None is one thread, -1 every core, -2 all but one.
     if n_jobs is None:
         return 1
-    n_jobs = int(n_jobs)
+    n_jobs = _whole("n_jobs", n_jobs, *_INT_RANGE)
     if n_jobs == 0:
         raise ValueError("n_jobs must not be 0")
     if n_jobs < 0:
@@ -65,13 +99,17 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
     over the seeds. `errors="raise"` refuses a molecule that cannot be used
     with a ValueError naming its position; `errors="ignore"` leaves it out of
     training and predicts NaN for it.
+
+    The model options and their defaults are `tarnel train`'s (the options
+    file's keys in snake case); child_sums, atom_inputs, parent_bond, adam and
+    linear_output switch the model's extensions on (1) or off (0).
     """
 
-    def __init__(self, onn_hidden_units=15, mnn_hidden_units=15, mnn_outputs_number=15, seed=1,
-                 epsilon=0.02, epsilon_min=0.003, eps_epoch=150, n_epochs=150, batch_blocks=5,
-                 properties=1, n_models=5, validation=0.1, split_seed=1, explicit_h=False,
-                 aromatic=False, standardize="none", logp="crippen", smiles_col="smiles",
-                 n_jobs=None, errors="raise"):
+    def __init__(self, onn_hidden_units=15, mnn_hidden_units=15, mnn_outputs_number=20, seed=1,
+                 epsilon=0.0033, epsilon_min=0.0007, eps_epoch=150, n_epochs=150, batch_blocks=10,
+                 properties=1, child_sums=1, atom_inputs=1, parent_bond=0, adam=1, linear_output=1,
+                 n_models=5, validation=0.1, split_seed=1, explicit_h=False, aromatic=False,
+                 standardize="none", logp="crippen", smiles_col="smiles", n_jobs=None, errors="raise"):
         self.onn_hidden_units = onn_hidden_units
         self.mnn_hidden_units = mnn_hidden_units
         self.mnn_outputs_number = mnn_outputs_number
@@ -82,6 +120,11 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         self.n_epochs = n_epochs
         self.batch_blocks = batch_blocks
         self.properties = properties
+        self.child_sums = child_sums
+        self.atom_inputs = atom_inputs
+        self.parent_bond = parent_bond
+        self.adam = adam
+        self.linear_output = linear_output
         self.n_models = n_models
         self.validation = validation
         self.split_seed = split_seed
@@ -99,6 +142,11 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         """Trains on the molecules X with the targets y."""
         self._check_errors_param()
         options = self._model_options()
+        n_models = _whole("n_models", self.n_models, 1, _INT_RANGE[1])
+        validation = _real("validation", self.validation)
+        if not 0 < validation < 1:
+            raise ValueError(f"validation must lie strictly between 0 and 1, not {self.validation!r}")
+        split_seed = _whole("split_seed", self.split_seed, 0, 2**64 - 1)
         settings = _tarnel.ConvertSettings(explicit_h=bool(self.explicit_h), aromatic=bool(self.aromatic),
                                            standardize=str(self.standardize))
         texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
@@ -117,9 +165,8 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
             raise ValueError(f"none of the {len(texts)} molecules of X can be used for training")
         scratch = _modeldir.ScratchDirectory()
         path = os.path.join(scratch.path, "model")
-        manifest = _tarnel.train(table, path, options, int(self.n_models), float(self.validation),
-                                 int(self.split_seed), _jobs(self.n_jobs), settings,
-                                 "" if logp is None else self.logp, str(self.smiles_col),
+        manifest = _tarnel.train(table, path, options, n_models, validation, split_seed, _jobs(self.n_jobs),
+                                 settings, "" if logp is None else self.logp, str(self.smiles_col),
                                  "python: tarnel." + " ".join(repr(self).split()) + ".fit")
         self.model_files_ = _modeldir.read_tree(path)
         self.manifest_ = manifest
@@ -130,10 +177,10 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         options = _tarnel.ModelOptions()
         for name, key in OPTION_KEYS.items():
             value = getattr(self, name)
-            kind = type(getattr(options, key))
-            if kind is int and not float(value).is_integer():
-                raise ValueError(f"{name} must be a whole number, not {value!r}")
-            setattr(options, key, kind(value))
+            if type(getattr(options, key)) is int:
+                setattr(options, key, _whole(name, value, *_INT_RANGE))
+            else:
+                setattr(options, key, _real(name, value))
         options.check()
         return options
 

@@ -25,8 +25,19 @@ def read_predictions(path):
         return np.array([float(row["prediction"]) for row in csv.DictReader(f)])
 
 
-def test_python_and_command_line_make_and_read_the_same_model(fitted, esol60, tmp_path, tarnel_cli):
+# The model's extension switches: the defaults (on but parent_bond), the
+# original model (all off), and a mixture.
+SWITCHES = {
+    "defaults": {},
+    "original": dict(child_sums=0, atom_inputs=0, adam=0, linear_output=0),
+    "mixed": dict(parent_bond=1, linear_output=0),
+}
+
+
+@pytest.mark.parametrize("switches", SWITCHES.values(), ids=SWITCHES.keys())
+def test_python_and_command_line_make_and_read_the_same_model(switches, esol60, tmp_path, tarnel_cli):
     smiles, y = esol60
+    fitted = tarnel.TarnelRegressor(**QUICK, **switches).fit(smiles, y)
     rows = tmp_path / "rows.csv"
     write_csv(rows, smiles, y)
     options = tmp_path / "options"
@@ -34,11 +45,25 @@ def test_python_and_command_line_make_and_read_the_same_model(fitted, esol60, tm
     tarnel_cli("train", rows, "-o", tmp_path / "cli.model", "--target-col", "logS",
                "--models", QUICK["n_models"], "--options", options)
     expected = fitted.predict(smiles)
-    assert np.array_equal(tarnel.load(tmp_path / "cli.model").predict(smiles), expected)
+    cli = tarnel.load(tmp_path / "cli.model")
+    assert cli.get_params() == fitted.get_params()
+    assert np.array_equal(cli.predict(smiles), expected)
 
     fitted.save(tmp_path / "py.model")
     tarnel_cli("predict", tmp_path / "py.model", rows, "-o", tmp_path / "out.csv")
     assert np.array_equal(read_predictions(tmp_path / "out.csv"), expected)
+
+
+def test_defaults_are_tarnel_trains(esol60, tmp_path, tarnel_cli):
+    # Every option but the training's length is left to each side's defaults.
+    smiles, y = esol60
+    rows = tmp_path / "rows.csv"
+    write_csv(rows, smiles, y)
+    options = tmp_path / "options"
+    options.write_text("nEpochs 2\nepsEpoch 2\n")
+    tarnel_cli("train", rows, "-o", tmp_path / "cli.model", "--target-col", "logS", "--options", options)
+    cli = tarnel.load(tmp_path / "cli.model")
+    assert cli.get_params() == tarnel.TarnelRegressor(n_epochs=2, eps_epoch=2).get_params()
 
 
 def test_cross_val_score_is_tarnel_cv(cno_rows, tmp_path, tarnel_cli):

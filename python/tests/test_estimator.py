@@ -14,6 +14,18 @@ from sklearn.pipeline import Pipeline
 
 import tarnel
 from conftest import QUICK
+from tarnel import _tarnel
+from tarnel._estimator import OPTION_KEYS
+
+
+def test_defaults_are_the_libraries_and_cover_every_option():
+    defaults = _tarnel.ModelOptions()  # the front door's defaults
+    params = tarnel.TarnelRegressor().get_params()
+    assert {name: params[name] for name in OPTION_KEYS} == {
+        name: getattr(defaults, key) for name, key in OPTION_KEYS.items()}
+    # Options a model of one target always has its fixed values for.
+    keys = {line.split()[0] for line in defaults.text().splitlines()}
+    assert keys - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds"}
 
 
 def test_fit_predict_on_esol_subset(fitted, esol60):
@@ -146,6 +158,12 @@ def test_bad_rows_in_training(fitted, esol60):
     (dict(errors="skip"), "errors must be"),
     (dict(mnn_hidden_units=0), "MNN_HIDDEN_UNITS"),
     (dict(n_epochs=2.5), "n_epochs must be a whole number"),
+    (dict(n_epochs=1e12), "n_epochs must lie between"),
+    (dict(epsilon="fast"), "epsilon must be a number"),
+    (dict(child_sums=2), "childSums must be 0 or 1"),
+    (dict(split_seed=-1), "split_seed must lie between 0 and"),
+    (dict(n_models=0), "n_models must lie between 1 and"),
+    (dict(validation=1.0), "validation must lie strictly between 0 and 1"),
     (dict(standardize="tidy"), "standardize"),
 ])
 def test_refused_parameters(esol60, params, words):

@@ -40,7 +40,7 @@ expect_status 0 "$CV" run -t g --force --train-exe "$FAKE"
 [ -L test/g/fold0/model0/linked ] && fail "link to a directory survived the clean-up"
 [ -e outside/keep ] && [ ! -e outside/models.tmp ] || fail "clean-up reached outside the experiment"
 
-# One writer: while a run holds the experiment, run and report are refused
+# One writer: while a run holds the experiment, run, slurm and report are refused
 # with its pid; SIGKILL of the run takes its trainers with it.
 rm -f fake_pids
 echo 30 > fake_sleep
@@ -48,7 +48,7 @@ echo 30 > fake_sleep
 cv_pid=$!
 for _ in $(seq 100); do [ "$(cat fake_pids 2>/dev/null | wc -l)" -ge 2 ] && break; sleep 0.1; done
 [ "$(wc -l < fake_pids)" -ge 2 ] || fail "the trainers did not start"
-for cmd in run report; do
+for cmd in run slurm report; do
   # shellcheck disable=SC2046
   expect_status 1 "$CV" $cmd -t g $([ $cmd = report ] || echo --train-exe "$FAKE")
   expect_output "process $cv_pid is writing it"

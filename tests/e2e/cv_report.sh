@@ -107,7 +107,7 @@ diff want.csv test/one/report/predictions.csv || fail "one-model predictions.csv
 # User text reaches gnuplot as data: backquotes, quotes, dollars, '@' macros
 # and line breaks in the label and in the paths run nothing.
 if command -v gnuplot >/dev/null; then
-  odd='e`touch PWNED_DIR`$x'
+  odd=$(printf 'e`touch PWNED_DIR`$x "q" \x27s\x27\nsecond line')
   printf DONE > test/h/fold1/model0/flag
   mkdir -p "$odd" && cp -r data test "$odd"/
   label=$(printf 'log S `touch PWNED_LABEL` "q" \x27s\x27 $HOME @x\nsecond line')

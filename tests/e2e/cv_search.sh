@@ -35,6 +35,13 @@ grep -qx "batchBlocks 1" $s/best.options && grep -qx "seed 1" $s/best.options ||
 [ "$(head -1 $s/results.csv)" = "candidate,epsilon,batchBlocks,nEpochs,runs,finished,rmse,rmse_sd,ensemble_rmse" ] ||
   fail "results.csv header"
 expect_status 0 "$CV" split -d set.dat -t best -k 4 -M 1 --options $s/best.options
+# A switch the best candidate turns off is written out, so that a split over
+# the defaults (switches on) trains that candidate.
+printf 'mode grid\nadam 0\nnEpochs 40\n' > off.space
+expect_status 0 "$CV" search -t e --name off --space off.space --train-exe "$FAKE"
+grep -qx "adam 0" test/e.off/best.options || fail "best.options leaves adam out"
+expect_status 0 "$CV" split -d set.dat -t offbest -k 4 -M 1 --options test/e.off/best.options
+grep -q "^adam" test/offbest/fold0/model0/myOptions && fail "the split of best.options trains with Adam"
 
 # Random draws: distinct, within their ranges, the same for the same space; a list
 # too short for the draws asked for gives every combination once.

@@ -51,6 +51,8 @@ printf 'nEpochs 30\nnEpoch 20\n' > typo
 printf 'nEpochs ten\n' > badvalue
 # Values the trainer would read otherwise than written, or cannot train with.
 printf 'epsilon 0x1p-3\n' > hexrate
+printf 'epsilon 0,02\n' > commarate
+printf 'nEpochs 1.2e1\n' > exponentepochs
 printf 'epsilon nan\nnEpochs 20\n' > nanrate
 printf 'epsilon 0\n' > zerorate
 printf 'epsilonMin -0.001\n' > negativemin
@@ -74,6 +76,8 @@ must not start with '-'|-d set.dat -t -restart -k 3
 fewer than 2 are left for training|-d set.dat -t d8 -k 3 --validation 0.985
 expected a finite decimal number, got '0x1p-3'|-d set.dat -t d9 -k 3 --options hexrate
 expected a finite decimal number, got 'nan'|-d set.dat -t d9 -k 3 --options nanrate
+expected a finite decimal number, got '0,02'|-d set.dat -t d9 -k 3 --options commarate
+expected an integer, got '1.2e1'|-d set.dat -t d9 -k 3 --options exponentepochs
 epsilon must be above 0|-d set.dat -t d9 -k 3 --options zerorate
 epsilonMin must not be negative|-d set.dat -t d9 -k 3 --options negativemin
 epsilonMin must not exceed epsilon|-d set.dat -t d9 -k 3 --options minabove

@@ -132,6 +132,9 @@ predict table under a regular file|$P -o data/tiny.dat/out.csv|true|CANNOT OPEN 
 predict unknown option|$P --out out.csv|true|USAGE: ./tarnelPredict -i input -md modelDirectory -f fold -m model -o FILE|keep
 predict table is the data set|$P -o ./data/../data/tiny.dat|true|THE OUTPUT FILE ./data/../data/tiny.dat IS THE INPUT DATA SET data/tiny.dat|keep
 predict table is a link to the data set|$P -o link.dat|ln -s data/tiny.dat link.dat|IS THE INPUT DATA SET|keep
+predict table is a weight file|$P -o $M/MNN$kept|true|THE OUTPUT FILE $M/MNN$kept IS THE MODEL FILE $M/MNN$kept|keep
+predict table is the bound by another name|$P -o test/fx/./fold0/model0/bound|true|IS THE MODEL FILE $M/bound|keep
+predict table is the options file|$P -o $M/myOptions|true|IS THE MODEL FILE $M/myOptions|keep
 predict standard output full|$P > /dev/full|true|CANNOT WRITE standard output: No space left on device|keep
 predict not a finite number|$P|printf '6\n-1e308\n1e308\n-0.5\n0.5\n0\n10\n' > $M/bound|data/tiny.dat: molecule 0 (naph): the prediction is not a finite number|keep
 EOF

@@ -80,6 +80,21 @@ mkdir other && touch other/notes.txt
 if "$T" explain model new.csv -o other 2> other.err; then fail "explained into a directory of other files"; fi
 grep -q 'holds other files' other.err || fail "refusal: $(cat other.err)"
 
+# A training range at the edge of the doubles (made consistent, checksums and
+# all) overflows every prediction: each row says so, in explain as in predict.
+cp -r model edge
+read -r _ _ _ s0 s1 l0 l1 < <(grep '^bounds ' edge/manifest)
+sed -i "s/^bounds .*/bounds -1e+308 1e+308 $s0 $s1 $l0 $l1/" edge/manifest
+for b in edge/fold0/model*/bound; do
+  printf '6\n-1e+308\n1e+308\n%s\n%s\n%s\n%s\n' "$s0" "$s1" "$l0" "$l1" > "$b"
+  sed -i "s|^file [0-9a-f]* ${b#edge/}\$|file $(sha256sum "$b" | cut -d' ' -f1) ${b#edge/}|" edge/manifest
+done
+"$T" explain edge new.csv --id-col name -o edge_out --no-pictures 2> edge.err || { cat edge.err; fail "explain at the edge"; }
+"$T" predict edge new.csv -o edge.csv 2> edge.err || { cat edge.err; fail "predict at the edge"; }
+[ "$(grep -c ',"\?the prediction is not a finite number' edge_out/predictions.csv)" = 4 ] &&
+  [ "$(grep -c ',the prediction is not a finite number$' edge.csv)" = 4 ] ||
+  fail "non-finite rows: $(cat edge_out/predictions.csv edge.csv)"
+
 "$T" explain --help > help.out || fail "--help status"
 grep -q 'usage: tarnel explain MODEL INPUT -o DIR' help.out || fail "help text"
 if "$T" explain model new.csv -o x --labl u 2> bad.err; then fail "unknown option accepted"; fi

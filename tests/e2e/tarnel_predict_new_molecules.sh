@@ -90,6 +90,16 @@ grep -q 'unknown option --out (did you mean --output?)' e.err || fail "suggestio
 if "$T" predict "$m" missing.csv -o x.csv 2> e.err; then fail "missing input accepted"; fi
 grep -q 'missing.csv' e.err || fail "missing input not named: $(cat e.err)"
 
+# An output that is the input or one of the model's files, by any name, is
+# refused and changes nothing.
+ln -s new.csv link.csv
+cp new.csv keep.csv && cp -r "$m" kept
+for out in new.csv ./new.csv link.csv "$m/manifest" "$m/fold0/./model1/MNN$(head -n 1 "$m/fold0/model1/models")"; do
+  if "$T" predict "$m" new.csv -o "$out" 2> e.err; then fail "-o $out accepted"; fi
+  grep -qE "is the (input file|model's file)" e.err || fail "-o $out: $(cat e.err)"
+  cmp -s new.csv keep.csv && diff -r "$m" kept > /dev/null || fail "-o $out changed an input"
+done
+
 # A damaged manifest or a changed weight file makes the directory no model.
 cp -r "$m" damaged
 sed -i 's/^max-children .*/max-children 7/' damaged/manifest

@@ -1,15 +1,4 @@
-#include <iostream>
-
 #include "Converter.h"
-#include "General.h"
+#include "RunMain.h"
 
-int main(int argc, char** argv) {
-  try {
-    return runConvert(argc, argv);
-  } catch (const Fatal& e) {
-    std::cout.flush();
-    std::cerr << e.message();
-    std::cerr.flush();
-    return e.status();
-  }
-}
+int main(int argc, char** argv) { return runMain(runConvert, argc, argv); }

@@ -122,10 +122,12 @@ void checkModelOptions(const ModelOptions& o, const std::string& source) {
     if (f.extension) need(o.*(f.integer) == 0 || o.*(f.integer) == 1, std::string(f.key) + " must be 0 or 1");
 }
 
-std::string modelOptionsText(const ModelOptions& o) {
+namespace {
+
+std::string optionsText(const ModelOptions& o, bool switchesOff) {
   std::ostringstream out;
   for (const Field& f : kFields) {
-    if (f.extension && o.*(f.integer) == 0) continue;
+    if (f.extension && o.*(f.integer) == 0 && !switchesOff) continue;
     out << f.key << ' ';
     if (f.integer != nullptr)
       out << o.*(f.integer);
@@ -135,3 +137,9 @@ std::string modelOptionsText(const ModelOptions& o) {
   }
   return out.str();
 }
+
+}  // namespace
+
+std::string modelOptionsText(const ModelOptions& o) { return optionsText(o, false); }
+
+std::string modelOptionsFileText(const ModelOptions& o) { return optionsText(o, true); }

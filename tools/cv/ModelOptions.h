@@ -52,3 +52,6 @@ void setModelOption(ModelOptions& options, const std::string& key, const std::st
 void checkModelOptions(const ModelOptions& options, const std::string& source);
 // "key value" lines in the trainer's member order.
 std::string modelOptionsText(const ModelOptions& options);
+// The same with the switches that are off as "key 0" too: an options file
+// (--options) read over defaults that switch them on still means these options.
+std::string modelOptionsFileText(const ModelOptions& options);

@@ -215,7 +215,7 @@ int searchCommand(int argc, char** argv) {
   if (!ranking.empty() && ranking.front().finished()) {
     const CandidateScore& best = ranking.front();
     ModelOptions options = candidateOptions(base, candidates[static_cast<std::size_t>(best.index)], "best");
-    writeText(searchDir + "/best.options", modelOptionsText(options));
+    writeText(searchDir + "/best.options", modelOptionsFileText(options));
     std::cerr << "tarnelCV search: best c" << best.index << " (RMSE " << fixedText(best.rmse, 4) << "), options in "
               << searchDir << "/best.options";
   } else {

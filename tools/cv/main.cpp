@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "Commands.h"
 #include "CvError.h"
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
     return 1;
   } catch (const CvError& error) {
     std::cerr << "tarnelCV " << command << ": " << error.what() << '\n';
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "tarnelCV " << command << ": OUT OF MEMORY: the input needs more memory than this machine can give\n";
     return 1;
   } catch (const std::exception& error) {
     std::cerr << "tarnelCV " << command << ": " << error.what() << '\n';

@@ -8,11 +8,13 @@
 
 #include <GraphMol/MolDraw2D/MolDraw2D.h>
 #include <GraphMol/MolDraw2D/MolDraw2DSVG.h>
+#include <GraphMol/MolDraw2D/MolDraw2DUtils.h>
 #include <RDGeneral/RDConfig.h>
 #ifdef RDK_BUILD_CAIRO_SUPPORT
 #include <GraphMol/MolDraw2D/MolDraw2DCairo.h>
 #endif
 #include <GraphMol/MolOps.h>
+#include <GraphMol/SanitException.h>
 
 #include "General.h"
 #include "RdkitLog.h"
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr int kBarArea = 58;  // pixels below the molecule for the colour bar
+constexpr double kRadius = 0.45;  // of an atom's circle, in the molecule's coordinates
+constexpr double kLegendLine = 0.07;  // of the area over the bar, per line of the legend
 
 // White at 0 to a saturated end at |t| = 1 (the ends of the usual red-blue
 // diverging scheme, which stays readable for red-green colour blindness).
@@ -35,6 +39,32 @@ std::string numberText(double v, int digits) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", digits, v);
   return text;
+}
+
+// The legend's lines, long ones broken at a blank: this RDKit does not shrink
+// a legend line that is too wide for the picture, it cuts it off.
+std::vector<std::string> legendLines(const std::string& text, int width) {
+  const std::size_t most = static_cast<std::size_t>(std::max(20, (width - 20) / 7));  // characters at 15 px
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (line.size() > most) {
+      // After a colon or comma if there is one, else at the last blank.
+      std::size_t cut = std::string::npos;
+      for (std::size_t at = 1; at < most; ++at)
+        if (line[at] == ' ' && (line[at - 1] == ':' || line[at - 1] == ',')) cut = at;
+      if (cut == std::string::npos) cut = line.rfind(' ', most);
+      if (cut == std::string::npos || cut == 0) cut = most;
+      lines.push_back(line.substr(0, cut));
+      line = line.substr(line[cut] == ' ' ? cut + 1 : cut);
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
 }
 
 
@@ -77,26 +107,69 @@ double fullScaleOf(const ContributionPicture& p, const std::vector<double>& valu
   return top > 0 ? top : 1.0;
 }
 
+// Scales the drawing so that every atom's circle, not only its centre, lies
+// inside the molecule's area: left to itself, this RDKit fits the circles in
+// but places the molecule by its atoms alone, so circles at the edges of a
+// small molecule are cut off.
+void fitCircles(RDKit::MolDraw2D& drawer, const RDKit::ROMol& mol, double legendFraction) {
+  const RDKit::Conformer& conformer = mol.getConformer();
+  RDGeom::Point2D low(conformer.getAtomPos(0).x, conformer.getAtomPos(0).y), high = low;
+  for (unsigned a = 1; a < mol.getNumAtoms(); ++a) {
+    const RDGeom::Point3D& at = conformer.getAtomPos(a);
+    low.x = std::min(low.x, at.x);
+    low.y = std::min(low.y, at.y);
+    high.x = std::max(high.x, at.x);
+    high.y = std::max(high.y, at.y);
+  }
+  // The circle and a little room for a label that sticks out of it (NH2).
+  const double margin = kRadius + 0.3;
+  low -= RDGeom::Point2D(margin, margin);
+  high += RDGeom::Point2D(margin, margin);
+  // At least three bond lengths each way, so that a single atom is not drawn
+  // as large as the picture.
+  const double least = 4.5;
+  for (double RDGeom::Point2D::*axis : {&RDGeom::Point2D::x, &RDGeom::Point2D::y}) {
+    const double grow = std::max(0.0, least - (high.*axis - low.*axis)) / 2;
+    low.*axis -= grow;
+    high.*axis += grow;
+  }
+  const int height = drawer.panelHeight() - static_cast<int>(legendFraction * drawer.panelHeight());
+  drawer.setScale(drawer.panelWidth(), height, low, high, &mol);
+}
+
 void draw(RDKit::MolDraw2D& drawer, const ContributionPicture& p, const Prepared& prepared) {
   const double top = fullScaleOf(p, prepared.contributions);
+  // Prepared here (coordinates, wedges) so that the scale is fitted to what is drawn.
+  RDKit::RWMol drawn(*prepared.mol);
+  try {
+    RDKit::MolDraw2DUtils::prepareMolForDrawing(drawn);
+  } catch (const RDKit::MolSanitizeException&) {
+    drawn = *prepared.mol;  // drawn as it is, aromatic bonds and all
+    RDKit::MolDraw2DUtils::prepareMolForDrawing(drawn, false);
+  }
   std::vector<int> atoms;
   std::map<int, RDKit::DrawColour> colours;
   std::map<int, double> radii;
   for (std::size_t i = 0; i < prepared.contributions.size(); ++i) {
     atoms.push_back(static_cast<int>(i));
     colours[static_cast<int>(i)] = contributionColour(prepared.contributions[i], top);
-    radii[static_cast<int>(i)] = 0.45;
+    radii[static_cast<int>(i)] = kRadius;
   }
   RDKit::MolDrawOptions& o = drawer.drawOptions();
   o.atomHighlightsAreCircles = true;
   o.fillHighlights = true;
   o.continuousHighlight = false;
-  o.legendFontSize = 15;
-  o.legendFraction = 0.16;
-  std::vector<int> noBonds;
   // The units go in the legend: RDKit draws a "/" in a free string as a line break.
-  const std::string legend = p.caption + "\natom colours: contribution to the prediction, " + p.units;
-  drawer.drawMolecule(*prepared.mol, legend, &atoms, &noBonds, &colours, nullptr, &radii);
+  const std::vector<std::string> lines =
+      legendLines(p.caption + "\natom colours: contribution to the prediction, " + p.units, drawer.panelWidth());
+  std::string legend;
+  for (const std::string& line : lines) legend += (legend.empty() ? "" : "\n") + line;
+  o.legendFontSize = 15;
+  o.legendFraction = std::min(0.4, kLegendLine * static_cast<double>(lines.size()));
+  o.prepareMolsBeforeDrawing = false;
+  std::vector<int> noBonds;
+  if (drawn.getNumAtoms() > 0 && drawn.getNumConformers() > 0) fitCircles(drawer, drawn, o.legendFraction);
+  drawer.drawMolecule(drawn, legend, &atoms, &noBonds, &colours, nullptr, &radii);
 
   // The colour bar: 41 steps from -top to +top, ticks at both ends and at 0.
   const double w = drawer.width(), h = drawer.height();

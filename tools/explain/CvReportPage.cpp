@@ -130,10 +130,10 @@ void drawWorst(const HtmlReportInput& in, DataSet& data, std::vector<WorstRow>& 
       ContributionPicture p;
       p.contributions = explained[k].result.mean.atoms;
       p.caption = pictureCaption(w.row->label.empty() ? "molecule " + std::to_string(w.row->index) : w.row->label,
-                                 explained[k].result.mean.prediction, explained[k].result.spread, in.label);
+                                 explained[k].result.mean, explained[k].result.spread, in.label);
       p.units = in.label;
       p.width = 420;
-      p.height = 380;
+      p.height = 440;
       const std::string png = drawContributionsPng(*mol, p);
       w.picture = png.empty() ? imageTag(drawContributionsSvg(*mol, p), "image/svg+xml", w.row->label, 0)
                               : imageTag(png, "image/png", w.row->label, 0);
@@ -145,10 +145,13 @@ const char* const kStyle =
     "body{font-family:sans-serif;margin:24px;color:#222;max-width:1200px}"
     "h1{font-size:22px}h2{font-size:18px;margin-top:28px}"
     "pre{background:#f6f6f6;padding:10px;overflow-x:auto;font-size:13px}"
-    "table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:4px 8px;vertical-align:middle;font-size:14px}"
+    "table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:4px 6px;vertical-align:middle;font-size:14px}"
     "th{background:#eee}td.num{text-align:right;font-variant-numeric:tabular-nums}"
-    "td.smiles{max-width:260px;word-break:break-all;font-family:monospace;font-size:12px}"
-    "img{max-width:100%}.plots img{margin:6px 0;border:1px solid #ddd}";
+    "td.smiles{min-width:150px;max-width:260px;word-break:break-all;font-family:monospace;font-size:12px}"
+    "td.label{min-width:100px;max-width:150px;overflow-wrap:anywhere}"
+    "img{max-width:100%}.plots img{margin:6px 0;border:1px solid #ddd}"
+    // The pictures at their own size, their captions readable; the text columns give way.
+    "td.picture{min-width:420px;padding:2px}td.picture img{max-width:none}";
 
 std::string writePage(const HtmlReportInput& in) {
   const Experiment& e = *in.experiment;
@@ -206,11 +209,12 @@ std::string writePage(const HtmlReportInput& in) {
     << "<th>predicted</th><th>error</th><th>spread</th><th>structure</th></tr>\n";
   for (std::size_t i = 0; i < worst.size(); ++i) {
     const PredictionRow& r = *worst[i].row;
-    h << "<tr><td class=\"num\">" << i + 1 << "</td><td class=\"num\">" << r.index << "</td><td>"
+    h << "<tr><td class=\"num\">" << i + 1 << "</td><td class=\"num\">" << r.index << "</td><td class=\"label\">"
       << htmlEscaped(r.label) << "</td><td class=\"smiles\">" << htmlEscaped(r.smiles) << "</td><td class=\"num\">"
       << r.fold << "</td><td class=\"num\">" << fixedText(r.measured, 2) << "</td><td class=\"num\">"
       << fixedText(r.predicted, 2) << "</td><td class=\"num\">" << fixedText(r.predicted - r.measured, 2)
-      << "</td><td class=\"num\">" << fixedText(r.spread, 2) << "</td><td>" << worst[i].picture << "</td></tr>\n";
+      << "</td><td class=\"num\">" << fixedText(r.spread, 2) << "</td><td class=\"picture\">" << worst[i].picture
+      << "</td></tr>\n";
   }
   h << "</table>\n</body>\n</html>\n";
   const std::string path = in.outDir + "/report.html";

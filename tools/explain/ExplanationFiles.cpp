@@ -32,11 +32,16 @@ std::string fixed(double v, int digits) {
 
 std::string csvNumber(double value) { return std::isnan(value) ? "" : shortestDecimal(value); }
 
-std::string pictureCaption(const std::string& name, double prediction, double spread, const std::string& units) {
+std::string pictureCaption(const std::string& name, const Contributions& c, double spread, const std::string& units) {
   // Plain ASCII: RDKit's own drawing font has no plus-minus sign.
-  std::string caption = name + ": predicted " + fixed(prediction, 2) + " " + units;
+  std::string caption = name + ": predicted " + fixed(c.prediction, 2) + " " + units;
   if (!std::isnan(spread)) caption += ", spread " + fixed(spread, 2);
-  return caption;
+  // What the colours leave out: for a sugar most of it is in the logP term.
+  double atoms = 0.0;
+  for (double a : c.atoms) atoms += a;
+  char terms[160];
+  std::snprintf(terms, sizeof terms, "= baseline %+.2f, logP term %+.2f, atoms %+.2f", c.baseline, c.logP, atoms);
+  return caption + "\n" + terms;
 }
 
 void writeExplanation(const std::string& outDir, const std::vector<InputMolecule>& inputs,
@@ -68,8 +73,8 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
       const Contributions& c = e.result.mean;
       ContributionPicture p;
       p.contributions = c.atoms;
-      p.caption = pictureCaption(in.label.empty() ? "row " + std::to_string(in.row) : in.label, c.prediction,
-                                 e.result.spread, options.units);
+      p.caption = pictureCaption(in.label.empty() ? "row " + std::to_string(in.row) : in.label, c, e.result.spread,
+                                 options.units);
       p.units = options.units;
       p.foldHydrogens = options.foldHydrogens;
       const std::string stem = "molecules/row" + std::to_string(in.row);

@@ -28,5 +28,6 @@ std::string csvNumber(double value);
 void writeExplanation(const std::string& outDir, const std::vector<InputMolecule>& inputs,
                       const std::vector<ExplainedMolecule>& explained, const ExplanationOptions& options);
 
-// The caption of a molecule's picture: label (or row), prediction and spread.
-std::string pictureCaption(const std::string& name, double prediction, double spread, const std::string& units);
+// The caption of a molecule's picture: label (or row), prediction and spread,
+// then the baseline, the logP term and the sum of the atoms' contributions.
+std::string pictureCaption(const std::string& name, const Contributions& c, double spread, const std::string& units);

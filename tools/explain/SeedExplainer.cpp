@@ -1,5 +1,6 @@
 #include "SeedExplainer.h"
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 
@@ -96,7 +97,14 @@ std::vector<ExplainedMolecule> explainWithSeeds(const std::vector<SeedModelPaths
         explainPredictions(model, fit.data(), static_cast<int>(fit.size()), files.bounds, 10);
     for (std::size_t k = 0; k < fit.size(); ++k) perSeed[where[k]].push_back(explained[k]);
   }
-  for (std::size_t i = 0; i < molecules.size(); ++i)
-    if (out[i].ok()) out[i].result = meanOverEnsembles(perSeed[i]);
+  for (std::size_t i = 0; i < molecules.size(); ++i) {
+    if (!out[i].ok()) continue;
+    out[i].result = meanOverEnsembles(perSeed[i]);
+    // As in prediction: a number past the doubles' range explains nothing.
+    if (!std::isfinite(out[i].result.mean.prediction)) {
+      out[i].status = "the prediction is not a finite number";
+      out[i].result = MoleculeContributions();
+    }
+  }
   return out;
 }

@@ -214,10 +214,10 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
   for (const Line& l : r.list("option")) optionText += l.value + '\n';
   if (r.list("option").empty()) r.failWhole("no option lines");
   try {
-    // The option lines leave out the extensions that are off, as myOptions does,
-    // so what they do not name is the original model, not today's defaults.
-    m.options = originalModelOptions();
     std::istringstream options(optionText);
+    // The lines name every option but the extensions that are off: those read
+    // over the original model's options, not over today's defaults.
+    m.options = originalModelOptions();
     readModelOptions(options, source + " (option lines)", m.options);
     checkModelOptions(m.options, source + " (option lines)");
   } catch (const CvError& e) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "CliArgs.h"
 #include "TarnelCommands.h"
@@ -9,6 +11,7 @@
 #include "ModelManifest.h"
 #include "PredictFile.h"
 #include "ProgressLine.h"
+#include "SameFile.h"
 #include "TrainingInput.h"
 
 namespace {
@@ -70,10 +73,17 @@ int predictCommand(int argc, char** argv) {
   request.modelDir = args.positional()[0];
   request.input = args.positional()[1];
   request.output = args.text("output");
-  refuseConflicts(args, loadManifest(request.modelDir), request.modelDir);
+  const Manifest manifest = loadManifest(request.modelDir);
+  refuseConflicts(args, manifest, request.modelDir);
   std::error_code error;
   if (std::filesystem::equivalent(request.input, request.output, error))
     args.fail("the output " + request.output + " is the input file; it would be overwritten");
+  // The model's files are inputs too.
+  std::vector<std::string> modelFiles = {kManifestName};
+  for (const auto& file : manifest.files) modelFiles.push_back(file.first);
+  for (const std::string& file : modelFiles)
+    if (sameFile(request.output, request.modelDir + "/" + file))
+      args.fail("the output " + request.output + " is the model's file " + file + "; it would be overwritten");
   request.format = args.text("format");
   const std::string format = request.format.empty() ? formatOfPath(request.input) : request.format;
   for (const char* csvOnly : {"smiles-col", "delimiter"})

@@ -1,7 +1,9 @@
 #include "PredictFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -21,16 +23,6 @@
 
 namespace {
 
-std::string csvField(const std::string& text, char delimiter) {
-  if (text.find_first_of(std::string(1, delimiter) + "\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
 // One input row: the fields the output repeats, the molecule as read (converted
 // later, in parallel) or as the model reads it, or why there is none.
 struct Row {
@@ -41,24 +33,33 @@ struct Row {
   std::string status;
 };
 
-// Converts the chunk's read molecules on `threads` threads.
+// Converts the chunk's read molecules on `threads` threads. What escapes a
+// worker (memory running out) ends the run in the caller, not in std::terminate.
 void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& settings, int threads) {
   std::atomic<std::size_t> next{0};
-  const auto worker = [&]() {
-    NullStream quiet;
-    const ConsoleRedirect redirect(quiet);
-    for (std::size_t i = next++; i < n; i = next++) {
-      Row& row = rows[i];
-      if (row.converted) continue;
-      row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
-      row.source.mol.reset();
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(std::max(threads, 1)));
+  const auto worker = [&](int t) {
+    try {
+      NullStream quiet;
+      const ConsoleRedirect redirect(quiet);
+      for (std::size_t i = next++; i < n; i = next++) {
+        Row& row = rows[i];
+        if (row.converted) continue;
+        row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
+        row.source.mol.reset();
+      }
+    } catch (...) {
+      failed[static_cast<std::size_t>(t)] = std::current_exception();
+      next = n;  // the others stop too
     }
   };
   const RdkitLogPause pause;
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+  worker(0);
   for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
 }
 
 // Reads rows of one input format; false at its end.
@@ -224,7 +225,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   header.push_back("status");
   if (request.perSeed)
     for (int k = 0; k < predictor.seedModels(); ++k) header.push_back("model" + std::to_string(k));
-  for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvField(header[i], delimiter);
+  for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvQuoted(header[i], delimiter);
   out << '\n';
 
   PredictFileSummary summary;
@@ -249,13 +250,13 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     std::vector<const MoleculePrediction*> byRow(n, nullptr);
     for (std::size_t j = 0; j < ready.size(); ++j) byRow[where[j]] = &predicted[j];
     for (std::size_t i = 0; i < n; ++i) {
-      for (const std::string& f : batch[i].fields) out << csvField(f, delimiter) << delimiter;
+      for (const std::string& f : batch[i].fields) out << csvQuoted(f, delimiter) << delimiter;
       const MoleculePrediction* p = byRow[i];
       if (p != nullptr && p->ok()) {
         out << numberText(p->prediction) << delimiter << numberText(p->spread) << delimiter << "ok";
         ++summary.predicted;
       } else {
-        out << delimiter << delimiter << csvField(p != nullptr ? p->status : batch[i].status, delimiter);
+        out << delimiter << delimiter << csvQuoted(p != nullptr ? p->status : batch[i].status, delimiter);
       }
       if (request.perSeed)
         for (int k = 0; k < predictor.seedModels(); ++k)

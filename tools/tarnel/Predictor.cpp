@@ -167,6 +167,12 @@ struct Predictor::Impl {
         }
         p.perSeed[k] = Tarnel::denormalize(sum / static_cast<double>(set.epochs[k].size()), bounds);
       }
+      // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
+      if (!std::all_of(p.perSeed.begin(), p.perSeed.end(), [](double y) { return std::isfinite(y); })) {
+        p.status = "the prediction is not a finite number";
+        p.perSeed.clear();
+        continue;
+      }
       double mean = 0.0;
       for (double y : p.perSeed) mean += y;
       mean /= static_cast<double>(seeds);

@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "TarnelCommands.h"
 #include "CvError.h"
 #include "General.h"
+#include "OutputCheck.h"
 #include "Version.h"
 #ifdef TARNEL_HAVE_EXPLAIN
 #include "CvReportPage.h"
@@ -36,25 +38,34 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string command = argv[1];
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (command == "--version") {
-    std::cout << "tarnel " << kTarnelVersion << '\n';
-    return 0;
-  }
 #ifdef TARNEL_HAVE_EXPLAIN
   installReportExtras(chemistryReportExtras());
 #endif
   try {
-    if (command == "train") return trainCommand(argc - 1, argv + 1);
-    if (command == "predict") return predictCommand(argc - 1, argv + 1);
-    if (command == "cv") return cvCommand(argc - 1, argv + 1);
-    if (command == "convert") return convertCommand(argc - 1, argv + 1);
-    if (command == "explain") return explainCommand(argc - 1, argv + 1);
-    std::cerr << "tarnel: unknown command '" << command << "'\n" << kUsage;
-    return 1;
+    int status = 1;
+    if (command == "--help" || command == "-h" || command == "help") {
+      std::cout << kUsage;
+      status = 0;
+    } else if (command == "--version") {
+      std::cout << "tarnel " << kTarnelVersion << '\n';
+      status = 0;
+    } else if (command == "train") {
+      status = trainCommand(argc - 1, argv + 1);
+    } else if (command == "predict") {
+      status = predictCommand(argc - 1, argv + 1);
+    } else if (command == "cv") {
+      status = cvCommand(argc - 1, argv + 1);
+    } else if (command == "convert") {
+      status = convertCommand(argc - 1, argv + 1);
+    } else if (command == "explain") {
+      status = explainCommand(argc - 1, argv + 1);
+    } else {
+      std::cerr << "tarnel: unknown command '" << command << "'\n" << kUsage;
+      return 1;
+    }
+    // Help, the version and cv's report table are results: they must arrive.
+    checkStandardOutput();
+    return status;
   } catch (const Fatal& e) {
     std::cout.flush();
     std::string message = e.message();
@@ -65,6 +76,9 @@ int main(int argc, char** argv) {
     return 1;
   } catch (const CvError& e) {
     std::cerr << "tarnel " << command << ": " << e.what() << '\n';
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "tarnel " << command << ": OUT OF MEMORY: the input needs more memory than this machine can give\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "tarnel " << command << ": " << e.what() << '\n';

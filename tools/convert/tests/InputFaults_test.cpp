@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 
 #include "ConnectionTableCheck.h"
 #include "Converter.h"
@@ -138,19 +140,33 @@ TEST(InputFaults, ConnectionTablesTheLibraryWouldRefuseAreCheckedFirst) {
     else
       EXPECT_NE(why.find(c.reason), std::string::npos) << why;
   }
-  // Through the converter: skipped with the reason, the good record kept.
+  // Through the converter, every case of the table in one SD file: each refused
+  // record is skipped with its reason, the others converted.
   ConvertOptions o;
   o.format = ConvertOptions::Format::sdf;
-  o.input = writeTemp("in.sdf", v2000("  3  2", "  2  3  1  0") + "$$$$\n" + v2000("  3  2", "  2  2  1  0") +
-                                    "$$$$\n" + v3000("3 2", "2 1") + "$$$$\n");
+  std::string sd;
+  int passed = 0;
+  for (const Case& c : cases) {
+    sd += c.table + "$$$$\n";
+    passed += *c.reason == '\0';
+  }
+  o.input = writeTemp("in.sdf", sd);
   o.output = tempPath("out.dat");
   o.index = o.output + ".ids";
   std::ostringstream report;
   const ConvertSummary s = convert(o, report);
-  EXPECT_EQ(s.converted, 1);
-  EXPECT_NE(report.str().find("skipped row 1 (line 12, id \"m\"): bond on line 9 of the record joins atom 2 to itself"),
+  EXPECT_EQ(s.converted, passed);
+  EXPECT_EQ(s.skipped, static_cast<long>(std::size(cases)) - passed);
+  for (std::size_t row = 0; row < std::size(cases); ++row) {
+    if (*cases[row].reason == '\0') continue;
+    const std::string line = "skipped row " + std::to_string(row) + " (";
+    const std::size_t at = report.str().find(line);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << report.str();
+    const std::string said = report.str().substr(at, report.str().find('\n', at) - at);
+    EXPECT_NE(said.find(cases[row].reason), std::string::npos) << said;
+  }
+  EXPECT_NE(report.str().find("skipped row 2 (line 23, id \"m\"): bond on line 9 of the record joins atom 2 to itself"),
             std::string::npos) << report.str();
-  EXPECT_NE(report.str().find("skipped row 2 (line 23, id \"v\"): bond on line 14"), std::string::npos) << report.str();
 }
 
 TEST(InputFaults, OutputsNamingAnInputOrEachOtherAreRefusedBeforeWriting) {

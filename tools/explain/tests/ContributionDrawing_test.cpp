@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <GraphMol/SmilesParse/SmilesParse.h>
@@ -99,4 +100,58 @@ TEST(ContributionDrawing, HydrogensFoldOntoTheirHeavyAtom) {
   p.foldHydrogens = false;
   const std::string kept_svg = drawContributionsSvg(*methanol, p);
   EXPECT_LT(count(folded_svg, "class='atom-"), count(kept_svg, "class='atom-"));
+}
+
+// Small and flat molecules used to have the circles at their edges cut off,
+// and long names the caption's ends.
+TEST(ContributionDrawing, CirclesAndCaptionStayInsideThePicture) {
+  const std::string terms = "\n= baseline +0.48, logP term -0.34, atoms -2.70";
+  struct Case {
+    const char* smiles;
+    std::string caption;
+    int lines;  // of the legend, the units' line included, long lines broken
+  };
+  const Case cases[] = {
+      {"C", "methane: predicted -0.89 log S (mol/L), spread 0.03" + terms, 3},
+      {"CCO", "ethanol: predicted 1.00 log S (mol/L), spread 0.07" + terms, 3},
+      {"Nc1ccccc1", "aniline: predicted -0.60 log S (mol/L), spread 0.14" + terms, 3},
+      {"OCC1OC(O)C(O)C(O)C1O", "glucose: predicted 0.33 log S (mol/L), spread 0.08" + terms, 3},
+      {"CCCCCCCCCCCCCCCCO", "1-Hexadecanol: predicted -6.73 log S (mol/L), spread 0.12" + terms, 3},
+      {"Clc1c(Cl)c(Cl)c(Cl)c(Cl)c1Cl", "Hexachlorobenzene-named-at-some-length-without-any-blanks-at-all: predicted", 3},
+      {"CC(C)C1(CC=C(C)C)C(=O)NC(=O)NC1=O",
+       "5-(3-Methyl-2-butenyl)-5-isoPrbarbital: predicted -2.56 log S (mol/L), spread 0.19" + terms, 4},
+      {"[Na+].[O-]C(=O)C", "sodium acetate: predicted 0.50 log S (mol/L), spread 0.10" + terms, 3}};
+  for (const Case& c : cases) {
+    const char* smiles = c.smiles;
+    const std::string& caption = c.caption;
+    SCOPED_TRACE(smiles);
+    const auto molecule = mol(smiles);
+    ContributionPicture p;
+    p.contributions.assign(molecule->getNumAtoms(), 0.5);
+    p.caption = caption;
+    p.units = "log S (mol/L)";
+    const std::string svg = drawContributionsSvg(*molecule, p);
+    // Circles above the caption: a share of 0.07 per line of the area over the colour bar.
+    const double right = p.width, bottom = (1 - 0.07 * c.lines) * (p.height - 58);
+    int circles = 0;
+    for (std::size_t at = svg.find("<ellipse "); at != std::string::npos; at = svg.find("<ellipse ", at + 1)) {
+      double cx = 0, cy = 0, rx = 0, ry = 0;
+      ASSERT_EQ(std::sscanf(svg.c_str() + at, "<ellipse cx='%lf' cy='%lf' rx='%lf' ry='%lf'", &cx, &cy, &rx, &ry), 4);
+      EXPECT_GE(cx - rx, 0.0);
+      EXPECT_LE(cx + rx, right);
+      EXPECT_GE(cy - ry, 0.0);
+      EXPECT_LE(cy + ry, bottom);
+      ++circles;
+    }
+    EXPECT_EQ(circles, static_cast<int>(molecule->getNumAtoms()));
+    // Each character of the caption is a path starting inside the picture.
+    const std::string glyph = "class='legend' d='M ";
+    int glyphs = 0;
+    for (std::size_t at = svg.find(glyph); at != std::string::npos; at = svg.find(glyph, at + 1), ++glyphs) {
+      const double x = std::atof(svg.c_str() + at + glyph.size());
+      EXPECT_GT(x, 0.0);
+      EXPECT_LT(x, right - 5);
+    }
+    EXPECT_GT(glyphs, 40);
+  }
 }

@@ -50,7 +50,10 @@ TEST_F(ManifestTest, RoundTripKeepsEveryField) {
   odd.conversion.record.aromatic = true;
   odd.conversion.record.standardize.largestFragment = true;
   odd.bounds[4] = 0.1 + 0.2;  // needs all 17 digits
-  odd.options.childSums = odd.options.adam = 0;  // extensions that are off have no line
+  // Switches that are off have no line: they must not read back as today's defaults.
+  odd.options.childSums = 0;
+  odd.options.adam = 0;
+  odd.options.parentBond = 1;
   std::istringstream text(manifestText(odd));
   const Manifest back = parseManifest(text, "test");
   EXPECT_EQ(manifestText(back), manifestText(odd));
@@ -60,6 +63,7 @@ TEST_F(ManifestTest, RoundTripKeepsEveryField) {
   EXPECT_TRUE(back.conversion.record.standardize.largestFragment);
   EXPECT_EQ(back.options.childSums, 0);
   EXPECT_EQ(back.options.adam, 0);
+  EXPECT_EQ(back.options.parentBond, 1);
   EXPECT_EQ(back.options.atomInputs, 1);
 }
 

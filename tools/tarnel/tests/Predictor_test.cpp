@@ -7,8 +7,10 @@
 
 #include "Console.h"
 #include "DataSet.h"
+#include "General.h"
 #include "LineSink.h"
 #include "ModelDirectory.h"
+#include "Sha256.h"
 #include "Tarnel.h"
 #include "mainPredict.h"
 #include "myOptions.h"
@@ -107,4 +109,27 @@ TEST_F(PredictorTest, RowsTheModelCannotTakeGetTheirReasonAndStopNothing) {
     EXPECT_EQ(out[i].status.substr(0, cases[i].status.size()), cases[i].status) << cases[i].smiles;
     EXPECT_EQ(out[i].perSeed.size(), out[i].ok() ? 3u : 0u) << cases[i].smiles;
   }
+}
+
+// A training range at the edge of the doubles (consistent, checksums and all)
+// scales every output to infinity: each row says so instead of printing it.
+TEST_F(PredictorTest, PredictionThatIsNotAFiniteNumberIsTheRowsReason) {
+  const std::string edge = scratch_->path("edge");
+  std::filesystem::copy(modelDir(), edge, std::filesystem::copy_options::recursive);
+  Manifest m = loadManifest(edge);
+  m.bounds[0] = -1e308;
+  m.bounds[1] = 1e308;
+  std::string bound = "6\n";
+  for (double b : m.bounds) bound += shortestDecimal(b) + "\n";
+  for (std::size_t k = 0; k < m.models.size(); ++k)
+    writeText(edge + "/" + seedModelPath(static_cast<int>(k)) + "/bound", bound);
+  for (auto& file : m.files) file.second = sha256File(edge + "/" + file.first);
+  saveManifest(edge, m);
+  const Predictor predictor(edge);
+  const std::vector<MoleculePrediction> out = predictor.predictSmiles({"CCO", "c1ccccc1O"}, {}, 2);
+  for (const MoleculePrediction& p : out) {
+    EXPECT_EQ(p.status, "the prediction is not a finite number");
+    EXPECT_TRUE(p.perSeed.empty());
+  }
+  std::filesystem::remove_all(edge);
 }
