@@ -16,7 +16,7 @@ model=$work/esol-model
 if [ ! -s "$model/manifest" ]; then
   rm -rf "$model"
   "$build/tarnel" train data/esol.csv --target-col "measured log solubility in mols per litre" \
-    --id-col "Compound ID" -j 5 -o "$model"
+    --id-col "Compound ID" -j "$threads" -o "$model"
 fi
 smiles() {  # count, file: the ESOL SMILES repeated, each with a name
   awk -F, -v n="$1" 'NR > 1 { s[m++] = $NF } END { for (i = 0; i < n; i++) print s[i % m], "m" i }' \

@@ -63,10 +63,15 @@ paste -d, ours.csv batch.csv | awk -F, '
   END { exit bad }' || fail "numbers differ from tarnelPredict"
 
 # The same molecules from a SMILES file and from the converted data set file.
-printf 'CCO ethanol\nC1CC( broken\n' > new.smi
+printf 'CCO ethanol\nC1CC( broken\nOCC ethanol_from_o\n' > new.smi
 "$T" predict "$m" new.smi -o smi.csv 2> /dev/null || fail "SMILES file"
 [ "$(sed -n 2p smi.csv)" = "CCO,ethanol,$(grep '^ethanol,' out.csv | cut -d, -f4-6)" ] || fail "SMILES file row"
 grep -q '^C1CC(,broken,,,"cannot parse SMILES' smi.csv || fail "SMILES file bad row"
+# The explicit-hydrogen ethanol was converted as the manifest says, heavy atoms
+# only: the record of OCC (the order its heavy atoms are written in), not one
+# with hydrogen atoms.
+[ "$(grep '^ethanol_explicit_h,' out.csv | cut -d, -f4-6)" = "$(grep '^OCC,' smi.csv | cut -d, -f3-5)" ] ||
+  fail "explicit-hydrogen row not converted as the model's molecules"
 "$T" predict "$m" good.dat -o dat.csv 2> /dev/null || fail "data set file"
 [ "$(tail -n +2 dat.csv | cut -d, -f3)" = "$(cut -d, -f4 ours.csv)" ] || fail "data set file predictions"
 

@@ -32,6 +32,7 @@ const char* const kHelp =
     "  --format F           csv, sdf, smiles or dataset (default: from the name)\n"
     "  --delimiter C        CSV field separator (default ',', 'tab' for a tab)\n"
     "  -j, --jobs N         threads (default: the cores)\n"
+    "  --chunk N            molecules read, predicted and written at once (default 2048)\n"
     "  --per-seed           also one column per seed model (model0, model1, ...)\n"
     "  --explicit-h, --aromatic, --standardize STEPS\n"
     "                       accepted only when they say what the manifest says:\n"
