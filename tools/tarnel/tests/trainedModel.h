@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -74,15 +75,14 @@ inline Manifest train(const std::string& dir) {
 class TrainedModelTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = new Scratch;
+    scratch_ = std::make_unique<Scratch>();
     train(scratch_->path("model"));
   }
   static void TearDownTestSuite() {
-    delete scratch_;
-    scratch_ = nullptr;
+    scratch_.reset();
   }
   static std::string modelDir() { return scratch_->path("model"); }
-  static inline Scratch* scratch_ = nullptr;
+  static inline std::unique_ptr<Scratch> scratch_;
 };
 
 // The message of the Fatal that `body` throws ("" and a failure when none is thrown).
