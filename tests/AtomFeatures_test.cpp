@@ -17,7 +17,7 @@ struct Atom {
   int charge;
 };
 
-struct Spec {
+struct FeatureCase {
   const char* name;
   std::vector<Atom> atoms;
   std::vector<std::array<int, 3>> bonds;  // 0-based atoms, bond type
@@ -25,7 +25,7 @@ struct Spec {
   std::vector<std::array<int, 4>> expected;
 };
 
-std::string record(const Spec& s) {
+std::string record(const FeatureCase& s) {
   std::ostringstream r;
   r << "mol\n  test\n\n" << s.atoms.size() << ' ' << s.bonds.size() << "  0  0  0  0  0  0  0  0999 V2000\n";
   for (const Atom& a : s.atoms) r << "    0.0000    0.0000    0.0000 " << a.symbol << "   0  0  0  0  0\n";
@@ -50,75 +50,75 @@ std::vector<std::array<int, 3>> ring(const std::vector<int>& types, int first = 
   return bonds;
 }
 
-std::vector<Spec> cases() {
+std::vector<FeatureCase> cases() {
   const Atom C{"C", 0}, N{"N", 0}, O{"O", 0}, S{"S", 0};
-  std::vector<Spec> specs;
-  specs.push_back({"benzene", {C, C, C, C, C, C}, ring({2, 1, 2, 1, 2, 1}), {}});
-  specs.back().expected.assign(6, {2, 1, 1, 1});
-  specs.push_back({"pyridine", {N, C, C, C, C, C}, ring({2, 1, 2, 1, 2, 1}),
+  std::vector<FeatureCase> all;
+  all.push_back({"benzene", {C, C, C, C, C, C}, ring({2, 1, 2, 1, 2, 1}), {}});
+  all.back().expected.assign(6, {2, 1, 1, 1});
+  all.push_back({"pyridine", {N, C, C, C, C, C}, ring({2, 1, 2, 1, 2, 1}),
                    {{2, 0, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}}});
-  specs.push_back({"pyrrole", {N, C, C, C, C}, ring({1, 2, 1, 2, 1}),
+  all.push_back({"pyrrole", {N, C, C, C, C}, ring({1, 2, 1, 2, 1}),
                    {{2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}}});
-  specs.push_back({"thiophene", {S, C, C, C, C}, ring({1, 2, 1, 2, 1}),
+  all.push_back({"thiophene", {S, C, C, C, C}, ring({1, 2, 1, 2, 1}),
                    {{2, 0, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}}});
-  specs.push_back({"cyclopentadiene (CH2 breaks it)", {C, C, C, C, C}, ring({1, 2, 1, 2, 1}),
+  all.push_back({"cyclopentadiene (CH2 breaks it)", {C, C, C, C, C}, ring({1, 2, 1, 2, 1}),
                    {{2, 2, 1, 0}, {2, 1, 1, 0}, {2, 1, 1, 0}, {2, 1, 1, 0}, {2, 1, 1, 0}}});
-  specs.push_back({"cyclohexane", {C, C, C, C, C, C}, ring({1, 1, 1, 1, 1, 1}), {}});
-  specs.back().expected.assign(6, {2, 2, 1, 0});
+  all.push_back({"cyclohexane", {C, C, C, C, C, C}, ring({1, 1, 1, 1, 1, 1}), {}});
+  all.back().expected.assign(6, {2, 2, 1, 0});
   // Kekule form whose fusion bond is single: the right ring alone is not
   // aromatic (its fusion atoms' double bonds leave it), the pair is.
   {
-    Spec s{"naphthalene", std::vector<Atom>(10, C), ring({2, 1, 2, 1, 2, 1}), {}};
+    FeatureCase s{"naphthalene", std::vector<Atom>(10, C), ring({2, 1, 2, 1, 2, 1}), {}};
     for (const auto& b : std::vector<std::array<int, 3>>{{5, 6, 1}, {6, 7, 2}, {7, 8, 1}, {8, 9, 2}, {9, 0, 1}})
       s.bonds.push_back(b);
     s.expected = {{3, 0, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1},
                   {3, 0, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1}};
-    specs.push_back(s);
+    all.push_back(s);
   }
   // 2-pyridone: the ring carbonyl gives no electron, the NH two.
   {
-    Spec s{"2-pyridone", {N, C, C, C, C, C, O}, ring({1, 1, 2, 1, 2, 1}), {}};
+    FeatureCase s{"2-pyridone", {N, C, C, C, C, C, O}, ring({1, 1, 2, 1, 2, 1}), {}};
     s.bonds.push_back({1, 6, 2});
     s.expected = {{2, 1, 1, 1}, {3, 0, 1, 1}, {2, 1, 1, 1}, {2, 1, 1, 1},
                   {2, 1, 1, 1}, {2, 1, 1, 1}, {1, 0, 0, 0}};
-    specs.push_back(s);
+    all.push_back(s);
   }
-  specs.push_back({"acetate", {C, C, O, {"O", -1}}, {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}},
+  all.push_back({"acetate", {C, C, O, {"O", -1}}, {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}},
                    {{1, 3, 0, 0}, {3, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}}});
-  specs.push_back({"nitromethane", {C, {"N", 1}, O, {"O", -1}}, {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}},
+  all.push_back({"nitromethane", {C, {"N", 1}, O, {"O", -1}}, {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}},
                    {{1, 3, 0, 0}, {3, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}}});
-  specs.push_back({"methylammonium", {C, {"N", 1}}, {{0, 1, 1}}, {{1, 3, 0, 0}, {1, 3, 0, 0}}});
-  specs.push_back({"dimethyl sulfoxide", {C, S, O, C}, {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}},
+  all.push_back({"methylammonium", {C, {"N", 1}}, {{0, 1, 1}}, {{1, 3, 0, 0}, {1, 3, 0, 0}}});
+  all.push_back({"dimethyl sulfoxide", {C, S, O, C}, {{0, 1, 1}, {1, 2, 2}, {1, 3, 1}},
                    {{1, 3, 0, 0}, {3, 0, 0, 0}, {1, 0, 0, 0}, {1, 3, 0, 0}}});
-  specs.push_back({"sodium chloride", {{"Na", 1}, {"Cl", -1}}, {}, {{0, 0, 0, 0}, {0, 0, 0, 0}}});
+  all.push_back({"sodium chloride", {{"Na", 1}, {"Cl", -1}}, {}, {{0, 0, 0, 0}, {0, 0, 0, 0}}});
   // Listed hydrogens count as hydrogens, not as neighbours.
-  specs.push_back({"methanol, hydrogens listed", {C, O, {"H", 0}, {"H", 0}, {"H", 0}, {"H", 0}},
+  all.push_back({"methanol, hydrogens listed", {C, O, {"H", 0}, {"H", 0}, {"H", 0}, {"H", 0}},
                    {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {1, 5, 1}},
                    {{1, 3, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}}});
   // Aromatic bond types are taken as given.
-  specs.push_back({"benzene, aromatic bonds", {C, C, C, C, C, C}, ring({4, 4, 4, 4, 4, 4}), {}});
-  specs.back().expected.assign(6, {2, 1, 1, 1});
-  return specs;
+  all.push_back({"benzene, aromatic bonds", {C, C, C, C, C, C}, ring({4, 4, 4, 4, 4, 4}), {}});
+  all.back().expected.assign(6, {2, 1, 1, 1});
+  return all;
 }
 
 }  // namespace
 
 TEST(AtomFeatures, NeighboursHydrogensRingsAndAromaticity) {
-  for (const Spec& spec : cases()) {
-    SCOPED_TRACE(spec.name);
-    std::istringstream in("1\n" + record(spec));
+  for (const FeatureCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in("1\n" + record(c));
     testing::internal::CaptureStdout();
     DataSet data(in, 1, "test");
     testing::internal::GetCapturedStdout();
     const AtomFeatures f(*data.molecules[0]);
-    ASSERT_EQ(f.degree.size(), spec.expected.size());
-    for (size_t i = 0; i < spec.expected.size(); ++i) {
+    ASSERT_EQ(f.degree.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i) {
       SCOPED_TRACE("atom " + std::to_string(i + 1));
-      EXPECT_EQ(f.degree[i], spec.expected[i][0]);
-      EXPECT_EQ(f.hydrogens[i], spec.expected[i][1]);
-      EXPECT_EQ(f.inRing[i], spec.expected[i][2]);
-      EXPECT_EQ(f.aromatic[i], spec.expected[i][3]);
-      EXPECT_EQ(f.charge[i], spec.atoms[i].charge);
+      EXPECT_EQ(f.degree[i], c.expected[i][0]);
+      EXPECT_EQ(f.hydrogens[i], c.expected[i][1]);
+      EXPECT_EQ(f.inRing[i], c.expected[i][2]);
+      EXPECT_EQ(f.aromatic[i], c.expected[i][3]);
+      EXPECT_EQ(f.charge[i], c.atoms[i].charge);
     }
   }
 }
@@ -127,9 +127,9 @@ TEST(AtomFeatures, OneHotClampsLargeValues) {
   // Sulphur hexafluoride's centre has six neighbours (past the last degree
   // entry); a doubly charged ion shares the positive entry.
   const Atom F{"F", 0};
-  const Spec spec{"", {{"S", 0}, F, F, F, F, F, F, {"Cu", 2}},
+  const FeatureCase c{"", {{"S", 0}, F, F, F, F, F, F, {"Cu", 2}},
                   {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}, {0, 6, 1}}, {}};
-  std::istringstream in("1\n" + record(spec));
+  std::istringstream in("1\n" + record(c));
   testing::internal::CaptureStdout();
   DataSet data(in, 1, "test");
   testing::internal::GetCapturedStdout();

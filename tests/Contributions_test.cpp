@@ -16,15 +16,15 @@ namespace {
 
 const std::vector<double> kBounds = {-7.0, 2.0, -0.5, 0.5, -2.0, 6.0};
 
-MoleculeSpec cyclohexane() {
+TestMolecule cyclohexane() {
   return {{"C", "C", "C", "C", "C", "C"}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 0, 1}}, 0.0, 3.4};
 }
 
-MoleculeSpec kekuleBenzene() {
+TestMolecule kekuleBenzene() {
   return {{"C", "C", "C", "C", "C", "C"}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}}, 0.0, 2.1};
 }
 
-MoleculeSpec methaneWithHydrogens() { return star({"C", "H", "H", "H", "H"}, {1, 1, 1, 1}); }
+TestMolecule methaneWithHydrogens() { return star({"C", "H", "H", "H", "H"}, {1, 1, 1, 1}); }
 
 // Three kept models with their own weights, as training leaves them.
 void writeKeptModels(Tarnel& model, const std::string& dir) {
@@ -39,8 +39,8 @@ void writeKeptModels(Tarnel& model, const std::string& dir) {
   }
 }
 
-std::vector<MoleculeSpec> molecules() {
-  std::vector<MoleculeSpec> all = {bicycle(), tricycle(), salt(), cyclohexane(), methaneWithHydrogens(),
+std::vector<TestMolecule> molecules() {
+  std::vector<TestMolecule> all = {bicycle(), tricycle(), salt(), cyclohexane(), methaneWithHydrogens(),
                                    kekuleBenzene()};
   all[2].logP = -1.5;
   return all;

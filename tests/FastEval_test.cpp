@@ -16,7 +16,7 @@ using testSupport::ScratchDir;
 namespace {
 
 // Norbornane: a six-ring bridged across by one carbon.
-MoleculeSpec norbornane() {
+TestMolecule norbornane() {
   return {{"C", "C", "C", "C", "C", "C", "C"},
           {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 0, 1}, {0, 6, 1}, {6, 3, 1}},
           0.2, 0.5};
@@ -24,7 +24,7 @@ MoleculeSpec norbornane() {
 
 // Adamantane: four bridgeheads, each pair joined through one CH2 (made an N or O
 // here and there so the vocabulary has more than one element).
-MoleculeSpec adamantane() {
+TestMolecule adamantane() {
   return {{"C", "C", "C", "C", "C", "N", "C", "C", "O", "C"},
           {{0, 4, 1}, {4, 1, 1}, {0, 5, 1}, {5, 2, 1}, {0, 6, 1}, {6, 3, 1},
            {1, 7, 1}, {7, 2, 1}, {1, 8, 1}, {8, 3, 1}, {2, 9, 1}, {9, 3, 1}},
@@ -32,7 +32,7 @@ MoleculeSpec adamantane() {
 }
 
 // Cubane: every atom on three four-rings.
-MoleculeSpec cubane() {
+TestMolecule cubane() {
   return {{"C", "C", "C", "C", "C", "C", "C", "C"},
           {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1}, {4, 5, 1}, {5, 6, 1}, {6, 7, 1}, {7, 4, 1},
            {0, 4, 1}, {1, 5, 1}, {2, 6, 1}, {3, 7, 1}},
@@ -40,15 +40,15 @@ MoleculeSpec cubane() {
 }
 
 // Disodium oxalate: two identical isolated ions beside one fragment.
-MoleculeSpec oxalate() {
+TestMolecule oxalate() {
   return {{"Na", "O", "C", "C", "O", "O", "O", "Na"},
           {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {2, 5, 2}, {3, 6, 2}},
           -0.1, -0.6};
 }
 
 // Cyclohexanol with every hydrogen as an atom.
-MoleculeSpec cyclohexanolWithHydrogens() {
-  MoleculeSpec m{{"C", "C", "C", "C", "C", "C", "O"},
+TestMolecule cyclohexanolWithHydrogens() {
+  TestMolecule m{{"C", "C", "C", "C", "C", "C", "O"},
                  {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 0, 1}, {0, 6, 1}},
                  0.45, 0.35};
   const int hydrogens[] = {1, 2, 2, 2, 2, 2, 1};  // per heavy atom
@@ -60,7 +60,7 @@ MoleculeSpec cyclohexanolWithHydrogens() {
   return m;
 }
 
-std::vector<MoleculeSpec> ringRich() {
+std::vector<TestMolecule> ringRich() {
   return {bicycle(), tricycle(), norbornane(), adamantane(), cubane(), salt(), oxalate(),
           cyclohexanolWithHydrogens()};
 }

@@ -48,8 +48,8 @@ double loss(Tarnel& model, Molecule* m) {
 
 // Pyridinium acetate with a hydrogen listed: charges, aromatic and plain
 // rings, and every bond type among the children.
-MoleculeSpec chargedMix() {
-  MoleculeSpec m{{"N", "C", "C", "C", "C", "C", "C", "C", "O", "O", "C", "C", "H"},
+TestMolecule chargedMix() {
+  TestMolecule m{{"N", "C", "C", "C", "C", "C", "C", "C", "O", "O", "C", "C", "H"},
                  {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}, {0, 6, 1},
                   {7, 8, 2}, {7, 9, 1}, {7, 10, 1}, {10, 11, 3}, {6, 12, 1}},
                  0.15, 0.3};
@@ -57,8 +57,8 @@ MoleculeSpec chargedMix() {
 }
 
 // m with its atoms renumbered by perm (new index of atom i is perm[i]).
-MoleculeSpec renumbered(const MoleculeSpec& m, const std::vector<int>& perm) {
-  MoleculeSpec r = m;
+TestMolecule renumbered(const TestMolecule& m, const std::vector<int>& perm) {
+  TestMolecule r = m;
   for (size_t i = 0; i < m.atoms.size(); ++i) r.atoms[perm[i]] = m.atoms[i];
   for (auto& b : r.bonds) {
     b[0] = perm[b[0]];
@@ -71,9 +71,9 @@ MoleculeSpec renumbered(const MoleculeSpec& m, const std::vector<int>& perm) {
 
 TEST(ModelExtensions, GradientsMatchNumericDerivatives) {
   for (const Variant& v : variants()) {
-    for (const MoleculeSpec& spec : {bicycle(), tricycle(), salt(), chargedMix()}) {
-      SCOPED_TRACE(std::string(v.name) + ", " + std::to_string(spec.atoms.size()) + " atoms");
-      const auto data = loadDataSet({spec});
+    for (const TestMolecule& molecule : {bicycle(), tricycle(), salt(), chargedMix()}) {
+      SCOPED_TRACE(std::string(v.name) + ", " + std::to_string(molecule.atoms.size()) + " atoms");
+      const auto data = loadDataSet({molecule});
       ScratchDir dir;
       auto model = buildModel(*data, extended(v), dir.path().string());
       Molecule* m = data->molecules[0].get();
@@ -91,7 +91,7 @@ TEST(ModelExtensions, GradientsMatchNumericDerivatives) {
 }
 
 TEST(ModelExtensions, ChildSumsMakePredictionsIndependentOfAtomNumbering) {
-  const MoleculeSpec original = chargedMix();
+  const TestMolecule original = chargedMix();
   const std::vector<int> perm{7, 3, 11, 0, 9, 5, 12, 1, 10, 2, 6, 4, 8};
   const auto data = loadDataSet({original, renumbered(original, perm)});
   const std::vector<Molecule*> all = data->pointers();

@@ -11,14 +11,14 @@ using namespace modelFixtures;
 
 namespace {
 
-MoleculeSpec chain(int length) {
-  MoleculeSpec m{std::vector<std::string>(static_cast<size_t>(length), "C"), {}, 0.0, 0.0};
+TestMolecule chain(int length) {
+  TestMolecule m{std::vector<std::string>(static_cast<size_t>(length), "C"), {}, 0.0, 0.0};
   for (int i = 1; i < length; ++i) m.bonds.push_back({i - 1, i, 1});
   return m;
 }
 
 // Two sodium ions and an oxalate: three fragments, two of them alike.
-MoleculeSpec oxalate() {
+TestMolecule oxalate() {
   return {{"Na", "O", "C", "C", "O", "O", "O", "Na"},
           {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {2, 5, 2}, {3, 6, 2}}, 0.0, 0.0};
 }

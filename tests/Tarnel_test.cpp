@@ -61,7 +61,7 @@ double largestGradient(const NNt& net) {
 TEST(TarnelGradient, OneTrainingStepMatchesNumericDerivatives) {
   struct Case {
     const char* name;
-    MoleculeSpec molecule;
+    TestMolecule molecule;
   };
   const Case cases[] = {{"fused bicycle", bicycle()}, {"fused tricycle", tricycle()}, {"two-fragment salt", salt()}};
   double largestGap = 0.0;
@@ -92,7 +92,7 @@ TEST(TarnelGradient, OneTrainingStepMatchesNumericDerivatives) {
 
 TEST(TarnelConstruction, ChildSlotsInputsAndFiles) {
   struct Case {
-    std::vector<MoleculeSpec> molecules;
+    std::vector<TestMolecule> molecules;
     int mnnOutputs;
     int maxChildren, totalInputs;
     std::string totalAtoms;
@@ -121,7 +121,7 @@ TEST(TarnelConstruction, PredictionModeChecksVocabularyAndChildSlots) {
   buildModel(*training, smallOptions(0), d);
   struct Case {
     const char* name;
-    std::vector<MoleculeSpec> molecules;
+    std::vector<TestMolecule> molecules;
     std::string totalAtoms, maxChildren;  // file contents; "-" keeps, "" removes
     std::string error;                    // "" when accepted
   };
@@ -243,7 +243,7 @@ TEST(TarnelTraining, RankingIsStableLeavesNaNAndSkipsUnvalidatedRows) {
 
 namespace {
 
-std::vector<MoleculeSpec> smallTrainingSet() {
+std::vector<TestMolecule> smallTrainingSet() {
   return {bicycle(), salt(), {{"C", "O"}, {{0, 1, 1}}, 0.7, 0.1}, {{"C", "C", "N"}, {{0, 1, 1}, {1, 2, 3}}, -0.4, 0.3},
           {{"Cl"}, {}, 0.2, 0.2}, {{"C", "C", "C", "O"}, {{0, 1, 1}, {1, 2, 1}, {1, 3, 2}}, -0.1, 0.0}};
 }

@@ -16,14 +16,14 @@
 
 namespace modelFixtures {
 
-struct MoleculeSpec {
+struct TestMolecule {
   std::vector<std::string> atoms;
   std::vector<std::array<int, 3>> bonds;  // 0-based atoms, bond type
   double target = 0.0;
   double logP = 0.0;
 };
 
-inline std::string record(const MoleculeSpec& m) {
+inline std::string record(const TestMolecule& m) {
   std::ostringstream s;
   s << "mol\n  test\n\n"
     << m.atoms.size() << ' ' << m.bonds.size() << "  0  0  0  0  0  0  0  0999 V2000\n";
@@ -33,13 +33,13 @@ inline std::string record(const MoleculeSpec& m) {
   return s.str();
 }
 
-inline std::string dataSetText(const std::vector<MoleculeSpec>& molecules) {
+inline std::string dataSetText(const std::vector<TestMolecule>& molecules) {
   std::string text = std::to_string(molecules.size()) + "\n";
-  for (const MoleculeSpec& m : molecules) text += record(m);
+  for (const TestMolecule& m : molecules) text += record(m);
   return text;
 }
 
-inline std::unique_ptr<DataSet> loadDataSet(const std::vector<MoleculeSpec>& molecules) {
+inline std::unique_ptr<DataSet> loadDataSet(const std::vector<TestMolecule>& molecules) {
   std::istringstream in(dataSetText(molecules));
   testing::internal::CaptureStdout();
   auto data = std::make_unique<DataSet>(in, 1, "test");
@@ -48,7 +48,7 @@ inline std::unique_ptr<DataSet> loadDataSet(const std::vector<MoleculeSpec>& mol
 }
 
 // Naphthalene-like fused bicycle with hetero atoms and mixed bond types.
-inline MoleculeSpec bicycle() {
+inline TestMolecule bicycle() {
   return {{"C", "C", "N", "C", "C", "C", "C", "C", "O", "C"},
           {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1},
            {5, 6, 1}, {6, 7, 2}, {7, 8, 1}, {8, 9, 1}, {9, 4, 1}},
@@ -56,7 +56,7 @@ inline MoleculeSpec bicycle() {
 }
 
 // Three fused six-rings.
-inline MoleculeSpec tricycle() {
+inline TestMolecule tricycle() {
   return {{"C", "C", "C", "N", "C", "C", "C", "C", "C", "C", "C", "S", "C", "C"},
           {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}, {5, 6, 1},
            {6, 7, 2}, {7, 8, 1}, {8, 9, 2}, {9, 4, 1}, {9, 10, 1}, {10, 11, 1}, {11, 12, 1},
@@ -65,12 +65,12 @@ inline MoleculeSpec tricycle() {
 }
 
 // Sodium acetate: an isolated ion beside a small fragment.
-inline MoleculeSpec salt() {
+inline TestMolecule salt() {
   return {{"Na", "C", "C", "O", "O"}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}}, 0.1, 0.25};
 }
 
-inline MoleculeSpec star(const std::vector<std::string>& atoms, const std::vector<int>& bondTypes) {
-  MoleculeSpec m{atoms, {}, 0.0, 0.0};
+inline TestMolecule star(const std::vector<std::string>& atoms, const std::vector<int>& bondTypes) {
+  TestMolecule m{atoms, {}, 0.0, 0.0};
   for (size_t i = 1; i < atoms.size(); ++i) m.bonds.push_back({0, static_cast<int>(i), bondTypes[i - 1]});
   return m;
 }
