@@ -3,11 +3,8 @@
 # -tsval runs, tarnelPredict against logTP, repeatability and restart.
 set -euo pipefail
 build=$1 source=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/scratch.bash"
 mkdir -p data
-fail() { echo "FAIL: $*"; exit 1; }
 
 # The first 40 molecules, and the last eight of them again as a file of their own.
 awk 'NR == 1 { next } { rec = rec $0 "\n" } after { out[m++] = rec; rec = ""; after = 0; if (m == 40) exit; next }

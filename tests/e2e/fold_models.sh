@@ -4,12 +4,8 @@
 # weights, and a run longer than epsEpoch keeps its rate at epsilonMin.
 set -euo pipefail
 build=$1 source=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$source/tests/data/tiny/data" "$source/tests/data/tiny/test" "$work/"
-chmod -R u+w "$work"
-cd "$work"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/scratch.bash"
+copy_tiny
 
 options=test/fx/fold0/model0/myOptions
 sed -i 's/^nEpochs .*/nEpochs 5/' "$options"  # epsEpoch stays 2, epsilonMin 0.01

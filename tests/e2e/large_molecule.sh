@@ -4,12 +4,8 @@
 # (root, node) pair took about 3 GB for it).
 set -euo pipefail
 build=$1 source=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$source/tests/data/tiny/data" "$source/tests/data/tiny/test" "$work/"
-chmod -R u+w "$work"
-cd "$work"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/scratch.bash"
+copy_tiny
 [ -x /usr/bin/time ] || { echo "SKIP: /usr/bin/time is missing (tools/setup.sh installs it)"; exit 77; }
 
 chain() {  # atoms: one record of a carbon chain

@@ -5,11 +5,8 @@
 # lacks (no RDKit) are skipped.
 set -uo pipefail
 build=$1 source=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-cp -r "$source/tests/data/tiny/data" "$source/tests/data/tiny/test" .
-chmod -R u+w .
+source "$(dirname "$0")/scratch.bash"
+copy_tiny
 "$build/tarnelTrain" -d tiny.dat -t fx -f 0 -m 0 -tsval > train.log 2>&1 || { cat train.log; echo "FAIL: training"; exit 1; }
 head -31 "$source/data/esol.csv" > esol30.csv
 printf 'nEpochs 2\nepsEpoch 2\nMNN_HIDDEN_UNITS 4\nMNN_OUTPUTS_NUMBER 3\nONN_HIDDEN_UNITS 3\n' > short

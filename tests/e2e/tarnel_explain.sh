@@ -5,10 +5,7 @@
 set -euo pipefail
 build=$1 source=$2
 [ -x "$build/tarnel" ] && [ -x "$build/tarnelExplain" ] || { echo "tarnel or tarnelExplain not built (no RDKit)"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/scratch.bash"
 T=$build/tarnel
 
 printf 'nEpochs 5\nepsEpoch 5\n' > short
