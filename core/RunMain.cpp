@@ -15,7 +15,7 @@ int runMain(int (*run)(int, char**), int argc, char** argv) {
     return e.status();
   } catch (const std::bad_alloc&) {
     // Text already buffered for standard output may be lost; the message must not be.
-    std::cerr << "OUT OF MEMORY: the input needs more memory than this machine can give\n";
+    std::cerr << kOutOfMemoryMessage;
     std::cerr.flush();
     return 1;
   }

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "CvError.h"
 #include "General.h"
+#include "RunMain.h"
 #include "OutputCheck.h"
 #ifdef TARNEL_HAVE_EXPLAIN
 #include "CvReportPage.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     std::cerr << "tarnelCV " << command << ": " << error.what() << '\n';
     return 1;
   } catch (const std::bad_alloc&) {
-    std::cerr << "tarnelCV " << command << ": OUT OF MEMORY: the input needs more memory than this machine can give\n";
+    std::cerr << "tarnelCV " << command << ": " << kOutOfMemoryMessage;
     return 1;
   } catch (const std::exception& error) {
     std::cerr << "tarnelCV " << command << ": " << error.what() << '\n';

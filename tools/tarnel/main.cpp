@@ -8,6 +8,7 @@
 #include "TarnelCommands.h"
 #include "CvError.h"
 #include "General.h"
+#include "RunMain.h"
 #include "OutputCheck.h"
 #include "Version.h"
 #ifdef TARNEL_HAVE_EXPLAIN
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     std::cerr << "tarnel " << command << ": " << e.what() << '\n';
     return 1;
   } catch (const std::bad_alloc&) {
-    std::cerr << "tarnel " << command << ": OUT OF MEMORY: the input needs more memory than this machine can give\n";
+    std::cerr << "tarnel " << command << ": " << kOutOfMemoryMessage;
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "tarnel " << command << ": " << e.what() << '\n';
