@@ -21,9 +21,10 @@ broken,C1CC(
 selenide,C[Se]C
 empty,
 octanol,CCCCCCCCO
+sulfur_hexafluoride,FS(F)(F)(F)(F)F
 CSV
 "$T" explain model new.csv --id-col name --label 'log S (mol/L)' -o out 2> explain.err || { cat explain.err; fail "explain"; }
-grep -qx 'tarnel explain: explained 4 of 7 molecules; 3 have no contributions, see the status column (out)' explain.err ||
+grep -qx 'tarnel explain: explained 5 of 8 molecules; 3 have no contributions, see the status column (out)' explain.err ||
   fail "summary: $(cat explain.err)"
 "$T" predict model new.csv -o predicted.csv 2> predict.err || { cat predict.err; fail "predict"; }
 
@@ -32,7 +33,8 @@ grep -qx 'tarnel explain: explained 4 of 7 molecules; 3 have no contributions, s
 cmp -s <(awk -F, '$8 == "ok" { print $2 "," $4 "," $5 }' out/predictions.csv) \
   <(awk -F, '$NF == "ok" { print $1 "," $(NF-2) "," $(NF-1) }' predicted.csv) ||
   fail "predictions differ from tarnel predict: $(cat out/predictions.csv predicted.csv)"
-[ "$(grep -c ',ok$' predicted.csv)" = 4 ] || fail "tarnel predict ok rows"
+# Children summed per bond type (the default) take any number: six on the sulfur.
+[ "$(grep -c ',ok$' predicted.csv)" = 5 ] || fail "tarnel predict ok rows"
 
 # prediction = baseline + logP term + sum of the atoms' contributions.
 awk -F, 'NR == FNR { if (FNR > 1) sum[$1] += $4; next }
@@ -49,7 +51,7 @@ awk -F, '$1 == 0 { if (first == "") first = $4; d = $4 - first; if (d < 0) d = -
 for want in '3,broken,C1CC(,,,,,"cannot parse SMILES' '4,selenide,C[Se]C,,,,,element Se' '5,empty,,,,,,empty SMILES'; do
   grep -qF "$want" out/predictions.csv || fail "bad row: $want in $(cat out/predictions.csv)"
 done
-for row in 0 1 2 6; do
+for row in 0 1 2 6 7; do
   [ "$(head -c 4 out/molecules/row$row.png | od -An -c | tr -d ' ')" = '211PNG' ] || fail "row $row PNG"
   grep -q '<svg' out/molecules/row$row.svg || fail "row $row SVG"
 done
@@ -88,8 +90,8 @@ for b in edge/fold0/model*/bound; do
 done
 "$T" explain edge new.csv --id-col name -o edge_out --no-pictures 2> edge.err || { cat edge.err; fail "explain at the edge"; }
 "$T" predict edge new.csv -o edge.csv 2> edge.err || { cat edge.err; fail "predict at the edge"; }
-[ "$(grep -c ',"\?the prediction is not a finite number' edge_out/predictions.csv)" = 4 ] &&
-  [ "$(grep -c ',the prediction is not a finite number$' edge.csv)" = 4 ] ||
+[ "$(grep -c ',"\?the prediction is not a finite number' edge_out/predictions.csv)" = 5 ] &&
+  [ "$(grep -c ',the prediction is not a finite number$' edge.csv)" = 5 ] ||
   fail "non-finite rows: $(cat edge_out/predictions.csv edge.csv)"
 
 "$T" explain --help > help.out || fail "--help status"

@@ -6,6 +6,7 @@
 
 #include "Console.h"
 #include "General.h"
+#include "ModelFit.h"
 #include "Molecule.h"
 #include "Tarnel.h"
 #include "mainPredict.h"
@@ -16,7 +17,7 @@ namespace {
 struct SeedFiles {
   myOptions options;
   std::vector<double> bounds;
-  std::vector<std::string> vocabulary;
+  std::vector<int> vocabularyCodes;
   int maxChildren = 0;
 };
 
@@ -37,7 +38,7 @@ SeedFiles readSeedFiles(const SeedModelPaths& paths) {
   const std::string atomsPath = paths.modelDir + "/totalAtoms";
   std::ifstream atoms(atomsPath);
   if (!atoms) fatal("cannot open " + atomsPath + "\n");
-  for (std::string symbol; atoms >> symbol;) f.vocabulary.push_back(symbol);
+  for (std::string symbol; atoms >> symbol;) f.vocabularyCodes.push_back(Molecule::translateU(symbol));
   const std::string childrenPath = paths.modelDir + "/MAX_CHILDREN";
   std::ifstream children(childrenPath);
   std::string word;
@@ -55,21 +56,6 @@ std::vector<SeedModelPaths> runLayoutModels(const std::string& dir, int fold, co
   return seeds;
 }
 
-std::string unfitReason(const Molecule& molecule, const std::vector<std::string>& vocabulary, int maxChildren) {
-  for (const auto& node : molecule.nodes) {
-    const std::string symbol = Tarnel::unTranslateU(node->atomCode);
-    bool known = false;
-    for (const std::string& v : vocabulary) known = known || v == symbol;
-    if (!known) return "element " + symbol + " not in the model's vocabulary";
-  }
-  Molecule* const one[1] = {const_cast<Molecule*>(&molecule)};
-  const int needed = Tarnel::getMaxNumberOfChildren(one, 1);
-  if (needed > maxChildren)
-    return "an atom has " + std::to_string(needed) + " bonded neighbours below it, the model saw at most " +
-           std::to_string(maxChildren);
-  return "";
-}
-
 std::vector<ExplainedMolecule> explainWithSeeds(const std::vector<SeedModelPaths>& seeds,
                                                 const std::vector<Molecule*>& molecules, std::ostream& log) {
   if (seeds.empty()) fatal("no seed model to explain with\n");
@@ -82,7 +68,8 @@ std::vector<ExplainedMolecule> explainWithSeeds(const std::vector<SeedModelPaths
     std::vector<std::size_t> where;
     for (std::size_t i = 0; i < molecules.size(); ++i) {
       if (!out[i].ok()) continue;
-      const std::string why = unfitReason(*molecules[i], files.vocabulary, files.maxChildren);
+      const std::string why =
+          unfitReason(*molecules[i], files.vocabularyCodes, files.maxChildren, files.options.childSums != 0);
       if (!why.empty()) {
         out[i].status = why;
         continue;

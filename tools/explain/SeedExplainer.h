@@ -31,6 +31,3 @@ struct ExplainedMolecule {
 std::vector<ExplainedMolecule> explainWithSeeds(const std::vector<SeedModelPaths>& seeds,
                                                 const std::vector<Molecule*>& molecules, std::ostream& log);
 
-// Why a seed model cannot take the molecule ("" when it can): an element not
-// in its vocabulary, or more bonded neighbours than it has child slots.
-std::string unfitReason(const Molecule& molecule, const std::vector<std::string>& vocabulary, int maxChildren);

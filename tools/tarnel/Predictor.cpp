@@ -17,6 +17,7 @@
 #include "Graph.h"
 #include "LineSink.h"
 #include "ModelDirectory.h"
+#include "ModelFit.h"
 #include "Molecule.h"
 #include "MoleculeRecords.h"
 #include "RdkitLog.h"
@@ -82,27 +83,7 @@ struct Predictor::Impl {
 
   // Why the model cannot take the molecule, or "".
   std::string refusal(Molecule& molecule) const {
-    std::string missing;
-    const Graph& graph = *molecule.graph;
-    const int n = std::min<int>(molecule.numAtoms, static_cast<int>(graph.nodes.size()));
-    std::vector<int> reported;
-    for (int i = 0; i < n; ++i) {
-      const int code = graph.nodes[i]->atomCode;
-      if (std::find(vocabularyCodes.begin(), vocabularyCodes.end(), code) != vocabularyCodes.end()) continue;
-      if (std::find(reported.begin(), reported.end(), code) != reported.end()) continue;
-      reported.push_back(code);
-      missing += (missing.empty() ? "" : ", ") + Tarnel::unTranslateU(code);
-    }
-    if (!missing.empty())
-      return (reported.size() == 1 ? "element " : "elements ") + missing + " not in the model's vocabulary";
-    // Summed children have no slots to run out of.
-    if (childSums) return "";
-    Molecule* one[1] = {&molecule};
-    const int needed = Tarnel::getMaxNumberOfChildren(one, 1);
-    if (needed > manifest.maxChildren)
-      return "an atom with " + std::to_string(needed) + " bonded neighbours; the model saw at most " +
-             std::to_string(manifest.maxChildren);
-    return "";
+    return unfitReason(molecule, vocabularyCodes, manifest.maxChildren, childSums);
   }
 
   void predictBlock(NetworkSet& set, Molecule* const* molecules, int count, MoleculePrediction* out) const {
