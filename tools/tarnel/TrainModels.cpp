@@ -154,6 +154,23 @@ TrainingTable dataSetTable(const std::string& text, const std::string& path) {
   return table;
 }
 
+void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const RecordSettings& settings) {
+  Record record;
+  ++table.read;
+  const std::string why = convertRecord(row, settings, record);
+  if (!why.empty()) {
+    ++table.skipped;
+    table.statuses.push_back(why);
+    return;
+  }
+  std::ostringstream text;
+  writeRecord(text, record);
+  table.records.push_back(text.str());
+  table.ids.push_back(record.name);
+  table.smiles.push_back(row.smiles);
+  table.statuses.emplace_back("ok");
+}
+
 TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std::vector<double>& targets,
                               const std::vector<double>& logP, const RecordSettings& settings,
                               std::vector<std::string>* skipped) {
@@ -161,7 +178,6 @@ TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std:
   if (!logP.empty() && logP.size() != smiles.size()) fatal("one logP per SMILES is needed\n");
   TrainingTable table;
   RdkitLogCapture log;
-  Record record;
   for (std::size_t i = 0; i < smiles.size(); ++i) {
     SourceRecord source;
     source.row = static_cast<long>(i);
@@ -172,18 +188,9 @@ TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std:
       source.error = "empty SMILES";
     else
       source.mol = parseSmiles(smiles[i], log, source.error);
-    ++table.read;
-    const std::string why = convertRecord(source, settings, record);
-    if (!why.empty()) {
-      ++table.skipped;
-      if (skipped != nullptr) skipped->push_back(std::to_string(i) + ": " + why);
-      continue;
-    }
-    std::ostringstream text;
-    writeRecord(text, record);
-    table.records.push_back(text.str());
-    table.ids.push_back(record.name);
-    table.smiles.push_back(smiles[i]);
+    appendTrainingRow(table, source, settings);
+    if (skipped != nullptr && table.statuses.back() != "ok")
+      skipped->push_back(std::to_string(i) + ": " + table.statuses.back());
   }
   return table;
 }

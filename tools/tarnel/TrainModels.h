@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "ModelManifest.h"
+#include "MoleculeSource.h"
 
 // Molecules ready for the trainer, in input order.
 struct TrainingTable {
   std::vector<std::string> records;      // per molecule: its data set record
   std::vector<std::string> ids, smiles;  // per molecule, "" when not known
   long read = 0, skipped = 0;            // input molecules, and those conversion skipped
+  // Per input row, when the table was built row by row: "ok", or why the row
+  // was left out.
+  std::vector<std::string> statuses;
 
   int molecules() const { return static_cast<int>(records.size()); }
   // The data set file: the count line, then the records.
@@ -82,6 +86,11 @@ Manifest trainModelDirectory(const TrainingTable& table, const TrainSettings& se
 TrainingTable readDataSetTable(const std::string& path);
 // The same of a data set file's text; messages name it `path`.
 TrainingTable dataSetTable(const std::string& text, const std::string& path);
+
+// Converts one read row (its molecule, target and logP texts) and appends it
+// to the table: its record, or the reason it is left out (in statuses and
+// counted in skipped).
+void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const RecordSettings& settings);
 
 // Converts SMILES with their targets (and logP, when not empty) as the
 // converter converts a CSV of them. Molecules that cannot be converted are left
