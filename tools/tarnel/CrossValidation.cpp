@@ -70,7 +70,7 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (!out[i].ok()) {
       leftOut.push_back("fold " + std::to_string(f) + ": molecule " + std::to_string(test[i]) +
-                        " has no prediction (" + out[i].status + "); it is left out of the fold's test set");
+                        " has no prediction (" + out[i].status + ")");
       continue;
     }
     fold.testIndices.push_back(test[i]);

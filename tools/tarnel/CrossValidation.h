@@ -24,7 +24,7 @@ struct CrossValidationSettings {
 
 struct CrossValidationOutcome {
   int molecules = 0, tested = 0;  // molecules, and test molecules with a prediction
-  // One line per test molecule without a prediction: "fold F: molecule I has no prediction (why)".
+  // Per test molecule without a prediction: "fold F: molecule I has no prediction (why)".
   std::vector<std::string> leftOut;
 };
 

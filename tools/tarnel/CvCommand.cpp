@@ -87,7 +87,7 @@ int cvCommand(int argc, char** argv) {
     throw;
   }
   progress.stop();
-  for (const std::string& line : outcome.leftOut) std::cerr << "tarnel cv: " << line << '\n';
+  for (const std::string& line : outcome.leftOut) std::cerr << "tarnel cv: " << line << "; it is left out of the fold's test set\n";
   std::cerr << "tarnel cv: " << cv.folds << " folds x " << settings.models << " models on " << outcome.molecules
             << " molecules of " << input << " in " << durationWords(progress.elapsed()) << ": " << cv.dir << '\n';
   return 0;

@@ -38,10 +38,10 @@ int trainCommand(int argc, char** argv) {
   const std::string output = args.text("output");
 
   refuseUsedDirectory(args, output);
+  TrainSettings settings = trainingSettings(args);
   Manifest manifest;
   manifest.commandLine = "tarnel " + commandLineText(argc, argv);
   const TrainingTable table = readTrainingInput(args, "train", input, manifest);
-  TrainSettings settings = trainingSettings(args);
   EpochProgress progress(static_cast<double>(settings.models) * settings.options.nEpochs, settings.verbose == nullptr);
   settings.epochsDone = progress.counter();
   const Manifest trained = trainModelDirectory(table, settings, manifest, output);
