@@ -5,7 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+namespace tarnel {
+
 class CvError : public std::runtime_error {
  public:
   explicit CvError(const std::string& message) : std::runtime_error(message) {}
 };
+
+}  // namespace tarnel

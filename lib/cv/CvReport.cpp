@@ -10,6 +10,8 @@
 #include "SpreadCalibration.h"
 #include "Summary.h"
 
+namespace tarnel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,3 +66,5 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
   }
   if (request.html) out << "page: " << extras.html(page) << '\n';
 }
+
+}  // namespace tarnel

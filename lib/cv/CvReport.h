@@ -11,6 +11,8 @@
 #include "Experiment.h"
 #include "Results.h"
 
+namespace tarnel {
+
 struct ReportRequest {
   std::string outDir;       // created when absent
   std::string label = "value";  // the measured quantity, for the plots' axes
@@ -26,3 +28,5 @@ struct ReportRequest {
 // prediction, or a file cannot be written or drawn.
 void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, const ReportRequest& request,
                  std::ostream& out);
+
+}  // namespace tarnel

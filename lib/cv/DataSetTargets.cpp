@@ -8,6 +8,8 @@
 #include "DataSet.h"
 #include "General.h"
 
+namespace tarnel {
+
 std::vector<double> readDataSetTargets(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw CvError("cannot open data set " + path);
@@ -25,3 +27,5 @@ std::vector<double> readDataSetTargets(const std::string& path) {
     throw CvError(message);
   }
 }
+
+}  // namespace tarnel

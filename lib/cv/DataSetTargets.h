@@ -5,5 +5,9 @@
 #include <string>
 #include <vector>
 
+namespace tarnel {
+
 // Throws CvError with the reader's message when the file cannot be read.
 std::vector<double> readDataSetTargets(const std::string& path);
+
+}  // namespace tarnel

@@ -8,6 +8,8 @@
 #include "CvError.h"
 #include "NumberText.h"
 
+namespace tarnel {
+
 namespace {
 
 std::string hexText(std::uint64_t value) {
@@ -112,3 +114,5 @@ Experiment readExperiment(const std::string& dir, const std::string& test) {
     throw CvError(path + ": needs data, folds and models (" + std::to_string(seen) + " keys read)");
   return e;
 }
+
+}  // namespace tarnel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tarnel {
+
 struct Experiment {
   std::string dir = ".";  // the trainer's working directory: holds data/ and test/
   std::string test;       // test identifier T
@@ -43,3 +45,5 @@ void checkDataName(const std::string& name);
 void writeExperiment(const Experiment& e);
 // Reads dir/test/<test>/experiment; throws CvError if absent or malformed.
 Experiment readExperiment(const std::string& dir, const std::string& test);
+
+}  // namespace tarnel

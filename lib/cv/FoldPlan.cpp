@@ -8,6 +8,8 @@
 #include "CvError.h"
 #include "SplitMix64.h"
 
+namespace tarnel {
+
 namespace {
 
 // Each fold's validation draw has its own stream, so it does not depend on the
@@ -63,3 +65,5 @@ std::vector<FoldLists> planFolds(int n, int k, double validationShare, std::uint
   }
   return folds;
 }
+
+}  // namespace tarnel

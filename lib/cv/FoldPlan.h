@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tarnel {
+
 struct FoldLists {
   std::vector<int> train, validation, test;
 };
@@ -15,3 +17,5 @@ struct FoldLists {
 // Throws CvError when n, k or the share leave a fold fewer than 2 training
 // molecules.
 std::vector<FoldLists> planFolds(int n, int k, double validationShare, std::uint64_t seed);
+
+}  // namespace tarnel

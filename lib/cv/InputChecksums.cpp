@@ -4,6 +4,8 @@
 
 #include "CvError.h"
 
+namespace tarnel {
+
 FileDigest digestFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CvError("cannot open " + path);
@@ -58,3 +60,5 @@ void verifyInputs(const Experiment& e) {
     if (digestFile(e.at(lists[i])).checksum != e.listChecksums[i])
       throw CvError("the list file " + e.at(lists[i]) + " has changed" + again);
 }
+
+}  // namespace tarnel

@@ -9,6 +9,8 @@
 
 #include "Experiment.h"
 
+namespace tarnel {
+
 // FNV-1a of a file's bytes and its size; throws CvError when it cannot be read.
 struct FileDigest {
   std::uint64_t bytes = 0;
@@ -25,3 +27,5 @@ void recordInputs(Experiment& e);
 // An experiment recorded without checksums (written before they were kept) is
 // not checked.
 void verifyInputs(const Experiment& e);
+
+}  // namespace tarnel

@@ -5,6 +5,8 @@
 #include "CvError.h"
 #include "NumberText.h"
 
+namespace tarnel {
+
 void writeListFile(const std::string& path, const std::vector<int>& indices) {
   std::ofstream out(path, std::ios::trunc);
   out << indices.size() << '\n';
@@ -29,3 +31,5 @@ std::vector<int> readListFile(const std::string& path) {
   }
   return indices;
 }
+
+}  // namespace tarnel

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+namespace tarnel {
+
 void writeListFile(const std::string& path, const std::vector<int>& indices);
 // Reads a list written by writeListFile or by hand; throws CvError on a
 // missing file, a bad count or a non-integer index.
 std::vector<int> readListFile(const std::string& path);
+
+}  // namespace tarnel

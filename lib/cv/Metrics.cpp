@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace tarnel {
+
 ErrorStats errorStats(const std::vector<double>& measured, const std::vector<double>& predicted) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   ErrorStats s;
@@ -47,3 +49,5 @@ void meanAndSpread(const std::vector<double>& values, double& mean, double& sd) 
   for (const double v : values) squares += (v - mean) * (v - mean);
   sd = values.size() < 2 ? 0.0 : std::sqrt(squares / static_cast<double>(values.size() - 1));
 }
+
+}  // namespace tarnel

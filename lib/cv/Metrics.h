@@ -3,6 +3,8 @@
 
 #include <vector>
 
+namespace tarnel {
+
 struct ErrorStats {
   int n = 0;
   double rmse = 0, aae = 0, r2 = 0;  // r2: squared Pearson correlation, as the trainer reports it
@@ -13,3 +15,5 @@ ErrorStats errorStats(const std::vector<double>& measured, const std::vector<dou
 
 // Mean and sample standard deviation (0 for a single value, NaN for none).
 void meanAndSpread(const std::vector<double>& values, double& mean, double& sd);
+
+}  // namespace tarnel

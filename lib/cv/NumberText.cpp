@@ -8,6 +8,8 @@
 
 #include "CvError.h"
 
+namespace tarnel {
+
 long long parseInteger(const std::string& text, const std::string& what) {
   long long value = 0;
   const char* first = text.data();
@@ -41,3 +43,5 @@ std::string fixedText(double value, int decimals) {
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   return buffer;
 }
+
+}  // namespace tarnel

@@ -13,6 +13,8 @@
 #include "Spawn.h"
 #include "TrainRuns.h"
 
+namespace tarnel {
+
 namespace {
 
 // A gnuplot double-quoted string that holds the text as data. gnuplot runs
@@ -150,3 +152,5 @@ std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vect
   runGnuplot(r.outDir, script);
   return png;
 }
+
+}  // namespace tarnel

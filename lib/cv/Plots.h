@@ -7,6 +7,8 @@
 
 #include "Summary.h"
 
+namespace tarnel {
+
 struct PlotRequest {
   std::string outDir;      // absolute directory of the report: a file name gnuplot is given must not
                            // start with '<' or '|', which would make it run a command
@@ -22,3 +24,5 @@ std::string drawParityPlot(const PlotRequest& request, const Summary& s);
 // validation RMSE over all runs) and learning_curves.gp, and runs gnuplot.
 std::string drawLearningCurves(const PlotRequest& request, const std::vector<std::vector<double>>& training,
                                const std::vector<std::vector<double>>& validation);
+
+}  // namespace tarnel

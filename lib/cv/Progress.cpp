@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace tarnel {
+
 std::string durationText(double seconds) {
   const long s = std::lround(std::max(0.0, seconds));
   char buffer[32];
@@ -23,3 +25,5 @@ std::string progressLine(int done, int total, int failed, double elapsed) {
     line += ", about " + durationText(elapsed * (total - done) / done) + " left";
   return line;
 }
+
+}  // namespace tarnel

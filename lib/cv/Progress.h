@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace tarnel {
+
 // "45s", "3m07s", "2h05m".
 std::string durationText(double seconds);
 
@@ -10,3 +12,5 @@ std::string durationText(double seconds);
 // `elapsed` seconds; the estimate assumes the remaining runs take as long as
 // the finished ones did on average.
 std::string progressLine(int done, int total, int failed, double elapsed);
+
+}  // namespace tarnel

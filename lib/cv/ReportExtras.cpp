@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace tarnel {
+
 namespace {
 
 ReportExtras& installed() {
@@ -14,3 +16,5 @@ ReportExtras& installed() {
 void installReportExtras(ReportExtras extras) { installed() = std::move(extras); }
 
 const ReportExtras& reportExtras() { return installed(); }
+
+}  // namespace tarnel

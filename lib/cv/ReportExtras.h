@@ -11,6 +11,8 @@
 #include "Experiment.h"
 #include "Summary.h"
 
+namespace tarnel {
+
 struct HtmlReportInput {
   const Experiment* experiment = nullptr;
   const Summary* summary = nullptr;
@@ -29,3 +31,5 @@ struct ReportExtras {
 
 void installReportExtras(ReportExtras extras);
 const ReportExtras& reportExtras();
+
+}  // namespace tarnel

@@ -11,6 +11,8 @@
 #include "ListFile.h"
 #include "NumberText.h"
 
+namespace tarnel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -111,3 +113,5 @@ std::vector<std::vector<double>> readEpochCurves(const Experiment& e, const std:
     }
   return curves;
 }
+
+}  // namespace tarnel

@@ -7,6 +7,8 @@
 
 #include "Experiment.h"
 
+namespace tarnel {
+
 struct FoldResults {
   std::vector<int> testIndices;                // from the fold's test list, in its order
   std::vector<double> measured;                // per test molecule, from the data set
@@ -28,3 +30,5 @@ std::vector<double> readEpochCurve(const std::string& path);
 // The same of the per-epoch log `name` (logError or
 // logValidationError) of every run that has one, [run][epoch].
 std::vector<std::vector<double>> readEpochCurves(const Experiment& e, const std::string& name);
+
+}  // namespace tarnel

@@ -8,6 +8,8 @@
 #include "NumberText.h"
 #include "SplitMix64.h"
 
+namespace tarnel {
+
 std::vector<InnerFold> planInnerFolds(const Experiment& outer, const SearchSettings& settings) {
   std::vector<InnerFold> plan;
   for (const int o : settings.outerFolds) {
@@ -53,3 +55,5 @@ std::vector<int> parseFoldList(const std::string& text, int folds) {
   if (list.empty()) throw CvError("option --outer: no folds given");
   return list;
 }
+
+}  // namespace tarnel

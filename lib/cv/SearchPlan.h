@@ -10,6 +10,8 @@
 #include "Experiment.h"
 #include "FoldPlan.h"
 
+namespace tarnel {
+
 struct SearchSettings {
   std::vector<int> outerFolds;  // outer folds whose development sets are searched on
   int innerFolds = 5;           // each development set is split into this many folds
@@ -29,3 +31,5 @@ std::vector<InnerFold> planInnerFolds(const Experiment& outer, const SearchSetti
 
 // "0,2,5" or "all"; throws CvError for folds outside the experiment.
 std::vector<int> parseFoldList(const std::string& text, int folds);
+
+}  // namespace tarnel

@@ -10,6 +10,8 @@
 #include "NumberText.h"
 #include "SplitMix64.h"
 
+namespace tarnel {
+
 namespace {
 
 // Grids and draws beyond this are mistakes, not searches.
@@ -161,3 +163,5 @@ std::vector<Candidate> drawCandidates(const SearchSpace& space) {
   }
   return candidates;
 }
+
+}  // namespace tarnel

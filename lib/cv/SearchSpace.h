@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace tarnel {
+
 struct SearchDimension {
   std::string key;
   std::vector<std::string> values;  // the list; empty for a continuous range
@@ -41,3 +43,5 @@ SearchSpace parseSearchSpace(const std::string& text, const std::string& source)
 // `draws` distinct candidates from the seeded generator (fewer only when the
 // lists allow fewer combinations). The same space gives the same candidates.
 std::vector<Candidate> drawCandidates(const SearchSpace& space);
+
+}  // namespace tarnel

@@ -10,6 +10,8 @@
 #include "Results.h"
 #include "Summary.h"
 
+namespace tarnel {
+
 namespace fs = std::filesystem;
 
 std::vector<CandidateScore> scoreCandidates(const Experiment& search, int candidates, int seeds) {
@@ -113,3 +115,5 @@ std::string searchCsv(const std::vector<Candidate>& candidates, const std::vecto
   }
   return out.str();
 }
+
+}  // namespace tarnel

@@ -7,6 +7,8 @@
 #include "Experiment.h"
 #include "SearchSpace.h"
 
+namespace tarnel {
+
 struct CandidateScore {
   int index = 0;
   int finishedRuns = 0, runs = 0;
@@ -26,3 +28,5 @@ std::string searchTable(const std::vector<Candidate>& candidates, const std::vec
                         int seeds);
 // candidate,KEY...,runs,finished,rmse,rmse_sd,ensemble_rmse
 std::string searchCsv(const std::vector<Candidate>& candidates, const std::vector<CandidateScore>& ranking);
+
+}  // namespace tarnel

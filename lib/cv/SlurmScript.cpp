@@ -5,6 +5,8 @@
 #include "CvError.h"
 #include "DirectoryLock.h"
 
+namespace tarnel {
+
 std::string shellQuote(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) {
@@ -75,3 +77,5 @@ std::string slurmScriptText(const Experiment& e, const SlurmSettings& s) {
       << "echo \"fold $fold model $model finished\"\n";
   return out.str();
 }
+
+}  // namespace tarnel

@@ -6,6 +6,8 @@
 
 #include "Experiment.h"
 
+namespace tarnel {
+
 struct SlurmSettings {
   std::string trainProgram;  // absolute path, visible from the compute nodes
   std::string partition;     // "" = the cluster's default
@@ -19,3 +21,5 @@ std::string slurmScriptText(const Experiment& e, const SlurmSettings& settings);
 
 // The text in single quotes, safe as one shell word.
 std::string shellQuote(const std::string& text);
+
+}  // namespace tarnel

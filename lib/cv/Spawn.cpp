@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+namespace tarnel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -144,3 +146,5 @@ std::string ownDirectory() {
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : self.parent_path().string();
 }
+
+}  // namespace tarnel

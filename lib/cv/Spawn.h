@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace tarnel {
+
 // Starts `program` (a path, or a name looked up in PATH) with the arguments
 // args (args[0] is the program's own name). When logPath is not empty, its
 // standard output and error go to that file (truncated) and its standard input
@@ -25,3 +27,5 @@ bool exitedWithZero(int status);
 std::string resolveExecutable(const std::string& program);
 // The directory holding this program's own executable.
 std::string ownDirectory();
+
+}  // namespace tarnel

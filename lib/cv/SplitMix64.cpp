@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace tarnel {
+
 std::uint64_t SplitMix64::next() {
   state_ += 0x9e3779b97f4a7c15ULL;
   std::uint64_t z = state_;
@@ -25,3 +27,5 @@ void shuffleInPlace(std::vector<int>& v, SplitMix64& gen) {
     std::swap(v[i - 1], v[j]);
   }
 }
+
+}  // namespace tarnel

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tarnel {
+
 class SplitMix64 {
  public:
   explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
@@ -18,3 +20,5 @@ class SplitMix64 {
 
 // Fisher-Yates shuffle of v in place with the given generator.
 void shuffleInPlace(std::vector<int>& v, SplitMix64& gen);
+
+}  // namespace tarnel

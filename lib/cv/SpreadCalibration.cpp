@@ -5,6 +5,8 @@
 
 #include "NumberText.h"
 
+namespace tarnel {
+
 SpreadCalibration spreadCalibration(const std::vector<PredictionRow>& rows, int models) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   SpreadCalibration c{0, nan, nan, nan};
@@ -49,3 +51,5 @@ std::string spreadCalibrationText(const SpreadCalibration& c, int models) {
   t += "  correlation of |error| and spread: " + fixedText(c.correlation, 3) + "\n";
   return t;
 }
+
+}  // namespace tarnel

@@ -9,6 +9,8 @@
 
 #include "Summary.h"
 
+namespace tarnel {
+
 struct SpreadCalibration {
   int n = 0;                        // molecules with a finite spread and error
   double withinOne = 0, withinTwo = 0;  // shares, NaN without molecules
@@ -20,3 +22,5 @@ SpreadCalibration spreadCalibration(const std::vector<PredictionRow>& rows, int 
 
 // The lines the text report prints.
 std::string spreadCalibrationText(const SpreadCalibration& c, int models);
+
+}  // namespace tarnel

@@ -10,6 +10,8 @@
 #include "General.h"
 #include "NumberText.h"
 
+namespace tarnel {
+
 Summary summarize(const std::vector<FoldResults>& folds) {
   Summary s;
   const std::size_t models = folds.empty() ? 0 : folds[0].predicted.size();
@@ -123,3 +125,5 @@ std::string predictionsCsv(const Summary& s) {
         << csvQuoted(r.smiles) << '\n';
   return out.str();
 }
+
+}  // namespace tarnel

@@ -9,6 +9,8 @@
 #include "Metrics.h"
 #include "Results.h"
 
+namespace tarnel {
+
 struct PredictionRow {
   int index, fold;
   double measured, predicted, spread;  // predicted: mean over models; spread: their sample sd (NaN for one model)
@@ -32,3 +34,5 @@ std::string metricsCsv(const Summary& s);
 // index,fold,measured,predicted,spread,label,smiles (spread empty with one model; label and
 // smiles empty when not known)
 std::string predictionsCsv(const Summary& s);
+
+}  // namespace tarnel

@@ -8,6 +8,8 @@
 #include "DirectoryLock.h"
 #include "Spawn.h"
 
+namespace tarnel {
+
 namespace fs = std::filesystem;
 
 std::string findTrainProgram(const std::string& requested) {
@@ -63,3 +65,5 @@ std::string lastLines(const std::string& path, int n) {
   for (const std::string& l : lines) text += "    " + l + "\n";
   return text;
 }
+
+}  // namespace tarnel

@@ -7,6 +7,8 @@
 
 #include "Experiment.h"
 
+namespace tarnel {
+
 // --train-exe if given; else the tarnelTrain beside tarnelCV; else the one in
 // PATH. Absolute path; throws CvError when none exists.
 std::string findTrainProgram(const std::string& requested);
@@ -22,3 +24,5 @@ void clearModelDirectory(const std::string& path);
 
 // The last n lines of a text file ("" when it cannot be read).
 std::string lastLines(const std::string& path, int n);
+
+}  // namespace tarnel

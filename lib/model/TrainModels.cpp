@@ -25,6 +25,8 @@
 #include "trainArgs.h"
 #include "trainSequence.h"
 
+namespace tarnel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -291,3 +293,5 @@ Manifest trainModelDirectory(const TrainingTable& table, const TrainSettings& se
   trainSeedModels({&training}, settings.threads);
   return training.finish();
 }
+
+}  // namespace tarnel

@@ -13,6 +13,8 @@
 #include "ModelManifest.h"
 #include "MoleculeSource.h"
 
+namespace tarnel {
+
 // Molecules ready for the trainer, in input order.
 struct TrainingTable {
   std::vector<std::string> records;      // per molecule: its data set record
@@ -98,3 +100,5 @@ void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const Reco
 TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std::vector<double>& targets,
                               const std::vector<double>& logP, const RecordSettings& settings,
                               std::vector<std::string>* skipped);
+
+}  // namespace tarnel

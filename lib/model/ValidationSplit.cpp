@@ -8,6 +8,8 @@
 #include "General.h"
 #include "SplitMix64.h"
 
+namespace tarnel {
+
 TrainValidation splitValidation(int n, double share, std::uint64_t seed) {
   if (!(share > 0.0 && share < 1.0)) fatal("the validation share must lie strictly between 0 and 1\n");
   const long wanted = std::max(2L, std::lround(share * static_cast<double>(n)));
@@ -26,3 +28,5 @@ TrainValidation splitValidation(int n, double share, std::uint64_t seed) {
   std::sort(split.train.begin(), split.train.end());
   return split;
 }
+
+}  // namespace tarnel

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tarnel {
+
 struct TrainValidation {
   std::vector<int> train, validation;  // positions among the n molecules, ascending
 };
@@ -14,3 +16,5 @@ struct TrainValidation {
 // seeded by `seed`; the first max(2, round(share * n)) validate and the rest
 // train. Throws Fatal unless 0 < share < 1 and at least one molecule trains.
 TrainValidation splitValidation(int n, double share, std::uint64_t seed);
+
+}  // namespace tarnel

@@ -7,6 +7,8 @@
 #include "General.h"
 #include "NumberText.h"
 
+using namespace tarnel;
+
 namespace {
 
 struct Field {

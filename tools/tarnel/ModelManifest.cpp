@@ -11,6 +11,8 @@
 #include "Molecule.h"
 #include "TextFiles.h"
 
+using namespace tarnel;
+
 namespace {
 
 const char* const kMagic = "tarnel-model-directory";

@@ -20,11 +20,11 @@ extern const char* const kTrainingOptionsHelp;
 
 // Converts (or reads) `input` as the options say; skipped rows are reported on
 // standard error. Fills the manifest's input, checksum, conversion and target.
-TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
+tarnel::TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
                                 Manifest& manifest);
 
 // The model options, seed models, validation share and split seed of the options.
-TrainSettings trainingSettings(const CliArgs& args);
+tarnel::TrainSettings trainingSettings(const CliArgs& args);
 
 // Refuses an output directory that exists and is not empty (before any work).
 void refuseUsedDirectory(const CliArgs& args, const std::string& dir);

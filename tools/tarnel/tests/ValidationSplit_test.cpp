@@ -6,6 +6,8 @@
 
 #include "General.h"
 
+using namespace tarnel;
+
 TEST(ValidationSplit, SharesAPartitionAndRepeatsForTheSameSeed) {
   const TrainValidation a = splitValidation(1128, 0.1, 1);
   EXPECT_EQ(a.validation.size(), 113u);
