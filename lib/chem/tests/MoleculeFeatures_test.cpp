@@ -1,4 +1,5 @@
 #include "MoleculeFeatures.h"
+#include "Scaffold.h"
 
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/RWMol.h>
@@ -51,4 +52,18 @@ TEST(MoleculeFeatures, DescriptorsOfKnownMolecules) {
   EXPECT_NEAR(v[at("amw")], 94.113, 0.01);
   EXPECT_DOUBLE_EQ(v[at("MQN1")], 6.0);  // carbons
   for (std::size_t i = 0; i < v.size(); ++i) EXPECT_TRUE(std::isfinite(v[i])) << names[i];
+}
+
+TEST(Scaffold, SideChainsGoRingsAndLinkersStay) {
+  struct Case {
+    const char* smiles;
+    const char* scaffold;
+  };
+  const Case cases[] = {
+      {"CCc1ccccc1O", "c1ccccc1"},
+      {"Oc1ccccc1", "c1ccccc1"},
+      {"c1ccccc1CCC1CCNCC1", "c1ccc(CCC2CCNCC2)cc1"},
+      {"CCCCO", ""},  // acyclic: one group of their own
+  };
+  for (const Case& c : cases) EXPECT_EQ(murckoScaffold(*mol(c.smiles)), c.scaffold) << c.smiles;
 }
