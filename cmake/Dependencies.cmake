@@ -51,3 +51,17 @@ if(TARNEL_HAVE_RDKIT)
 endif()
 
 find_package(Threads REQUIRED)
+
+# XGBoost's C library. Looked up directly: the CMake config of Debian's
+# libxgboost-dev names the command-line program of another package.
+find_path(TARNEL_XGBOOST_INCLUDE_DIR xgboost/c_api.h)
+find_library(TARNEL_XGBOOST_LIBRARY NAMES xgboost)
+set(TARNEL_HAVE_XGBOOST OFF)
+if(TARNEL_XGBOOST_INCLUDE_DIR AND TARNEL_XGBOOST_LIBRARY)
+  set(TARNEL_HAVE_XGBOOST ON)
+  add_library(tarnel_xgboost INTERFACE)
+  target_include_directories(tarnel_xgboost SYSTEM INTERFACE ${TARNEL_XGBOOST_INCLUDE_DIR})
+  target_link_libraries(tarnel_xgboost INTERFACE ${TARNEL_XGBOOST_LIBRARY})
+else()
+  message(STATUS "XGBoost not found: the boosted-trees head is not built (tools/setup.sh installs libxgboost-dev)")
+endif()
