@@ -33,6 +33,8 @@
 #include "TrainingInput.h"
 #include "ValidationSplit.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,6 +14,8 @@
 #include "SameFile.h"
 #include "TrainingInput.h"
 
+using namespace tarnel;
+
 namespace {
 
 const char* const kHelp =

@@ -13,6 +13,8 @@
 #include "ProgressLine.h"
 #include "TrainingInput.h"
 
+using namespace tarnel;
+
 namespace {
 
 const char* const kHead =
