@@ -14,6 +14,8 @@
 #include "RecordWriter.h"
 #include "SdSource.h"
 
+using namespace tarnel;
+
 namespace {
 
 // A value as a CSV field would hold it; NaN and infinities as no value, which

@@ -28,6 +28,8 @@
 #include "SeedExplainer.h"
 #endif
 
+using namespace tarnel;
+
 namespace py = pybind11;
 
 namespace {

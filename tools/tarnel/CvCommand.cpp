@@ -14,6 +14,8 @@
 #include "TarnelCommands.h"
 #include "TrainingInput.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {

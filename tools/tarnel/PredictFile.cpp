@@ -23,6 +23,8 @@
 #include "RdkitLog.h"
 #include "SdSource.h"
 
+using namespace tarnel;
+
 namespace {
 
 // One input row: the fields the output repeats, the molecule as read (converted

@@ -8,6 +8,8 @@
 #include "EpochProgress.h"
 #include "TrainingInput.h"
 
+using namespace tarnel;
+
 namespace {
 
 const char* const kHead =

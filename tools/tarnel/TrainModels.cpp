@@ -25,6 +25,8 @@
 #include "trainArgs.h"
 #include "trainSequence.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {

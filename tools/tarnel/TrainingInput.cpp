@@ -16,6 +16,8 @@
 #include "TextFiles.h"
 #include "Version.h"
 
+using namespace tarnel;
+
 const char* const kInputOptionsHelp =
     "Input (CSV of SMILES, SD file, or a data set file; the format follows the name, or --format):\n"
     "  --smiles-col NAME    CSV column of the SMILES (default smiles)\n"
