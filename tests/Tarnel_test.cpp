@@ -308,7 +308,8 @@ TEST(TarnelTraining, RefusesWhatCannotSelectAModel) {
   two.ONN_OUTPUTS_NUMBER = 2;
   auto wide = buildModel(*data, two, dir.path().string());
   EXPECT_EQ(fatalMessage([&] { train(*wide, *data, {4, 5}, false); }),
-            "ONN_OUTPUTS_NUMBER is 2: training needs exactly 1 (only output 0 has a target)\n");
+            "ONN_OUTPUTS_NUMBER is 2: the data set gives 1 target per molecule (training needs one output per "
+            "target)\n");
 }
 
 TEST(TarnelPrediction, ModelsFileDecidesTheEnsemble) {

@@ -62,15 +62,15 @@ ModelOptions defaultTrainOptions();
 // command line, input, conversion and target are kept).
 class ModelTraining {
  public:
-  ModelTraining(const TrainingTable& table, const TrainSettings& settings, Manifest description, std::string dir);
+  ModelTraining(const TrainingTable& table, const TrainSettings& settings, tarnel::Manifest description, std::string dir);
   int seedModels() const { return settings_.models; }
   void trainSeed(int k);
-  Manifest finish();
+  tarnel::Manifest finish();
   const std::string& directory() const { return dir_; }
 
  private:
   TrainSettings settings_;
-  Manifest manifest_;
+  tarnel::Manifest manifest_;
   std::string dir_, dataSet_;
   std::vector<int> train_, validation_;
   std::vector<std::string> failures_;
@@ -81,7 +81,7 @@ void trainSeedModels(const std::vector<ModelTraining*>& trainings, int threads);
 
 // ModelTraining, all its seed models on settings.threads threads, finish. Throws
 // Fatal when a run fails; the directory then holds no manifest and is no model.
-Manifest trainModelDirectory(const TrainingTable& table, const TrainSettings& settings, Manifest description,
+tarnel::Manifest trainModelDirectory(const TrainingTable& table, const TrainSettings& settings, tarnel::Manifest description,
                              const std::string& dir);
 
 // Reads a data set file as a training table; throws Fatal naming the path.

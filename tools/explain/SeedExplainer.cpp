@@ -12,6 +12,8 @@
 #include "mainPredict.h"
 #include "myOptions.h"
 
+using namespace tarnel;
+
 namespace {
 
 struct SeedFiles {
