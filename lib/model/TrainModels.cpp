@@ -7,7 +7,6 @@
 #include <sstream>
 #include <thread>
 
-#include "AtomicFile.h"
 #include "Converter.h"
 #include "CsvSource.h"
 #include "Console.h"
@@ -32,13 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kLogName = "tarnel.log";
-
-void writeFileAtomically(const std::string& path, const std::string& text) {
-  AtomicFile out(path);
-  if (!out.isOpen()) fatal("cannot write " + path + "\n");
-  out.stream() << text;
-  out.commit();
-}
 
 void makeModelDirectory(const std::string& dir) {
   refuseUsedModelDirectory(dir);
@@ -224,7 +216,7 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& se
     std::error_code error;
     fs::create_directories(seedDir, error);
     if (error) fatal("cannot create " + seedDir + ": " + error.message() + "\n");
-    writeFileAtomically(seedDir + "/myOptions", modelOptionsText(options));
+    writeWholeFile(seedDir + "/myOptions", modelOptionsText(options));
   }
 }
 
