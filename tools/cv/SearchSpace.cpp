@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "CvError.h"
-#include "ModelOptions.h"
+#include "OptionSpec.h"
 #include "NumberText.h"
 #include "SplitMix64.h"
 
@@ -16,7 +16,7 @@ namespace {
 constexpr double kMaxCandidates = 100000;
 
 std::string valueText(const std::string& key, double value) {
-  if (isIntegerModelOption(key)) return std::to_string(std::llround(value));
+  if (tarnel::findOption(key)->integer) return std::to_string(std::llround(value));
   // Three significant digits in plain decimals keep drawn values readable in tables and files.
   if (value == 0) return "0";
   const int decimals = std::max(0, 2 - static_cast<int>(std::floor(std::log10(std::fabs(value)))));
@@ -42,7 +42,7 @@ std::vector<std::string> steppedList(const std::string& key, double low, double 
 
 // Refuses a value the option cannot take, at the line that gave it.
 void checkValue(const std::string& key, const std::string& value, const std::string& where) {
-  ModelOptions probe;
+  tarnel::ModelOptions probe;
   setModelOption(probe, key, value, where);
 }
 
@@ -90,7 +90,8 @@ SearchSpace parseSearchSpace(const std::string& text, const std::string& source)
     }
     if (key == "seed" || key == "folds")
       throw CvError(where + ": " + key + " is set by the search (model seeds and inner folds), not by the space");
-    if (!isModelOptionKey(key)) throw CvError(where + ": unknown option '" + key + "'");
+    if (tarnel::findOption(key) == nullptr)
+      throw CvError(where + ": unknown option '" + key + "'" + tarnel::optionSuggestion(key, tarnel::OptionNaming::key));
     for (const SearchDimension& d : space.dimensions)
       if (d.key == key) throw CvError(where + ": option " + key + " is given twice");
     if (words.size() < 2) throw CvError(where + ": option " + key + " has no values");

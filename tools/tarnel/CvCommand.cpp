@@ -130,7 +130,7 @@ int cvCommand(int argc, char** argv) {
   for (const CliOption& o : trainingOptions()) known.push_back(o);
   const CliArgs args("cv", argc, argv, known, 1);
   if (args.help()) {
-    std::cout << kHead << kInputOptionsHelp << kTrainingOptionsHelp;
+    std::cout << kHead << kInputOptionsHelp << kTrainingOptionsHelp << modelOptionsHelp();
     return 0;
   }
   if (args.positional().empty()) args.fail("no input file");
@@ -142,8 +142,8 @@ int cvCommand(int argc, char** argv) {
   refuseUsedDirectory(args, dir);
   Manifest description;
   description.commandLine = "tarnel " + commandLineText(argc, argv);
-  const TrainingTable table = readTrainingInput(args, "cv", input, description);
   TrainSettings settings = trainingSettings(args);
+  const TrainingTable table = readTrainingInput(args, "cv", input, description);
 
   Experiment e;
   e.dir = dir;

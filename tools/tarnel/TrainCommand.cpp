@@ -34,7 +34,7 @@ int trainCommand(int argc, char** argv) {
   for (const CliOption& o : trainingOptions()) known.push_back(o);
   const CliArgs args("train", argc, argv, known, 1);
   if (args.help()) {
-    std::cout << kHead << kInputOptionsHelp << kTrainingOptionsHelp;
+    std::cout << kHead << kInputOptionsHelp << kTrainingOptionsHelp << modelOptionsHelp();
     return 0;
   }
   if (args.positional().empty()) args.fail("no input file");
@@ -45,8 +45,8 @@ int trainCommand(int argc, char** argv) {
   refuseUsedDirectory(args, output);
   Manifest manifest;
   manifest.commandLine = "tarnel " + commandLineText(argc, argv);
-  const TrainingTable table = readTrainingInput(args, "train", input, manifest);
   TrainSettings settings = trainingSettings(args);
+  const TrainingTable table = readTrainingInput(args, "train", input, manifest);
   std::atomic<long> epochs{0};
   settings.epochsDone = &epochs;
 

@@ -97,10 +97,10 @@ TrainingTable TrainingTable::subset(const std::vector<int>& positions) const {
   return part;
 }
 
-ModelOptions defaultTrainOptions() {
+tarnel::ModelOptions defaultTrainOptions() {
   // The same defaults as tarnelCV's, so that `tarnel cv` measures what
   // `tarnel train` builds.
-  ModelOptions options;
+  tarnel::ModelOptions options;
   options.folds = 1;
   return options;
 }
@@ -191,7 +191,7 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& se
     const long long seed = static_cast<long long>(settings.options.seed) + k;
     if (seed > 2147483647LL) fatal("the model seeds would pass 2147483647\n");
     out.models[k].seed = static_cast<int>(seed);
-    ModelOptions options = settings.options;
+    tarnel::ModelOptions options = settings.options;
     options.seed = out.models[k].seed;
     const std::string seedDir = dir_ + "/" + seedModelPath(k);
     std::error_code error;
