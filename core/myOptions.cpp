@@ -117,4 +117,5 @@ void myOptions::validate() const {
   if (key < (low) || key > (high)) refuseRange(#key, key, low, high);
   TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_RANGE)
 #undef TARNEL_EXTENSION_RANGE
+  if (balance != 0 && classification == 0) refuse("balance", balance, "0 without classification 1");
 }

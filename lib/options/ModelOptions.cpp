@@ -57,6 +57,8 @@ void checkModelOptions(const ModelOptions& options, const std::string& source) {
     if (!problem.empty()) throw OptionError(source + ": " + spec.key + " " + problem);
   }
   if (!(options.epsilonMin <= options.epsilon)) throw OptionError(source + ": epsilonMin must not exceed epsilon");
+  if (options.balance != 0 && options.classification == 0)
+    throw OptionError(source + ": balance must be 0 without classification 1");
 }
 
 namespace {

@@ -25,7 +25,8 @@ def test_defaults_are_the_libraries_and_cover_every_option():
     # The library writes the estimator's defaults as the table's: tarnel train's.
     assert text == _tarnel.options_text({})
     # Options a model of one target always has its fixed values for.
-    assert set(defaults) - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds"}
+    assert set(defaults) - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds", "classification",
+                                                         "balance"}
 
 
 def test_misspelt_parameters_get_the_intended_name():
@@ -159,6 +160,11 @@ def test_bad_rows_in_training(fitted, esol60):
     # Ignored rows are left out: the model is the one trained without them.
     ignoring = tarnel.TarnelRegressor(**QUICK, errors="ignore").fit(X, Y)
     assert np.array_equal(ignoring.predict(smiles), fitted.predict(smiles))
+    # ...and named, with their reasons.
+    assert [i for i, _ in ignoring.skipped_rows_] == [5, 6]
+    assert ignoring.skipped_rows_[0][1].startswith("cannot parse SMILES")
+    assert ignoring.skipped_rows_[1][1] == "no molecule"
+    assert fitted.skipped_rows_ == []
     with pytest.raises(ValueError, match="molecule 1: no target value"):
         tarnel.TarnelRegressor(**QUICK).fit(smiles[:3], [1.0, np.nan, 2.0])
 

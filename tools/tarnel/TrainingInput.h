@@ -23,7 +23,7 @@ extern const char* const kTrainingOptionsHelp;
 // Converts (or reads) `input` as the options say; skipped rows are reported on
 // standard error. Fills the manifest's input, checksum, conversion and target.
 TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
-                                Manifest& manifest);
+                                tarnel::Manifest& manifest);
 
 // The model options (defaults, then --options, then their flags), seed models,
 // validation share and split seed; refuses a bad one before any work.

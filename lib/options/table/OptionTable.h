@@ -53,4 +53,6 @@
   X(parentBond, int, 0, 0, 0, 1, "parent-bond", "parent_bond", "each node also sees the bond to its parent")  \
   X(adam, int, 1, 0, 0, 1, "adam", "adam", "Adam steps instead of the clipped rule")                          \
   X(linearOutput, int, 1, 0, 0, 1, "linear-output", "linear_output",                                          \
-    "the output unit is the identity instead of tanh")
+    "the output unit is the identity instead of tanh")                                                        \
+  X(classification, int, 0, 0, 0, 1, "", "", "every target a 0/1 label: a sigmoid output scored by cross-entropy") \
+  X(balance, int, 0, 0, 0, 1, "", "", "with classification: each target's rarer class weighted up")

@@ -50,7 +50,8 @@ TEST(OptionTable, RangesAgreeWithTheTrainersChecks) {
       ModelOptions o = defaults;
       if (spec.integer) o.*(spec.intMember) = static_cast<int>(value);
       else o.*(spec.realMember) = value;
-      if (std::string(spec.key) == "epsilon") o.epsilonMin = 0;  // keep the pair in order
+      if (key == "epsilon") o.epsilonMin = 0;  // keep the pairs in order
+      if (key == "balance") o.classification = 1;
       if (trainerChecks) {
         const myOptions trainer = trainerReads(modelOptionsText(o));
         EXPECT_EQ(errorOf([&] { trainer.validate(); }).empty(), accepted) << spec.key << " = " << value;
