@@ -124,6 +124,11 @@ int slurmPredict(const CliArgs& args, const PredictFileRequest& given) {
   script.joinArguments.insert(script.joinArguments.end(),
                               {"--slurm", "--shards", std::to_string(job.shards), "--shard-by", by, "--join"});
 
+  // Refused before anything is written.
+  shardRecordKind(job.request);
+  checkDirectiveValue(script.partition, "the partition");
+  checkDirectiveValue(script.timeLimit, "the time limit");
+
   const std::string dir = script.directory;
   std::error_code ec;
   for (const char* sub : {"/parts", "/logs"}) {
