@@ -15,6 +15,8 @@
 #include "SlurmPredict.h"
 #include "TrainingInput.h"
 
+using namespace tarnel;
+
 namespace {
 
 const char* const kHelp =

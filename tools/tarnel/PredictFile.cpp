@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -21,6 +22,8 @@
 #include "RangeStream.h"
 #include "RdkitLog.h"
 #include "SdSource.h"
+
+using namespace tarnel;
 
 namespace {
 
@@ -190,9 +193,12 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     stream = std::make_unique<std::ifstream>(request.input, std::ios::binary);
   std::istream& in = *stream;
   if (!in) fatal("cannot open input file " + request.input + "\n");
-  in.seekg(0, std::ios::end);
-  const double size = static_cast<double>(in.tellg());
-  in.seekg(0, std::ios::beg);
+  // The share read, for the time left, where the size is known: a pipe has
+  // none, and is read once, from its start.
+  std::error_code sizeError;
+  const double size = std::filesystem::is_regular_file(request.input, sizeError)
+                          ? static_cast<double>(std::filesystem::file_size(request.input, sizeError))
+                          : -1.0;
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   {
@@ -278,7 +284,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     summary.rows += static_cast<long>(n);
     if (!out) fatal("cannot write " + request.output + "\n");
     if (progress) {
-      const double at = static_cast<double>(in.tellg());
+      const double at = size > 0 ? static_cast<double>(in.tellg()) : -1.0;
       progress(summary.rows, size > 0 && at >= 0 ? at / size : (more ? -1.0 : 1.0));
     }
   }
