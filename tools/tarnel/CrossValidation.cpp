@@ -21,6 +21,7 @@
 #include "ValidationSplit.h"
 
 namespace fs = std::filesystem;
+using namespace tarnel;
 
 namespace {
 
