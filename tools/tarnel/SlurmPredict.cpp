@@ -108,7 +108,9 @@ int slurmPredict(const CliArgs& args, const PredictFileRequest& given) {
   if (args.has("join") && args.has("submit")) args.fail("--join only joins the parts; leave out --submit");
 
   ShardScriptSettings script;
-  script.program = fs::read_symlink("/proc/self/exe").string();
+  std::error_code self;
+  script.program = fs::read_symlink("/proc/self/exe", self).string();
+  if (self) fatal("cannot find tarnel's own executable for the job script: " + self.message() + "\n");
   script.directory = shardDirectory(job.request.output);
   script.cpus = static_cast<int>(args.integer("jobs", 1, 1, 4096));
   script.maxRunning = static_cast<int>(args.integer("max-running", 0, 0, 1000000));
