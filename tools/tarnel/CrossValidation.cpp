@@ -20,6 +20,8 @@
 #include "ReportExtras.h"
 #include "ValidationSplit.h"
 
+namespace tarnel {
+
 namespace fs = std::filesystem;
 using namespace tarnel;
 
@@ -177,3 +179,5 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   asFatal([&] { writeReport(e, results, report, reportText); });
   return outcome;
 }
+
+}  // namespace tarnel
