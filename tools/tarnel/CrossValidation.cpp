@@ -23,7 +23,6 @@
 namespace tarnel {
 
 namespace fs = std::filesystem;
-using namespace tarnel;
 
 namespace {
 
