@@ -3,7 +3,8 @@
 # (slurm_cluster.bash), from a directory whose name holds blanks, quotes and $:
 # the joined output equals one run byte for byte; a removed part and a part
 # changed after its task are redone by the rerun alone (the other parts stay
-# as they were); without --wait the dependent job joins the parts.
+# as they were); without --wait the dependent job joins the parts, and a
+# second submission while the jobs are queued is refused.
 set -euo pipefail
 build=$1 source=$2
 [ -x "$build/tarnel" ] || { echo "tarnel not built (no RDKit)"; exit 77; }
@@ -65,6 +66,11 @@ cmp "$out" "$d/single.csv" || fail "the output after redoing shard 1 differs fro
 rm -f "$out" "$parts/part-0.csv" "$parts/part-3.csv"
 timeout 60 "$T" predict model "$in" -o "$out" --slurm --shards 4 --submit > submit.out 2>&1 || { show; fail "--submit"; }
 grep -q 'which joins the parts into' submit.out || { show; fail "no join job: $(cat submit.out)"; }
+# Submitting again while they are queued would run the shards twice.
+code=0
+"$T" predict model "$in" -o "$out" --slurm --shards 4 --submit > again.out 2>&1 || code=$?
+[ $code -eq 1 ] && grep -q 'jobs of this run are still queued or running' again.out ||
+  { cat again.out; fail "a second submission while the jobs run (status $code)"; }
 for _ in $(seq 240); do [ -e "$out" ] && break; sleep 0.5; done
 [ -e "$out" ] || { show; cat "$out.shards/logs/join.out"; fail "the join job wrote no output"; }
 cmp "$out" "$d/single.csv" || fail "the join job's output differs from one run"
