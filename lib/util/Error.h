@@ -1,11 +1,21 @@
 #pragma once
-// The one error type of tarnelCV: a one-line message for the user; main prints
-// it to standard error and exits with status 1.
+// The one error type of the programs above the core: a one-line message for
+// the user (no line end). A program's main prints it after its own name and
+// exits with status 1. It is a Fatal, so whatever catches the core's failures
+// catches it too.
 
-#include <stdexcept>
 #include <string>
 
-class CvError : public std::runtime_error {
+#include "General.h"
+
+namespace tarnel {
+
+class Error : public Fatal {
  public:
-  explicit CvError(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message) : Fatal(message, 1) {}
 };
+
+// A failure's message without the line ends the core's messages carry.
+std::string messageLine(const Fatal& failure);
+
+}  // namespace tarnel

@@ -1,6 +1,6 @@
 #include "Args.h"
 
-#include "CvError.h"
+#include "Error.h"
 #include "NumberText.h"
 
 Args::Args(int argc, char** argv, const std::vector<OptionSpec>& known) {
@@ -12,10 +12,10 @@ Args::Args(int argc, char** argv, const std::vector<OptionSpec>& known) {
       const bool shortForm = s.alias != 0 && arg.size() == 2 && arg[0] == '-' && arg[1] == s.alias;
       if (longForm || shortForm) matched = &s;
     }
-    if (matched == nullptr) throw CvError("unknown option '" + arg + "' (see tarnelCV --help)");
+    if (matched == nullptr) throw tarnel::Error("unknown option '" + arg + "' (see tarnelCV --help)");
     std::string value;
     if (matched->takesValue) {
-      if (i + 1 >= argc) throw CvError("option --" + std::string(matched->name) + " needs a value");
+      if (i + 1 >= argc) throw tarnel::Error("option --" + std::string(matched->name) + " needs a value");
       value = argv[++i];
     }
     values_[matched->name] = value;
@@ -32,7 +32,7 @@ long long Args::integer(const std::string& name, long long fallback, long long m
   if (it == values_.end()) return fallback;
   const long long v = parseInteger(it->second, "option --" + name);
   if (v < min || v > max)
-    throw CvError("option --" + name + " must lie between " + std::to_string(min) + " and " + std::to_string(max));
+    throw tarnel::Error("option --" + name + " must lie between " + std::to_string(min) + " and " + std::to_string(max));
   return v;
 }
 

@@ -41,5 +41,5 @@ void checkTestIdentifier(const std::string& test);
 void checkDataName(const std::string& name);
 
 void writeExperiment(const Experiment& e);
-// Reads dir/test/<test>/experiment; throws CvError if absent or malformed.
+// Reads dir/test/<test>/experiment; throws tarnel::Error if absent or malformed.
 Experiment readExperiment(const std::string& dir, const std::string& test);

@@ -2,11 +2,11 @@
 
 #include <fstream>
 
-#include "CvError.h"
+#include "Error.h"
 
 FileDigest digestFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw CvError("cannot open " + path);
+  if (!in) throw tarnel::Error("cannot open " + path);
   FileDigest d;
   d.checksum = 0xcbf29ce484222325ULL;
   char buffer[1 << 16];
@@ -19,7 +19,7 @@ FileDigest digestFile(const std::string& path) {
     }
     d.bytes += static_cast<std::uint64_t>(n);
   }
-  if (in.bad()) throw CvError("cannot read " + path);
+  if (in.bad()) throw tarnel::Error("cannot read " + path);
   return d;
 }
 
@@ -45,16 +45,16 @@ void verifyInputs(const Experiment& e) {
     const std::string path = e.at("data/" + e.data);
     const FileDigest now = digestFile(path);
     if (now.bytes != e.dataBytes || now.checksum != e.dataChecksum)
-      throw CvError("the data set " + path + " has changed (" + std::to_string(e.dataBytes) + " bytes then, " +
+      throw tarnel::Error("the data set " + path + " has changed (" + std::to_string(e.dataBytes) + " bytes then, " +
                     std::to_string(now.bytes) + " now" + (now.bytes == e.dataBytes ? ", other bytes" : "") + ")" +
                     again);
   }
   if (e.listChecksums.empty()) return;
   const std::vector<std::string> lists = listFiles(e);
   if (lists.size() != e.listChecksums.size())
-    throw CvError(e.at(e.descriptionPath()) + ": " + std::to_string(e.listChecksums.size()) +
+    throw tarnel::Error(e.at(e.descriptionPath()) + ": " + std::to_string(e.listChecksums.size()) +
                   " list checksums for " + std::to_string(lists.size()) + " list files");
   for (std::size_t i = 0; i < lists.size(); ++i)
     if (digestFile(e.at(lists[i])).checksum != e.listChecksums[i])
-      throw CvError("the list file " + e.at(lists[i]) + " has changed" + again);
+      throw tarnel::Error("the list file " + e.at(lists[i]) + " has changed" + again);
 }

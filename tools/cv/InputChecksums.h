@@ -9,7 +9,7 @@
 
 #include "Experiment.h"
 
-// FNV-1a of a file's bytes and its size; throws CvError when it cannot be read.
+// FNV-1a of a file's bytes and its size; throws tarnel::Error when it cannot be read.
 struct FileDigest {
   std::uint64_t bytes = 0;
   std::uint64_t checksum = 0;
@@ -21,7 +21,7 @@ std::vector<std::string> listFiles(const Experiment& e);
 
 // Fills e.dataDigest and e.listChecksums from the files as they are now.
 void recordInputs(Experiment& e);
-// Throws CvError naming the first file that differs from what split recorded.
+// Throws tarnel::Error naming the first file that differs from what split recorded.
 // An experiment recorded without checksums (written before they were kept) is
 // not checked.
 void verifyInputs(const Experiment& e);

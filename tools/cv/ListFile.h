@@ -6,6 +6,6 @@
 #include <vector>
 
 void writeListFile(const std::string& path, const std::vector<int>& indices);
-// Reads a list written by writeListFile or by hand; throws CvError on a
+// Reads a list written by writeListFile or by hand; throws tarnel::Error on a
 // missing file, a bad count or a non-integer index.
 std::vector<int> readListFile(const std::string& path);

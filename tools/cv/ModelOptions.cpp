@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "CvError.h"
+#include "Error.h"
 #include "General.h"
 #include "NumberText.h"
 
@@ -67,22 +67,22 @@ void setModelOption(ModelOptions& options, const std::string& key, const std::st
   const Field* field = nullptr;
   for (const Field& f : kFields)
     if (key == f.key) field = &f;
-  if (field == nullptr) throw CvError(source + ": unknown option '" + key + "'");
+  if (field == nullptr) throw tarnel::Error(source + ": unknown option '" + key + "'");
   // The trainer reads the leading number of a word ("1.2e1" as 1, "0,02" as
   // 0) and stops at a word that starts with none ("nan"): only a word that is
   // wholly a decimal number of the key's type reads the same in both.
   const std::string what = source + ": option " + key;
   if (field->integer != nullptr) {
     if (!parseWholeInt(value, options.*(field->integer)))
-      throw CvError(what + ": expected an integer, got '" + value + "'");
+      throw tarnel::Error(what + ": expected an integer, got '" + value + "'");
   } else if (!parseWholeReal(value, options.*(field->real))) {
-    throw CvError(what + ": expected a finite decimal number, got '" + value + "'");
+    throw tarnel::Error(what + ": expected a finite decimal number, got '" + value + "'");
   }
 }
 
 bool readModelOptions(const std::string& path, ModelOptions& options) {
   std::ifstream in(path);
-  if (!in) throw CvError("cannot open options file " + path);
+  if (!in) throw tarnel::Error("cannot open options file " + path);
   return readModelOptions(in, path, options);
 }
 
@@ -90,9 +90,9 @@ bool readModelOptions(std::istream& in, const std::string& path, ModelOptions& o
   bool gaveSeed = false;
   std::string key;
   while (in >> key) {
-    if (!isModelOptionKey(key)) throw CvError(path + ": unknown option '" + key + "'");
+    if (!isModelOptionKey(key)) throw tarnel::Error(path + ": unknown option '" + key + "'");
     std::string value;
-    if (!(in >> value)) throw CvError(path + ": option " + key + " has no value");
+    if (!(in >> value)) throw tarnel::Error(path + ": option " + key + " has no value");
     setModelOption(options, key, value, path);
     if (key == "seed") gaveSeed = true;
   }
@@ -101,7 +101,7 @@ bool readModelOptions(std::istream& in, const std::string& path, ModelOptions& o
 
 void checkModelOptions(const ModelOptions& o, const std::string& source) {
   const auto need = [&](bool ok, const std::string& rule) {
-    if (!ok) throw CvError(source + ": " + rule);
+    if (!ok) throw tarnel::Error(source + ": " + rule);
   };
   need(o.classes != 0, "classes must not be 0");
   need(o.ONN_OUTPUTS_NUMBER >= 1, "ONN_OUTPUTS_NUMBER must be at least 1");

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "CvError.h"
+#include "Error.h"
 
 long long parseInteger(const std::string& text, const std::string& what) {
   long long value = 0;
@@ -15,7 +15,7 @@ long long parseInteger(const std::string& text, const std::string& what) {
   if (first != last && *first == '+') ++first;
   const auto [ptr, ec] = std::from_chars(first, last, value);
   if (text.empty() || ec != std::errc() || ptr != last)
-    throw CvError(what + ": expected an integer, got '" + text + "'");
+    throw tarnel::Error(what + ": expected an integer, got '" + text + "'");
   return value;
 }
 
@@ -25,7 +25,7 @@ double parseReal(const std::string& text, const std::string& what) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE)
-    throw CvError(what + ": expected a number, got '" + text + "'");
+    throw tarnel::Error(what + ": expected a number, got '" + text + "'");
   return value;
 }
 

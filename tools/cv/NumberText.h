@@ -4,7 +4,7 @@
 
 #include <string>
 
-// Throw CvError naming `what` when the text is not wholly a number in range.
+// Throw tarnel::Error naming `what` when the text is not wholly a number in range.
 long long parseInteger(const std::string& text, const std::string& what);
 double parseReal(const std::string& text, const std::string& what);
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <sstream>
 
-#include "CvError.h"
+#include "Error.h"
 #include "NumberText.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
@@ -52,17 +52,17 @@ void writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::trunc);
   out << text;
   out.close();
-  if (!out) throw CvError("cannot write " + path);
+  if (!out) throw tarnel::Error("cannot write " + path);
 }
 
 void runGnuplot(const std::string& outDir, const std::string& script) {
   const std::string gnuplot = resolveExecutable("gnuplot");
   if (gnuplot.empty())
-    throw CvError("gnuplot not found: the plots are not drawn (install gnuplot-nox with tools/setup.sh, or use --no-plots)");
+    throw tarnel::Error("gnuplot not found: the plots are not drawn (install gnuplot-nox with tools/setup.sh, or use --no-plots)");
   const std::string log = outDir + "/gnuplot.log";
   const int status = runProgram(gnuplot, {"gnuplot", script}, log);
   if (!exitedWithZero(status))
-    throw CvError("gnuplot " + describeWaitStatus(status) + " on " + script + ":\n" + lastLines(log, 10));
+    throw tarnel::Error("gnuplot " + describeWaitStatus(status) + " on " + script + ":\n" + lastLines(log, 10));
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vect
   std::size_t epochs = 0;
   for (const auto* set : {&training, &validation})
     for (const std::vector<double>& c : *set) epochs = std::max(epochs, c.size());
-  if (epochs == 0) throw CvError("no logError or logValidationError lines: the learning curves are not drawn");
+  if (epochs == 0) throw tarnel::Error("no logError or logValidationError lines: the learning curves are not drawn");
 
   // Per epoch: mean, min, max over the runs that reached it; '?' marks none.
   const auto columns = [](const std::vector<std::vector<double>>& curves, std::size_t e) {

@@ -6,7 +6,7 @@
 
 #include "Args.h"
 #include "Commands.h"
-#include "CvError.h"
+#include "Error.h"
 #include "DirectoryLock.h"
 #include "Experiment.h"
 #include "InputChecksums.h"
@@ -24,7 +24,7 @@ void writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::trunc);
   out << text;
   out.close();
-  if (!out) throw CvError("cannot write " + path);
+  if (!out) throw tarnel::Error("cannot write " + path);
 }
 
 }  // namespace
@@ -39,10 +39,10 @@ int reportCommand(int argc, char** argv) {
   const std::string outDir = args.text("out", e.at(e.testDir() + "/report"));
   const ReportExtras& extras = reportExtras();
   if (args.has("html") && !extras.html)
-    throw CvError("--html needs the chemistry library (RDKit) to draw the molecules; this tarnelCV was built without it");
+    throw tarnel::Error("--html needs the chemistry library (RDKit) to draw the molecules; this tarnelCV was built without it");
   std::error_code ec;
   fs::create_directories(outDir, ec);
-  if (ec) throw CvError("cannot create " + outDir + ": " + ec.message());
+  if (ec) throw tarnel::Error("cannot create " + outDir + ": " + ec.message());
 
   Summary s = summarize(readResults(e));
   if (extras.describe) extras.describe(e, s.rows);
@@ -62,7 +62,7 @@ int reportCommand(int argc, char** argv) {
   if (!args.has("no-plots")) {
     PlotRequest request;
     request.outDir = fs::absolute(outDir, ec).lexically_normal().string();
-    if (ec) throw CvError("cannot resolve " + outDir + ": " + ec.message());
+    if (ec) throw tarnel::Error("cannot resolve " + outDir + ": " + ec.message());
     request.label = page.label;
     request.experiment = e.testDir() + ", " + std::to_string(e.folds) + "-fold CV x " + std::to_string(e.models) + " models";
     page.plots.push_back(drawParityPlot(request, s));

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "CvError.h"
+#include "Error.h"
 #include "DataSetTargets.h"
 #include "ListFile.h"
 #include "NumberText.h"
@@ -19,7 +19,7 @@ namespace {
 void readLogTP(const std::string& path, std::size_t expected, std::vector<double>& predictions,
                std::vector<double>& targets) {
   std::ifstream in(path);
-  if (!in) throw CvError("cannot open " + path);
+  if (!in) throw tarnel::Error("cannot open " + path);
   std::string line;
   int lineNumber = 0;
   while (std::getline(in, line)) {
@@ -28,12 +28,12 @@ void readLogTP(const std::string& path, std::size_t expected, std::vector<double
     std::string prediction, target, extra;
     if (!(words >> prediction)) continue;
     const std::string where = path + " line " + std::to_string(lineNumber);
-    if (!(words >> target) || (words >> extra)) throw CvError(where + ": expected 'prediction<TAB>target'");
+    if (!(words >> target) || (words >> extra)) throw tarnel::Error(where + ": expected 'prediction<TAB>target'");
     predictions.push_back(parseReal(prediction, where + ": prediction"));
     targets.push_back(parseReal(target, where + ": target"));
   }
   if (predictions.size() != expected)
-    throw CvError(path + " has " + std::to_string(predictions.size()) + " predictions for a test list of " +
+    throw tarnel::Error(path + " has " + std::to_string(predictions.size()) + " predictions for a test list of " +
                   std::to_string(expected) + " molecules");
 }
 
@@ -50,7 +50,7 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
       if (!fs::exists(e.at(e.modelDir(f, m) + "/flag")) && ++missing <= 8)
         unfinished += (unfinished.empty() ? "" : ", ") + ("fold " + std::to_string(f) + " model " + std::to_string(m));
   if (missing > 0)
-    throw CvError(std::to_string(missing) + " of " + std::to_string(e.folds * modelCount) +
+    throw tarnel::Error(std::to_string(missing) + " of " + std::to_string(e.folds * modelCount) +
                   " runs have not finished (no flag file): " + unfinished + (missing > 8 ? ", ..." : "") +
                   "; finish them with 'tarnelCV run'");
 
@@ -66,7 +66,7 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
     fold.testIndices = readListFile(listPath);
     for (const int index : fold.testIndices) {
       if (static_cast<std::size_t>(index) >= targets.size())
-        throw CvError(listPath + ": molecule " + std::to_string(index) + " is not in " + dataPath + " (" +
+        throw tarnel::Error(listPath + ": molecule " + std::to_string(index) + " is not in " + dataPath + " (" +
                       std::to_string(targets.size()) + " molecules)");
       fold.measured.push_back(targets[static_cast<std::size_t>(index)]);
     }
@@ -77,7 +77,7 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
       for (std::size_t i = 0; i < logged.size(); ++i) {
         const double want = fold.measured[i];
         if (!(std::fabs(logged[i] - want) <= 1e-5 * std::fabs(want) + 1e-12))
-          throw CvError(path + " line " + std::to_string(i + 1) + ": target " + shortestText(logged[i]) +
+          throw tarnel::Error(path + " line " + std::to_string(i + 1) + ": target " + shortestText(logged[i]) +
                         " is not molecule " + std::to_string(fold.testIndices[i]) + "'s " + shortestText(want) +
                         " in " + dataPath + " (were the lists or the data set changed after the run?)");
       }

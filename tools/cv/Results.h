@@ -15,7 +15,7 @@ struct FoldResults {
 
 // Every fold's test list, the data set's targets of its molecules, and every
 // model's logTP ("prediction<TAB>target", one line per test molecule, in
-// test-list order). Throws CvError naming the runs that have not finished, and
+// test-list order). Throws tarnel::Error naming the runs that have not finished, and
 // any logTP that does not match its list or whose targets are not the data
 // set's.
 std::vector<FoldResults> readResults(const Experiment& e);

@@ -14,7 +14,7 @@
 
 #include "Args.h"
 #include "Commands.h"
-#include "CvError.h"
+#include "Error.h"
 #include "DirectoryLock.h"
 #include "Experiment.h"
 #include "InputChecksums.h"
@@ -87,7 +87,7 @@ int runCommand(int argc, char** argv) {
   const bool force = args.has("force");
 
   // The trainer reads data/ and test/ relative to its working directory.
-  if (chdir(e.dir.c_str()) != 0) throw CvError("cannot enter " + e.dir + ": " + std::strerror(errno));
+  if (chdir(e.dir.c_str()) != 0) throw tarnel::Error("cannot enter " + e.dir + ": " + std::strerror(errno));
   Experiment local = e;
   local.dir = ".";
 
@@ -96,7 +96,7 @@ int runCommand(int argc, char** argv) {
   for (int f = 0; f < e.folds; ++f)
     for (int m = 0; m < e.models; ++m) {
       const std::string dir = local.modelDir(f, m);
-      if (!fs::is_directory(dir)) throw CvError("missing model directory " + e.at(dir) + " (was the split completed?)");
+      if (!fs::is_directory(dir)) throw tarnel::Error("missing model directory " + e.at(dir) + " (was the split completed?)");
       if (!force && fs::exists(dir + "/flag")) {
         ++skipped;
         continue;
@@ -137,7 +137,7 @@ int runCommand(int argc, char** argv) {
         const pid_t pid = spawnProgram(program, trainArguments(local, job.fold, job.model),
                                        job.dir + "/" + kTrainLogName);
         running[pid] = &job;
-      } catch (const CvError& error) {
+      } catch (const tarnel::Error& error) {
         ++done;
         fail(job, error.what());
         progress.show(progressLine(done, total, failed, secondsSince(start)));
@@ -147,7 +147,7 @@ int runCommand(int argc, char** argv) {
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid < 0 && errno != EINTR)
-      throw CvError(std::string("waiting for the training runs failed: ") + std::strerror(errno));
+      throw tarnel::Error(std::string("waiting for the training runs failed: ") + std::strerror(errno));
     if (pid <= 0) {
       siginfo_t info;
       if (sigwaitinfo(&signals, &info) > 0 && info.si_signo != SIGCHLD && interrupt == 0) {

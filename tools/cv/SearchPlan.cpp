@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "CvError.h"
+#include "Error.h"
 #include "ListFile.h"
 #include "NumberText.h"
 #include "SplitMix64.h"
@@ -44,12 +44,12 @@ std::vector<int> parseFoldList(const std::string& text, int folds) {
   while (std::getline(parts, part, ',')) {
     const long long f = parseInteger(part, "option --outer");
     if (f < 0 || f >= folds)
-      throw CvError("option --outer: fold " + part + " is not a fold of the experiment (0 to " +
+      throw tarnel::Error("option --outer: fold " + part + " is not a fold of the experiment (0 to " +
                     std::to_string(folds - 1) + ")");
     if (std::find(list.begin(), list.end(), static_cast<int>(f)) != list.end())
-      throw CvError("option --outer: fold " + part + " is given twice");
+      throw tarnel::Error("option --outer: fold " + part + " is given twice");
     list.push_back(static_cast<int>(f));
   }
-  if (list.empty()) throw CvError("option --outer: no folds given");
+  if (list.empty()) throw tarnel::Error("option --outer: no folds given");
   return list;
 }

@@ -17,7 +17,7 @@
 #include "DataSet.h"
 #include "ExplanationFiles.h"
 #include "General.h"
-#include "CvError.h"
+#include "Error.h"
 #include "RecordMolecule.h"
 #include "SeedExplainer.h"
 #include "SpreadCalibration.h"
@@ -274,7 +274,7 @@ ReportExtras chemistryReportExtras() {
     try {
       return writePage(in);
     } catch (const Fatal& f) {
-      throw CvError(std::string("report.html: ") + f.message());
+      throw tarnel::Error("report.html: " + tarnel::messageLine(f));
     }
   };
   return extras;

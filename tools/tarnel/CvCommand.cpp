@@ -19,7 +19,7 @@
 #include "Commands.h"
 #include "TarnelCommands.h"
 #include "Console.h"
-#include "CvError.h"
+#include "Error.h"
 #include "DataSet.h"
 #include "Experiment.h"
 #include "FoldPlan.h"
@@ -157,7 +157,7 @@ int cvCommand(int argc, char** argv) {
   std::vector<FoldLists> plan;
   try {
     plan = planFolds(e.molecules, folds, settings.validationShare, settings.splitSeed);
-  } catch (const CvError& problem) {
+  } catch (const tarnel::Error& problem) {
     args.fail(problem.what());
   }
   makeDirectory(e.at("data"));
@@ -190,12 +190,8 @@ int cvCommand(int argc, char** argv) {
     std::vector<int> train, validation;
     for (int p : split.train) train.push_back(rests[f][p]);
     for (int p : split.validation) validation.push_back(rests[f][p]);
-    try {
-      writeListFile(e.at(e.foldDir(f) + "/train"), train);
-      writeListFile(e.at(e.foldDir(f) + "/validation"), validation);
-    } catch (const CvError& problem) {
-      fatal(std::string(problem.what()) + "\n");
-    }
+    writeListFile(e.at(e.foldDir(f) + "/train"), train);
+    writeListFile(e.at(e.foldDir(f) + "/validation"), validation);
   }
 
   ProgressLine progress;
@@ -222,18 +218,10 @@ int cvCommand(int argc, char** argv) {
   for (int f = 0; f < folds; ++f) {
     trainings[f]->finish();
     const std::vector<int> kept = predictFold(e, f, trainings[f]->directory(), table, plan[f].test, settings.threads);
-    try {
-      writeListFile(e.at(e.foldDir(f) + "/test"), kept);
-    } catch (const CvError& problem) {
-      fatal(std::string(problem.what()) + "\n");
-    }
+    writeListFile(e.at(e.foldDir(f) + "/test"), kept);
   }
-  try {
-    recordInputs(e);  // report refuses to read lists or data changed after this
-    writeExperiment(e);
-  } catch (const CvError& problem) {
-    fatal(std::string(problem.what()) + "\n");
-  }
+  recordInputs(e);  // report refuses to read lists or data changed after this
+  writeExperiment(e);
   std::cerr << "tarnel cv: " << folds << " folds x " << settings.models << " models on " << e.molecules
             << " molecules of " << input << " in " << durationWords(progress.elapsed()) << ": " << dir << '\n';
 

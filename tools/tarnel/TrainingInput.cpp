@@ -9,7 +9,7 @@
 
 #include "ConvertOptions.h"
 #include "Converter.h"
-#include "CvError.h"
+#include "Error.h"
 #include "General.h"
 #include "PredictFile.h"
 #include "Sha256.h"
@@ -142,13 +142,9 @@ TrainSettings trainingSettings(const CliArgs& args) {
   s.options = defaultTrainOptions();
   if (args.has("options")) {
     const std::string path = args.text("options");
-    try {
-      readModelOptions(path, s.options);
-      s.options.folds = 1;
-      checkModelOptions(s.options, path);
-    } catch (const CvError& e) {
-      fatal(std::string(e.what()) + "\n");
-    }
+    readModelOptions(path, s.options);
+    s.options.folds = 1;
+    checkModelOptions(s.options, path);
   }
   s.options.seed = static_cast<int>(args.integer("seed-base", s.options.seed, -2147483647LL, 2147483647LL));
   s.models = static_cast<int>(args.integer("models", 5, 1, 1000));
