@@ -8,7 +8,8 @@
 # RDKit's Debian package ships no CMake config, so headers and libraries are
 # looked up directly.
 find_path(RDKIT_INCLUDE_DIR GraphMol/RWMol.h PATH_SUFFIXES rdkit)
-set(TARNEL_RDKIT_COMPONENTS MolStandardize SmilesParse FileParsers Depictor Descriptors GraphMol RDGeometryLib RDGeneral)
+set(TARNEL_RDKIT_COMPONENTS MolStandardize SmilesParse FileParsers Depictor Descriptors Fingerprints
+    ChemTransforms SubstructMatch GraphMol RDGeometryLib DataStructs RDGeneral)
 set(RDKIT_LIBRARIES "")
 set(RDKIT_MISSING "")
 foreach(component ${TARNEL_RDKIT_COMPONENTS})
@@ -25,6 +26,11 @@ set(TARNEL_HAVE_RDKIT OFF)
 if(RDKIT_INCLUDE_DIR AND NOT RDKIT_MISSING AND TARNEL_BOOST_INCLUDE_DIR)
   set(TARNEL_HAVE_RDKIT ON)
   message(STATUS "RDKit headers in ${RDKIT_INCLUDE_DIR}")
+  # One target for all of RDKit; its headers as system headers, since they are
+  # not warning-clean under our flags.
+  add_library(tarnel_rdkit INTERFACE)
+  target_include_directories(tarnel_rdkit SYSTEM INTERFACE ${RDKIT_INCLUDE_DIR} ${TARNEL_BOOST_INCLUDE_DIR})
+  target_link_libraries(tarnel_rdkit INTERFACE ${RDKIT_LIBRARIES})
 else()
   message(STATUS "RDKit or Boost not found (headers: ${RDKIT_INCLUDE_DIR}, missing libraries: "
                  "${RDKIT_MISSING}): tarnelConvert, tarnel, tarnelExplain and the Python module are "
@@ -45,3 +51,17 @@ if(TARNEL_HAVE_RDKIT)
 endif()
 
 find_package(Threads REQUIRED)
+
+# XGBoost's C library. Looked up directly: the CMake config of Debian's
+# libxgboost-dev names the command-line program of another package.
+find_path(TARNEL_XGBOOST_INCLUDE_DIR xgboost/c_api.h)
+find_library(TARNEL_XGBOOST_LIBRARY NAMES xgboost)
+set(TARNEL_HAVE_XGBOOST OFF)
+if(TARNEL_XGBOOST_INCLUDE_DIR AND TARNEL_XGBOOST_LIBRARY)
+  set(TARNEL_HAVE_XGBOOST ON)
+  add_library(tarnel_xgboost INTERFACE)
+  target_include_directories(tarnel_xgboost SYSTEM INTERFACE ${TARNEL_XGBOOST_INCLUDE_DIR})
+  target_link_libraries(tarnel_xgboost INTERFACE ${TARNEL_XGBOOST_LIBRARY})
+else()
+  message(STATUS "XGBoost not found: the boosted-trees head is not built (tools/setup.sh installs libxgboost-dev)")
+endif()
