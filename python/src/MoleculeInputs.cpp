@@ -9,10 +9,12 @@
 #include "General.h"
 #include "LineSink.h"
 #include "MoleculeRecords.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "RdkitLog.h"
 #include "RecordWriter.h"
 #include "SdSource.h"
+
+using namespace tarnel;
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include <sstream>
 
 #include "Error.h"
+#include "General.h"
 #include "NumberText.h"
+
+using namespace tarnel;
 
 namespace {
 
@@ -59,7 +62,7 @@ void writeExperiment(const Experiment& e) {
       << "models " << e.models << '\n'
       << "molecules " << e.molecules << '\n'
       << "seed " << e.seed << '\n'
-      << "validation " << shortestText(e.validationShare) << '\n'
+      << "validation " << shortestDecimal(e.validationShare) << '\n'
       << "databytes " << e.dataBytes << '\n'
       << "datasum " << hexText(e.dataChecksum) << '\n';
   for (const std::uint64_t sum : e.listChecksums) out << "listsum " << hexText(sum) << '\n';

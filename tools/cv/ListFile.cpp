@@ -5,6 +5,8 @@
 #include "Error.h"
 #include "NumberText.h"
 
+using namespace tarnel;
+
 void writeListFile(const std::string& path, const std::vector<int>& indices) {
   std::ofstream out(path, std::ios::trunc);
   out << indices.size() << '\n';

@@ -5,7 +5,6 @@
 
 #include "Error.h"
 #include "General.h"
-#include "NumberText.h"
 
 namespace {
 
@@ -132,7 +131,7 @@ std::string optionsText(const ModelOptions& o, bool switchesOff) {
     if (f.integer != nullptr)
       out << o.*(f.integer);
     else
-      out << shortestText(o.*(f.real));
+      out << shortestDecimal(o.*(f.real));
     out << '\n';
   }
   return out.str();

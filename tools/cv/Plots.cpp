@@ -9,9 +9,12 @@
 #include <sstream>
 
 #include "Error.h"
+#include "General.h"
 #include "NumberText.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
+
+using namespace tarnel;
 
 namespace {
 
@@ -92,8 +95,8 @@ std::string drawParityPlot(const PlotRequest& r, const Summary& s) {
      << "set xlabel " << gnuplotQuote("Measured " + r.label) << "\n"
      << "set ylabel " << gnuplotQuote("Predicted " + r.label + " (mean over models)") << "\n"
      << "set size square\nset grid\nset key top left\n"
-     << "set xrange [" << shortestText(lo - pad) << ":" << shortestText(hi + pad) << "]\n"
-     << "set yrange [" << shortestText(lo - pad) << ":" << shortestText(hi + pad) << "]\n"
+     << "set xrange [" << shortestDecimal(lo - pad) << ":" << shortestDecimal(hi + pad) << "]\n"
+     << "set yrange [" << shortestDecimal(lo - pad) << ":" << shortestDecimal(hi + pad) << "]\n"
      << "plot " << gnuplotQuote(r.outDir + "/predictions.csv")
      << " every ::1 using 3:4 with points pt 7 ps 0.7 lc rgb '#802060a0' title 'test molecules', \\\n"
      << "     x with lines lw 2 dt 2 lc rgb 'black' title 'identity (predicted = measured)'\n";
@@ -121,7 +124,7 @@ std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vect
         ++n;
       }
     if (n == 0) return std::string(" ? ? ?");
-    return " " + shortestText(sum / n) + " " + shortestText(lo) + " " + shortestText(hi);
+    return " " + shortestDecimal(sum / n) + " " + shortestDecimal(lo) + " " + shortestDecimal(hi);
   };
   std::ostringstream data;
   data << "# epoch train_mean train_min train_max validation_mean validation_min validation_max\n";

@@ -9,7 +9,10 @@
 #include "Error.h"
 #include "DataSetTargets.h"
 #include "ListFile.h"
+#include "General.h"
 #include "NumberText.h"
+
+using namespace tarnel;
 
 namespace fs = std::filesystem;
 
@@ -77,8 +80,8 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
       for (std::size_t i = 0; i < logged.size(); ++i) {
         const double want = fold.measured[i];
         if (!(std::fabs(logged[i] - want) <= 1e-5 * std::fabs(want) + 1e-12))
-          throw tarnel::Error(path + " line " + std::to_string(i + 1) + ": target " + shortestText(logged[i]) +
-                        " is not molecule " + std::to_string(fold.testIndices[i]) + "'s " + shortestText(want) +
+          throw tarnel::Error(path + " line " + std::to_string(i + 1) + ": target " + shortestDecimal(logged[i]) +
+                        " is not molecule " + std::to_string(fold.testIndices[i]) + "'s " + shortestDecimal(want) +
                         " in " + dataPath + " (were the lists or the data set changed after the run?)");
       }
       fold.predicted.push_back(std::move(predictions));

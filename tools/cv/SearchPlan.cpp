@@ -8,6 +8,8 @@
 #include "NumberText.h"
 #include "SplitMix64.h"
 
+using namespace tarnel;
+
 std::vector<InnerFold> planInnerFolds(const Experiment& outer, const SearchSettings& settings) {
   std::vector<InnerFold> plan;
   for (const int o : settings.outerFolds) {

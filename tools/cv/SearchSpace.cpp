@@ -10,6 +10,8 @@
 #include "NumberText.h"
 #include "SplitMix64.h"
 
+using namespace tarnel;
+
 namespace {
 
 // Grids and draws beyond this are mistakes, not searches.

@@ -5,6 +5,8 @@
 
 #include "NumberText.h"
 
+using namespace tarnel;
+
 SpreadCalibration spreadCalibration(const std::vector<PredictionRow>& rows, int models) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   SpreadCalibration c{0, nan, nan, nan};

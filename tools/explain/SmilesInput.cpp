@@ -7,8 +7,10 @@
 #include "CsvSource.h"
 #include "General.h"
 #include "MoleculeRecords.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "RdkitLog.h"
+
+using namespace tarnel;
 
 namespace {
 

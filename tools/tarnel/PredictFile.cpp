@@ -16,10 +16,12 @@
 #include "LineSink.h"
 #include "Molecule.h"
 #include "MoleculeRecords.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "Predictor.h"
 #include "RdkitLog.h"
 #include "SdSource.h"
+
+using namespace tarnel;
 
 namespace {
 
