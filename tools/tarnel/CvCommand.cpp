@@ -70,13 +70,6 @@ void makeDirectory(const std::string& path) {
   if (error) fatal("cannot create " + path + ": " + error.message() + "\n");
 }
 
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + '"';
-}
-
 std::string stemOf(const std::string& path) {
   std::string stem = fs::path(path).stem().string();
   for (char& c : stem)
@@ -164,7 +157,7 @@ int cvCommand(int argc, char** argv) {
   makeDirectory(e.at("models"));
   writeText(e.at("data/" + e.data), table.dataSetText());
   std::string side = "index,id,smiles\n";
-  for (int i = 0; i < table.molecules(); ++i) side += std::to_string(i) + "," + csvField(table.ids[i]) + "," + csvField(table.smiles[i]) + "\n";
+  for (int i = 0; i < table.molecules(); ++i) side += std::to_string(i) + "," + csvQuoted(table.ids[i]) + "," + csvQuoted(table.smiles[i]) + "\n";
   writeText(e.at("data/" + e.data + ".molecules.csv"), side);
 
   // Each fold: the molecules outside its test set, in input order, and the
