@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +18,7 @@
 #include "Experiment.h"
 #include "InputChecksums.h"
 #include "Progress.h"
+#include "ProgressLine.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
 
@@ -31,10 +31,6 @@ struct Job {
   std::string dir;
 };
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A run counts as finished only when the trainer exits with 0 and leaves its
 // flag: some trainer failures end with status 0 but write no predictions.
 std::string failureOf(int status, const std::string& dir) {
@@ -42,28 +38,6 @@ std::string failureOf(int status, const std::string& dir) {
   if (!fs::exists(dir + "/flag")) return "exit status 0 but no flag file";
   return "";
 }
-
-class ProgressDisplay {
- public:
-  explicit ProgressDisplay(bool terminal) : terminal_(terminal) {}
-  void show(const std::string& line) {
-    // On a terminal the line is redrawn in place; in a log it is one line per run.
-    if (terminal_)
-      std::cerr << "\r" << line << "\033[K" << std::flush;
-    else
-      std::cerr << line << '\n';
-    open_ = terminal_;
-  }
-  // Ends a redrawn line before other text goes to standard error.
-  void breakLine() {
-    if (open_) std::cerr << '\n';
-    open_ = false;
-  }
-
- private:
-  bool terminal_;
-  bool open_ = false;
-};
 
 }  // namespace
 
@@ -100,15 +74,14 @@ int runCommand(int argc, char** argv) {
   if (skipped > 0) std::cerr << " (" << skipped << " finished before, skipped; --force reruns them)";
   std::cerr << "\n  trainer: " << program << '\n';
 
-  const auto start = std::chrono::steady_clock::now();
-  ProgressDisplay progress(isatty(2) != 0);
+  tarnel::ProgressLine progress(tarnel::ProgressLine::Style::Logged);
   std::map<pid_t, const Job*> running;
   std::size_t next = 0;
   int done = 0, failed = 0;
   const int total = static_cast<int>(jobs.size());
   const auto fail = [&](const Job& job, const std::string& why) {
     ++failed;
-    progress.breakLine();
+    progress.finish();
     const std::string log = job.dir + "/" + kTrainLogName;
     std::cerr << "FAILED fold " << job.fold << " model " << job.model << " (" << why << "); last lines of "
               << e.at(log) << ":\n"
@@ -132,7 +105,7 @@ int runCommand(int argc, char** argv) {
       } catch (const tarnel::Error& error) {
         ++done;
         fail(job, error.what());
-        progress.show(progressLine(done, total, failed, secondsSince(start)));
+        progress.show(progressLine(done, total, failed, progress.elapsed()));
       }
     }
     if (running.empty()) continue;
@@ -144,7 +117,7 @@ int runCommand(int argc, char** argv) {
       siginfo_t info;
       if (sigwaitinfo(&signals, &info) > 0 && info.si_signo != SIGCHLD && interrupt == 0) {
         interrupt = info.si_signo;
-        progress.breakLine();
+        progress.finish();
         std::cerr << "tarnelCV run: " << strsignal(interrupt) << ": stopping " << running.size()
                   << " running trainers\n";
         for (const auto& r : running) kill(r.first, SIGTERM);
@@ -159,16 +132,16 @@ int runCommand(int argc, char** argv) {
     if (interrupt != 0) continue;  // stopped by us: neither finished nor a failure to report
     const std::string why = failureOf(status, job.dir);
     if (!why.empty()) fail(job, why);
-    progress.show(progressLine(done, total, failed, secondsSince(start)));
+    progress.show(progressLine(done, total, failed, progress.elapsed()));
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (interrupt != 0) {
-    std::cerr << "tarnelCV run: interrupted after " << durationText(secondsSince(start))
+    std::cerr << "tarnelCV run: interrupted after " << tarnel::durationText(progress.elapsed())
               << "; unfinished runs start again with the next 'tarnelCV run'\n";
     return 1;
   }
-  progress.breakLine();
+  progress.finish();
   std::cerr << "tarnelCV run: " << done - failed << " finished, " << failed << " failed, " << skipped
-            << " skipped, in " << durationText(secondsSince(start)) << '\n';
+            << " skipped, in " << tarnel::durationText(progress.elapsed()) << '\n';
   return failed > 0 ? 1 : 0;
 }

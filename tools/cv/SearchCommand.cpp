@@ -18,7 +18,7 @@
 #include "ListFile.h"
 #include "ModelOptions.h"
 #include "NumberText.h"
-#include "Progress.h"
+#include "ProgressLine.h"
 #include "SearchPlan.h"
 #include "SearchSpace.h"
 #include "SearchTable.h"
@@ -223,6 +223,6 @@ int searchCommand(int argc, char** argv) {
   } else {
     std::cerr << "tarnelCV search: no candidate has finished yet";
   }
-  std::cerr << "; table in " << searchDir << "/table.txt; " << durationText(seconds) << '\n';
+  std::cerr << "; table in " << searchDir << "/table.txt; " << tarnel::durationText(seconds) << '\n';
   return status;
 }

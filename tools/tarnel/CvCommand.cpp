@@ -187,7 +187,7 @@ int cvCommand(int argc, char** argv) {
     writeListFile(e.at(e.foldDir(f) + "/validation"), validation);
   }
 
-  ProgressLine progress;
+  tarnel::ProgressLine progress;
   std::mutex lock;
   std::condition_variable wake;
   bool finished = false;
@@ -216,7 +216,7 @@ int cvCommand(int argc, char** argv) {
   recordInputs(e);  // report refuses to read lists or data changed after this
   writeExperiment(e);
   std::cerr << "tarnel cv: " << folds << " folds x " << settings.models << " models on " << e.molecules
-            << " molecules of " << input << " in " << durationWords(progress.elapsed()) << ": " << dir << '\n';
+            << " molecules of " << input << " in " << tarnel::durationText(progress.elapsed()) << ": " << dir << '\n';
 
   std::vector<std::string> words = {"report", "-C", dir, "-t", e.test, "--out", dir + "/report"};
   if (args.has("label")) words.insert(words.end(), {"--label", args.text("label")});

@@ -103,7 +103,7 @@ int predictCommand(int argc, char** argv) {
   request.chunk = static_cast<int>(args.integer("chunk", 2048, 1, 1 << 20));
   request.perSeed = args.has("per-seed");
 
-  ProgressLine progress;
+  tarnel::ProgressLine progress;
   const PredictFileSummary s = predictFile(request, [&progress](long rows, double share) {
     progress.show(static_cast<double>(rows), 0, "molecules", share);
   });
@@ -112,6 +112,6 @@ int predictCommand(int argc, char** argv) {
   std::cerr << "tarnel predict: predicted " << s.predicted << " of " << s.rows << " molecules";
   if (missing > 0)
     std::cerr << "; " << missing << (missing == 1 ? " has" : " have") << " no prediction, see the status column";
-  std::cerr << " (" << request.output << ", " << durationWords(progress.elapsed()) << ")\n";
+  std::cerr << " (" << request.output << ", " << tarnel::durationText(progress.elapsed()) << ")\n";
   return 0;
 }

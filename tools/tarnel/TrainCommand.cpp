@@ -50,7 +50,7 @@ int trainCommand(int argc, char** argv) {
   std::atomic<long> epochs{0};
   settings.epochsDone = &epochs;
 
-  ProgressLine progress;
+  tarnel::ProgressLine progress;
   std::mutex lock;
   std::condition_variable wake;
   bool finished = false;
@@ -80,6 +80,6 @@ int trainCommand(int argc, char** argv) {
   std::cerr << "tarnel train: " << trained.models.size() << " models (seeds " << trained.models.front().seed << " to "
             << trained.models.back().seed << ") on " << trained.trainingMolecules << " training and "
             << trained.validationMolecules << " validation molecules of " << input << " in "
-            << durationWords(progress.elapsed()) << ": " << output << '\n';
+            << tarnel::durationText(progress.elapsed()) << ": " << output << '\n';
   return 0;
 }
