@@ -8,6 +8,8 @@
 #include "Molecule.h"
 #include "RecordWriter.h"
 
+namespace tarnel {
+
 std::unique_ptr<Molecule> moleculeFromSource(const SourceRecord& source, const RecordSettings& settings, long index,
                                              std::string& status) {
   Record record;
@@ -27,3 +29,5 @@ std::unique_ptr<Molecule> moleculeFromSource(const SourceRecord& source, const R
     return nullptr;
   }
 }
+
+}  // namespace tarnel

@@ -6,6 +6,8 @@
 
 #include "General.h"
 
+namespace tarnel {
+
 namespace {
 
 constexpr std::uint32_t kRound[64] = {
@@ -108,3 +110,5 @@ std::string sha256File(const std::string& path) {
   if (in.bad()) fatal("error while reading " + path + "\n");
   return hash.hexDigest();
 }
+
+}  // namespace tarnel

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarnel {
+
 class Sha256 {
  public:
   Sha256();
@@ -25,3 +27,5 @@ class Sha256 {
 std::string sha256Hex(const std::string& text);
 // The digest of a whole file; throws Fatal naming the path when it cannot be read.
 std::string sha256File(const std::string& path);
+
+}  // namespace tarnel

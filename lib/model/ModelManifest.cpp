@@ -11,6 +11,8 @@
 #include "Molecule.h"
 #include "TextFiles.h"
 
+namespace tarnel {
+
 namespace {
 
 const char* const kMagic = "tarnel-model-directory";
@@ -289,3 +291,5 @@ Manifest loadManifest(const std::string& dir) {
   if (!in) fatal("cannot open " + path + " (is " + dir + " a model directory made by tarnel train?)\n");
   return parseManifest(in, path);
 }
+
+}  // namespace tarnel

@@ -9,6 +9,8 @@
 #include "Sha256.h"
 #include "TextFiles.h"
 
+namespace tarnel {
+
 namespace {
 
 [[noreturn]] void mismatch(const std::string& path, const std::string& what) {
@@ -69,3 +71,5 @@ Manifest openModelDirectory(const std::string& dir) {
   for (std::size_t k = 0; k < m.models.size(); ++k) checkSeedModel(dir, static_cast<int>(k), m);
   return m;
 }
+
+}  // namespace tarnel

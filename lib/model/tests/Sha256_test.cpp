@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tarnel;
+
 TEST(Sha256, StandardVectors) {
   const struct {
     std::string message, digest;

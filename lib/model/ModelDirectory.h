@@ -8,6 +8,8 @@
 
 #include "ModelManifest.h"
 
+namespace tarnel {
+
 // "fold0/model<k>", relative to the model directory.
 std::string seedModelPath(int k);
 // The files seed model k predicts with (options, vocabulary, child slots, bounds,
@@ -19,3 +21,5 @@ std::vector<std::string> seedModelFiles(int k, const SeedModel& model);
 // manifest says, and every listed file has its checksum. Throws Fatal naming
 // the first file that does not.
 Manifest openModelDirectory(const std::string& dir);
+
+}  // namespace tarnel

@@ -14,6 +14,9 @@
 
 class Molecule;
 
+namespace tarnel {
+
+
 struct MoleculePrediction {
   std::string status = "ok";  // "ok", or why there is no prediction
   double prediction = 0, spread = 0;  // spread: NaN with a single seed model
@@ -47,3 +50,5 @@ class Predictor {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+}  // namespace tarnel

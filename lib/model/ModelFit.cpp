@@ -5,6 +5,8 @@
 #include "Graph.h"
 #include "Tarnel.h"
 
+namespace tarnel {
+
 std::string unfitReason(Molecule& molecule, const std::vector<int>& vocabularyCodes, int maxChildren, bool childSums) {
   std::string missing;
   const Graph& graph = *molecule.graph;
@@ -28,3 +30,5 @@ std::string unfitReason(Molecule& molecule, const std::vector<int>& vocabularyCo
            std::to_string(maxChildren);
   return "";
 }
+
+}  // namespace tarnel

@@ -14,6 +14,8 @@
 #include "ModelOptions.h"
 #include "MoleculeToRecord.h"
 
+namespace tarnel {
+
 // How a model's molecules were converted; new molecules are converted the same way.
 struct ConversionSettings {
   // "csv", "sdf" or "smiles" (converted with RDKit), "dataset" (a data set file,
@@ -63,3 +65,5 @@ Manifest parseManifest(std::istream& in, const std::string& source);
 // Writes dir/manifest atomically; reads it back. Both throw Fatal naming the path.
 void saveManifest(const std::string& dir, const Manifest& manifest);
 Manifest loadManifest(const std::string& dir);
+
+}  // namespace tarnel

@@ -12,7 +12,12 @@
 
 class Molecule;
 
+namespace tarnel {
+
+
 // Null, with the reason in `status`, when the molecule cannot be converted.
 // Library text of the reader goes to console(). `index` names it in messages.
 std::unique_ptr<Molecule> moleculeFromSource(const SourceRecord& source, const RecordSettings& settings, long index,
                                              std::string& status);
+
+}  // namespace tarnel

@@ -16,7 +16,7 @@
 #include "Error.h"
 #include "General.h"
 #include "Graph.h"
-#include "LineSink.h"
+#include "NullStream.h"
 #include "ModelDirectory.h"
 #include "ModelFit.h"
 #include "Molecule.h"
@@ -26,6 +26,8 @@
 #include "Tarnel.h"
 #include "TextFiles.h"
 #include "myOptions.h"
+
+namespace tarnel {
 
 namespace {
 
@@ -263,3 +265,5 @@ std::vector<MoleculePrediction> Predictor::predictSmiles(const std::vector<std::
   for (std::size_t j = 0; j < ready.size(); ++j) out[where[j]] = std::move(predicted[j]);
   return out;
 }
+
+}  // namespace tarnel

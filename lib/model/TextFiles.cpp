@@ -5,6 +5,8 @@
 
 #include "General.h"
 
+namespace tarnel {
+
 std::string readWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) fatal("cannot open " + path + "\n");
@@ -21,3 +23,5 @@ std::vector<std::string> wordsOf(const std::string& text) {
   while (in >> word) out.push_back(word);
   return out;
 }
+
+}  // namespace tarnel

@@ -9,6 +9,10 @@
 
 #include "Molecule.h"
 
+namespace tarnel {
+
 // Why the model cannot take the molecule, or "" when it can. `vocabularyCodes`
 // are the atom codes of the model's elements.
 std::string unfitReason(Molecule& molecule, const std::vector<int>& vocabularyCodes, int maxChildren, bool childSums);
+
+}  // namespace tarnel
