@@ -20,6 +20,8 @@
 #include "ReportExtras.h"
 #include "ValidationSplit.h"
 
+namespace tarnel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -153,3 +155,5 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   writeReport(e, results, report, reportText);
   return outcome;
 }
+
+}  // namespace tarnel
