@@ -1,7 +1,6 @@
 #include "Experiment.h"
 
 #include <charconv>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -13,18 +12,19 @@ using namespace tarnel;
 
 namespace {
 
-std::string hexText(std::uint64_t value) {
-  char buffer[17];
-  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
-  return buffer;
+// A recorded digest: 64 lowercase hexadecimal digits.
+std::string parseDigest(const std::string& text, const std::string& what) {
+  const bool hex = text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+  if (!hex) throw tarnel::Error(what + ": expected 64 hexadecimal digits, got '" + text + "'");
+  return text;
 }
 
-std::uint64_t parseHex(const std::string& text, const std::string& what) {
+// The 64-bit checksums an earlier version recorded: checked for form, not used.
+void parseEarlierChecksum(const std::string& text, const std::string& what) {
   std::uint64_t value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
   if (text.size() != 16 || ec != std::errc() || ptr != text.data() + text.size())
     throw tarnel::Error(what + ": expected 16 hexadecimal digits, got '" + text + "'");
-  return value;
 }
 
 }  // namespace
@@ -63,9 +63,9 @@ void writeExperiment(const Experiment& e) {
       << "molecules " << e.molecules << '\n'
       << "seed " << e.seed << '\n'
       << "validation " << shortestDecimal(e.validationShare) << '\n'
-      << "databytes " << e.dataBytes << '\n'
-      << "datasum " << hexText(e.dataChecksum) << '\n';
-  for (const std::uint64_t sum : e.listChecksums) out << "listsum " << hexText(sum) << '\n';
+      << "databytes " << e.dataBytes << '\n';
+  if (!e.dataSha256.empty()) out << "datasha256 " << e.dataSha256 << '\n';
+  for (const std::string& sum : e.listSha256) out << "listsha256 " << sum << '\n';
   out.close();
   if (!out) throw tarnel::Error("cannot write " + path);
 }
@@ -102,10 +102,13 @@ Experiment readExperiment(const std::string& dir, const std::string& test) {
       e.validationShare = parseReal(value, what);
     } else if (key == "databytes") {
       e.dataBytes = static_cast<std::uint64_t>(parseInteger(value, what));
-    } else if (key == "datasum") {
-      e.dataChecksum = parseHex(value, what);
-    } else if (key == "listsum") {
-      e.listChecksums.push_back(parseHex(value, what));
+    } else if (key == "datasha256") {
+      e.dataSha256 = parseDigest(value, what);
+    } else if (key == "listsha256") {
+      e.listSha256.push_back(parseDigest(value, what));
+    } else if (key == "datasum" || key == "listsum") {
+      parseEarlierChecksum(value, what);
+      e.earlierChecksums = true;
     } else {
       throw tarnel::Error(path + ": unknown key '" + key + "'");
     }

@@ -16,10 +16,14 @@ struct Experiment {
   int molecules = 0;
   std::uint64_t seed = 0;
   double validationShare = 0.0;
-  // What split recorded of its inputs (see InputChecksums.h); zero and empty
-  // when the description predates them.
-  std::uint64_t dataBytes = 0, dataChecksum = 0;
-  std::vector<std::uint64_t> listChecksums;  // in the order of listFiles()
+  // What split recorded of its inputs (see InputChecksums.h): SHA-256 digests,
+  // empty when the description predates them. Descriptions of an earlier
+  // version hold 64-bit checksums of another kind instead (datasum, listsum):
+  // they are read, and only the data set's size is checked against them.
+  std::uint64_t dataBytes = 0;
+  std::string dataSha256;
+  std::vector<std::string> listSha256;  // in the order of listFiles()
+  bool earlierChecksums = false;
 
   // Paths relative to dir, as the trainer builds them.
   std::string testDir() const { return "test/" + test; }
