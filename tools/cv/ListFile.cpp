@@ -3,9 +3,7 @@
 #include <fstream>
 
 #include "Error.h"
-#include "NumberText.h"
-
-using namespace tarnel;
+#include "indexList.h"
 
 void writeListFile(const std::string& path, const std::vector<int>& indices) {
   std::ofstream out(path, std::ios::trunc);
@@ -15,19 +13,8 @@ void writeListFile(const std::string& path, const std::vector<int>& indices) {
   if (!out) throw tarnel::Error("cannot write " + path);
 }
 
-std::vector<int> readListFile(const std::string& path) {
+std::vector<int> readListFile(const std::string& path, int molecules) {
   std::ifstream in(path);
   if (!in) throw tarnel::Error("cannot open " + path);
-  std::string word;
-  if (!(in >> word)) throw tarnel::Error(path + ": empty list file");
-  const long long count = parseInteger(word, path + ": count");
-  std::vector<int> indices;
-  for (long long i = 0; i < count; ++i) {
-    if (!(in >> word))
-      throw tarnel::Error(path + ": ends after " + std::to_string(i) + " of " + std::to_string(count) + " indices");
-    const long long index = parseInteger(word, path + ": index " + std::to_string(i));
-    if (index < 0 || index > 2147483647LL) throw tarnel::Error(path + ": index " + std::to_string(i) + " out of range");
-    indices.push_back(static_cast<int>(index));
-  }
-  return indices;
+  return readIndexList(in, path, molecules);
 }

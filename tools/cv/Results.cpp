@@ -66,13 +66,8 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
   for (int f = 0; f < e.folds; ++f) {
     FoldResults& fold = folds[static_cast<std::size_t>(f)];
     const std::string listPath = e.at(e.foldDir(f) + "/test");
-    fold.testIndices = readListFile(listPath);
-    for (const int index : fold.testIndices) {
-      if (static_cast<std::size_t>(index) >= targets.size())
-        throw tarnel::Error(listPath + ": molecule " + std::to_string(index) + " is not in " + dataPath + " (" +
-                      std::to_string(targets.size()) + " molecules)");
-      fold.measured.push_back(targets[static_cast<std::size_t>(index)]);
-    }
+    fold.testIndices = readListFile(listPath, static_cast<int>(targets.size()));
+    for (const int index : fold.testIndices) fold.measured.push_back(targets[static_cast<std::size_t>(index)]);
     for (int m = firstModel; m < endModel; ++m) {
       const std::string path = e.at(e.modelDir(f, m) + "/logTP");
       std::vector<double> predictions, logged;

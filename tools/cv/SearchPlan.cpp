@@ -13,8 +13,8 @@ using namespace tarnel;
 std::vector<InnerFold> planInnerFolds(const Experiment& outer, const SearchSettings& settings) {
   std::vector<InnerFold> plan;
   for (const int o : settings.outerFolds) {
-    std::vector<int> development = readListFile(outer.at(outer.foldDir(o) + "/train"));
-    const std::vector<int> validation = readListFile(outer.at(outer.foldDir(o) + "/validation"));
+    std::vector<int> development = readListFile(outer.at(outer.foldDir(o) + "/train"), outer.molecules);
+    const std::vector<int> validation = readListFile(outer.at(outer.foldDir(o) + "/validation"), outer.molecules);
     development.insert(development.end(), validation.begin(), validation.end());
     std::sort(development.begin(), development.end());
     SplitMix64 mix(outer.seed ^ (0x9e6c63d0676a9a99ULL * static_cast<std::uint64_t>(o + 1)));
