@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "Error.h"
-#include "ModelOptions.h"
+#include "OptionSpec.h"
 #include "NumberText.h"
 #include "SplitMix64.h"
 
@@ -18,7 +18,7 @@ namespace {
 constexpr double kMaxCandidates = 100000;
 
 std::string valueText(const std::string& key, double value) {
-  if (isIntegerModelOption(key)) return std::to_string(std::llround(value));
+  if (tarnel::findOption(key)->integer) return std::to_string(std::llround(value));
   // Three significant digits in plain decimals keep drawn values readable in tables and files.
   if (value == 0) return "0";
   const int decimals = std::max(0, 2 - static_cast<int>(std::floor(std::log10(std::fabs(value)))));
@@ -30,6 +30,13 @@ std::string valueText(const std::string& key, double value) {
   return text;
 }
 
+// A bound of a range: a finite number, named in the message when it is not.
+double bound(const std::string& text, const std::string& where, const char* name) {
+  const double value = parseReal(text, where + ": " + name);
+  if (!std::isfinite(value)) throw tarnel::Error(where + ": " + name + " is " + text + "; expected a finite number");
+  return value;
+}
+
 std::vector<std::string> steppedList(const std::string& key, double low, double high, double step,
                                      const std::string& where) {
   if (!(step > 0)) throw tarnel::Error(where + ": the step must be positive");
@@ -37,14 +44,17 @@ std::vector<std::string> steppedList(const std::string& key, double low, double 
   if ((high - low) / step >= kMaxCandidates) throw tarnel::Error(where + ": too many values");
   std::vector<std::string> values;
   // The small tolerance keeps HI when it is a whole number of steps away in decimal.
-  for (long i = 0; low + static_cast<double>(i) * step <= high + step * 1e-9; ++i)
-    values.push_back(valueText(key, low + static_cast<double>(i) * step));
+  for (long i = 0; low + static_cast<double>(i) * step <= high + step * 1e-9; ++i) {
+    // Steps finer than an integer key's unit round onto the same value: train it once.
+    const std::string value = valueText(key, low + static_cast<double>(i) * step);
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+  }
   return values;
 }
 
 // Refuses a value the option cannot take, at the line that gave it.
 void checkValue(const std::string& key, const std::string& value, const std::string& where) {
-  ModelOptions probe;
+  tarnel::ModelOptions probe;
   setModelOption(probe, key, value, where);
 }
 
@@ -92,7 +102,8 @@ SearchSpace parseSearchSpace(const std::string& text, const std::string& source)
     }
     if (key == "seed" || key == "folds")
       throw tarnel::Error(where + ": " + key + " is set by the search (model seeds and inner folds), not by the space");
-    if (!isModelOptionKey(key)) throw tarnel::Error(where + ": unknown option '" + key + "'");
+    if (tarnel::findOption(key) == nullptr)
+      throw tarnel::Error(where + ": unknown option '" + key + "'" + tarnel::optionSuggestion(key, tarnel::OptionNaming::key));
     for (const SearchDimension& d : space.dimensions)
       if (d.key == key) throw tarnel::Error(where + ": option " + key + " is given twice");
     if (words.size() < 2) throw tarnel::Error(where + ": option " + key + " has no values");
@@ -102,14 +113,14 @@ SearchSpace parseSearchSpace(const std::string& text, const std::string& source)
     if (words[1] == "uniform" || words[1] == "log") {
       if (words.size() != 4) throw tarnel::Error(where + ": expected '" + key + " " + words[1] + " LO HI'");
       dim.logScale = words[1] == "log";
-      dim.low = parseReal(words[2], where + ": LO");
-      dim.high = parseReal(words[3], where + ": HI");
+      dim.low = bound(words[2], where, "LO");
+      dim.high = bound(words[3], where, "HI");
       if (!(dim.low < dim.high)) throw tarnel::Error(where + ": LO must be below HI");
       if (dim.logScale && !(dim.low > 0)) throw tarnel::Error(where + ": a log range needs LO above 0");
       checkValue(key, valueText(key, dim.low), where);
     } else if (words.size() == 6 && words[2] == "to" && words[4] == "step") {
-      dim.values = steppedList(key, parseReal(words[1], where + ": LO"), parseReal(words[3], where + ": HI"),
-                               parseReal(words[5], where + ": step"), where);
+      dim.values = steppedList(key, bound(words[1], where, "LO"), bound(words[3], where, "HI"),
+                               bound(words[5], where, "the step"), where);
     } else {
       dim.values.assign(words.begin() + 1, words.end());
     }
