@@ -40,6 +40,11 @@ bool parseNumber(const std::string& text, double& value) {
   return true;
 }
 
+std::string fixedText(double value, int decimals, const std::string& notFinite) {
+  if (!std::isfinite(value)) return notFinite;
+  return fixedText(value, decimals);
+}
+
 std::string fixedText(double value, int decimals) {
   if (std::isnan(value)) return "nan";
   char buffer[64];

@@ -16,5 +16,7 @@ bool parseNumber(const std::string& text, double& value);
 
 // Fixed-point text with the given decimals ("nan" for NaN).
 std::string fixedText(double value, int decimals);
+// The same with `notFinite` for NaN and the infinities (a page shows "n/a").
+std::string fixedText(double value, int decimals, const std::string& notFinite);
 
 }  // namespace tarnel

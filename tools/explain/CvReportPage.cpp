@@ -17,6 +17,7 @@
 #include "DataSet.h"
 #include "ExplanationFiles.h"
 #include "General.h"
+#include "NumberText.h"
 #include "Error.h"
 #include "RecordMolecule.h"
 #include "SeedExplainer.h"
@@ -25,12 +26,7 @@
 namespace {
 
 // Fixed decimals; "n/a" for a value that is not a number.
-std::string fixedText(double value, int decimals) {
-  if (!std::isfinite(value)) return "n/a";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+std::string fixedText(double value, int decimals) { return tarnel::fixedText(value, decimals, "n/a"); }
 
 std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
