@@ -13,6 +13,7 @@
 #include "Console.h"
 #include "CsvSource.h"
 #include "FastPath.h"
+#include "Error.h"
 #include "General.h"
 #include "Graph.h"
 #include "NullStream.h"
@@ -122,9 +123,7 @@ struct Predictor::Impl {
           fitting.push_back(accepted[j]);
           fittingPosition.push_back(position[j]);
         } catch (const Fatal& e) {
-          std::string why = e.message();
-          while (!why.empty() && why.back() == '\n') why.pop_back();
-          out[position[j]].status = why;
+          out[position[j]].status = tarnel::messageLine(e);
         }
       }
       accepted.swap(fitting);

@@ -6,7 +6,9 @@
 
 #include "General.h"
 #include "Molecule.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
+
+using namespace tarnel;
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "General.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
+
+using namespace tarnel;
 
 const char* const kConvertUsage =
     "USAGE: tarnelConvert INPUT -o OUTPUT [options]\n"

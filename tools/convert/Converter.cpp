@@ -10,10 +10,13 @@
 #include "General.h"
 #include "MoleculeToRecord.h"
 #include "NumberText.h"
+#include "TextHelpers.h"
 #include "RecordWriter.h"
 #include "SameFile.h"
 #include "SdSource.h"
 #include "OutputCheck.h"
+
+using namespace tarnel;
 
 namespace {
 

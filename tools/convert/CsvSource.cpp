@@ -4,8 +4,10 @@
 
 #include "General.h"
 #include "Molecule.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "SmilesAtomCount.h"
+
+using namespace tarnel;
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <GraphMol/FileParsers/FileParsers.h>
 
 #include "ConnectionTableCheck.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
+
+using namespace tarnel;
 
 namespace {
 

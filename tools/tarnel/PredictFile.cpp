@@ -17,7 +17,7 @@
 #include "LineSink.h"
 #include "Molecule.h"
 #include "MoleculeRecords.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "Predictor.h"
 #include "RangeStream.h"
 #include "RdkitLog.h"
