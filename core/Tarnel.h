@@ -107,6 +107,8 @@ class Tarnel {
   static std::vector<double> targetBounds(int k, const std::vector<double>& bounds);
   // Output k (normalised, or a logit) on the data set's scale, or as a probability.
   double reported(double output, int k, const std::vector<double>& bounds) const;
+  // targetNames from the model directory's `targets` file (none: no names).
+  void readTargetNames();
   // Target k's name in messages and columns: its header name, or target<k+1>.
   std::string targetName(int k) const;
   // Row `row` of rows and labels (K values each): the outputs ONN holds, as
@@ -153,6 +155,12 @@ class Tarnel {
   // deviation of the kept models' own predictions (NaN with a single model).
   std::vector<double> predictTarget(Molecule* const* molecules, std::vector<double> bounds,
                                     int nModels, std::vector<double>* spread = nullptr);
+  // Several outputs: per molecule one value per target (row j holds targets
+  // 0..K-1 at j * K + k), each the mean of the kept models (of their
+  // probabilities, for classification); spread likewise. predictTarget answers
+  // this for a model of several outputs.
+  std::vector<double> predictTargets(Molecule* const* molecules, const std::vector<double>& bounds, int nModels,
+                                     std::vector<double>* spread = nullptr);
   void printDescriptors(Molecule* const* trainMolecules, Molecule* const* testMolecules,
                         std::vector<double> bounds, int nModels);
   // The first nModels names of `models`; refuses a missing file or one with no names.

@@ -1,5 +1,6 @@
 // Several targets per molecule: their labels, their scales and their names.
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "Console.h"
@@ -66,4 +67,15 @@ void Tarnel::writeEnsemble(Molecule* const* molecules, int n, const std::vector<
   }
   log.close();
   if (!log) fatal("CANNOT WRITE " + filePath(name) + "\n");
+}
+
+void Tarnel::readTargetNames() {
+  targetNames.clear();
+  std::ifstream in(filePath("targets"));
+  if (!in.is_open()) return;
+  std::string name;
+  while (in >> name) targetNames.push_back(name);
+  if (static_cast<int>(targetNames.size()) != targetCount())
+    fatal("THE targets FILE " + filePath("targets") + " NAMES " + std::to_string(targetNames.size()) +
+          " TARGETS; THE MODEL HAS " + std::to_string(targetCount()) + " OUTPUTS\n");
 }
