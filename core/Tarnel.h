@@ -28,6 +28,10 @@ using ChildLists = std::vector<Graph::NeighbourList>;
 // An epoch number below 0 marks a row this run has not validated.
 using EpochErrors = std::vector<std::array<double, 2>>;
 
+// How many of a run's best validated epochs it keeps, and predicts with the
+// mean of.
+inline constexpr int kKeptEpochs = 10;
+
 class Tarnel {
  public:
   std::unique_ptr<NNt> ONN;

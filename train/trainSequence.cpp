@@ -170,12 +170,12 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
 
   if (request.validationMode) {
     scaleLike(notYetScaled(validationSet, scaled));
-    model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, 10);
+    model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, kKeptEpochs);
   } else if (request.testMode) {
     scaleLike(notYetScaled(testSet, scaled));
     scaleLike(notYetScaled(validationSet, scaled));
-    model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, 10);
-    model->predict(testSet.data(), bounds, 10);
+    model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, kKeptEpochs);
+    model->predict(testSet.data(), bounds, kKeptEpochs);
   }
   model.reset();
   return 0;
