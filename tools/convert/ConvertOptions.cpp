@@ -1,5 +1,6 @@
 #include "ConvertOptions.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "General.h"
@@ -13,7 +14,9 @@ const char* const kConvertUsage =
     "  --format csv|sdf   input format, when the file name does not tell\n"
     "  --delimiter C      CSV field separator (default ',', 'tab' for a tab)\n"
     "  --smiles-col NAME  CSV column of the SMILES (default \"smiles\")\n"
-    "  --target-col NAME  CSV column of the target (none: targets written as 0)\n"
+    "  --target-col NAME  CSV column of the target (none: targets written as 0); given\n"
+    "                     again, one more target each, in the order given (an empty\n"
+    "                     cell is a missing label)\n"
     "  --logp-col NAME    CSV column of logP (none: RDKit's Crippen logP)\n"
     "  --id-col NAME      CSV column of the molecule names\n"
     "  --target-prop NAME SD data item of the target (none: targets written as 0)\n"
@@ -59,6 +62,15 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
       if (!parseStandardize(argv[++i], o.record.standardize))
         usageError(std::string("--standardize takes none or a comma list of cleanup, largest-fragment, neutralize, canonical-order, not ") +
                    argv[i]);
+      continue;
+    }
+    if (arg == "--target-col" && !o.targetCol.empty()) {
+      if (i + 1 >= argc) usageError(arg + " needs a value");
+      const std::string name = argv[++i];
+      if (name == o.targetCol || std::find(o.moreTargetCols.begin(), o.moreTargetCols.end(), name) != o.moreTargetCols.end())
+        usageError("--target-col " + name + " is given twice");
+      o.moreTargetCols.push_back(name);
+      csvOnly = true;
       continue;
     }
     bool matched = false;
