@@ -7,23 +7,29 @@
 #include "Console.h"
 #include "General.h"
 
+std::vector<std::string> DataSet::readTargetsHeader(std::istream& in, std::string& word, const std::string& where) {
+  std::vector<std::string> names;
+  if (word != "targets") return names;
+  int count = 0;
+  if (!(in >> word) || !parseWholeInt(word, count) || count < 1 || count > 1024)
+    fatal(where + ": expected the number of targets (1 to 1024) after \"targets\", found \"" + word.substr(0, 40) +
+          "\"\n");
+  for (int k = 0; k < count; ++k) {
+    if (!(in >> word))
+      fatal(where + ": expected the name of target " + std::to_string(k + 1) + ", found the end of the file\n");
+    if (std::find(names.begin(), names.end(), word) != names.end())
+      fatal(where + ": the target name \"" + word.substr(0, 40) + "\" is given twice\n");
+    names.push_back(word);
+  }
+  if (!(in >> word)) fatal(where + ": expected the number of molecules, found the end of the file\n");
+  return names;
+}
+
 DataSet::DataSet(std::istream& in, int, const std::string& source) {
   const std::string where = source.empty() ? "data set" : source;
   std::string word;
   if (!(in >> word)) fatal(where + ": expected the number of molecules, found the end of the file\n");
-  if (word == "targets") {
-    int count = 0;
-    if (!(in >> word) || !parseWholeInt(word, count) || count < 1 || count > 1024)
-      fatal(where + ": expected the number of targets (1 to 1024) after \"targets\", found \"" + word.substr(0, 40) +
-            "\"\n");
-    for (int k = 0; k < count; ++k) {
-      if (!(in >> word)) fatal(where + ": expected the name of target " + std::to_string(k + 1) + ", found the end of the file\n");
-      if (std::find(targetNames.begin(), targetNames.end(), word) != targetNames.end())
-        fatal(where + ": the target name \"" + word.substr(0, 40) + "\" is given twice\n");
-      targetNames.push_back(word);
-    }
-    if (!(in >> word)) fatal(where + ": expected the number of molecules, found the end of the file\n");
-  }
+  targetNames = readTargetsHeader(in, word, where);
   if (!parseWholeInt(word, numMolecules) || numMolecules < 0)
     fatal(where + ": expected the number of molecules (0 or more), found \"" + word.substr(0, 40) + "\"\n");
 

@@ -48,6 +48,11 @@ class DataSet {
   // The bound vector: the six of the first target, then min and max of each further one.
   std::vector<double> bounds() const;
 
+  // Reads the targets header if `word`, the file's first word, opens one, and
+  // leaves the word after it (the molecule count) in `word`; answers the names
+  // (none without a header). Malformed headers throw Fatal naming `where`.
+  static std::vector<std::string> readTargetsHeader(std::istream& in, std::string& word, const std::string& where);
+
   // All molecules in file order.
   std::vector<Molecule*> pointers() const;
 

@@ -36,6 +36,8 @@ const Field kFields[] = {
     {"parentBond", &ModelOptions::parentBond, nullptr, true},
     {"adam", &ModelOptions::adam, nullptr, true},
     {"linearOutput", &ModelOptions::linearOutput, nullptr, true},
+    {"classification", &ModelOptions::classification, nullptr, true},
+    {"balance", &ModelOptions::balance, nullptr, true},
 };
 
 }  // namespace

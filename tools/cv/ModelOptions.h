@@ -31,6 +31,9 @@ struct ModelOptions {
   int parentBond = 0;
   int adam = 1;
   int linearOutput = 1;
+  // Binary labels scored by cross-entropy, and their rarer class weighted up.
+  int classification = 0;
+  int balance = 0;
 };
 
 // The defaults of the original model, before the extensions: sizes 15, the

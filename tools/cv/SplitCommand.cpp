@@ -8,6 +8,8 @@
 #include "Args.h"
 #include "Commands.h"
 #include "CvError.h"
+#include "DataSet.h"
+#include "General.h"
 #include "Experiment.h"
 #include "FoldPlan.h"
 #include "InputChecksums.h"
@@ -19,12 +21,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A data set file starts with its molecule count; that is all a split needs.
+// A data set file starts with its molecule count (after the header of a file
+// of several targets); that is all a split needs.
 int countMolecules(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw CvError("cannot open data set " + path);
   std::string word;
   if (!(in >> word)) throw CvError(path + ": empty file, expected the molecule count");
+  try {
+    DataSet::readTargetsHeader(in, word, path);
+  } catch (const Fatal& e) {
+    std::string message = e.message();
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    throw CvError(message);
+  }
   const long long n = parseInteger(word, path + ": molecule count");
   if (n < 1 || n > 100000000LL) throw CvError(path + ": molecule count " + word + " out of range");
   return static_cast<int>(n);
