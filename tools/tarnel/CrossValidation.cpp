@@ -20,6 +20,8 @@
 #include "ReportExtras.h"
 #include "ValidationSplit.h"
 
+namespace tarnel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -176,3 +178,5 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   asFatal([&] { writeReport(e, results, report, reportText); });
   return outcome;
 }
+
+}  // namespace tarnel
