@@ -19,7 +19,8 @@ const char* const kConvertUsage =
     "                     cell is a missing label)\n"
     "  --logp-col NAME    CSV column of logP (none: RDKit's Crippen logP)\n"
     "  --id-col NAME      CSV column of the molecule names\n"
-    "  --target-prop NAME SD data item of the target (none: targets written as 0)\n"
+    "  --target-prop NAME SD data item of the target (none: targets written as 0); given\n"
+    "                     again, one more target each (a missing item is a missing label)\n"
     "  --logp-prop NAME   SD data item of logP (none: RDKit's Crippen logP)\n"
     "  --id-prop NAME     SD data item of the molecule names (default: the title line)\n"
     "  --explicit-h       keep hydrogens as atoms (default: heavy atoms only)\n"
@@ -64,13 +65,17 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
                    argv[i]);
       continue;
     }
-    if (arg == "--target-col" && !o.targetCol.empty()) {
+    // A target flag given again adds a target.
+    const bool column = arg == "--target-col" && !o.targetCol.empty();
+    if (column || (arg == "--target-prop" && !o.targetProp.empty())) {
       if (i + 1 >= argc) usageError(arg + " needs a value");
       const std::string name = argv[++i];
-      if (name == o.targetCol || std::find(o.moreTargetCols.begin(), o.moreTargetCols.end(), name) != o.moreTargetCols.end())
-        usageError("--target-col " + name + " is given twice");
-      o.moreTargetCols.push_back(name);
-      csvOnly = true;
+      const std::string& first = column ? o.targetCol : o.targetProp;
+      std::vector<std::string>& more = column ? o.moreTargetCols : o.moreTargetProps;
+      if (name == first || std::find(more.begin(), more.end(), name) != more.end())
+        usageError(arg + " " + name + " is given twice");
+      more.push_back(name);
+      (column ? csvOnly : sdOnly) = true;
       continue;
     }
     bool matched = false;

@@ -37,7 +37,7 @@ std::string indexField(std::string id) {
 
 std::unique_ptr<MoleculeSource> openSource(const ConvertOptions& o, std::istream& in) {
   if (o.format == ConvertOptions::Format::sdf)
-    return std::make_unique<SdSource>(in, SdProperties{o.targetProp, o.logPProp, o.idProp});
+    return std::make_unique<SdSource>(in, SdProperties{o.targetProp, o.logPProp, o.idProp, o.moreTargetProps});
   return std::make_unique<CsvSource>(in, o.input,
                                      CsvColumns{o.smilesCol, o.targetCol, o.logPCol, o.idCol, o.moreTargetCols},
                                      o.delimiter);
@@ -94,8 +94,10 @@ std::string targetWords(const SourceRecord& s, std::string& words) {
 // The data set's header of several targets: "targets K" and the K names, each
 // one word (blanks and control characters become underscores).
 std::string targetsHeader(const ConvertOptions& o) {
-  std::vector<std::string> names = {o.targetCol};
-  names.insert(names.end(), o.moreTargetCols.begin(), o.moreTargetCols.end());
+  const bool sd = o.format == ConvertOptions::Format::sdf;
+  std::vector<std::string> names = {sd ? o.targetProp : o.targetCol};
+  const std::vector<std::string>& more = sd ? o.moreTargetProps : o.moreTargetCols;
+  names.insert(names.end(), more.begin(), more.end());
   std::string header = "targets " + std::to_string(names.size());
   std::vector<std::string> words;
   for (const std::string& name : names) {
@@ -145,7 +147,8 @@ ConvertedData convertInMemory(const ConvertOptions& o, std::ostream& report) {
 
 ConvertedData convertInMemory(const ConvertOptions& o, std::istream& in, std::ostream& report) {
   // Refused before any molecule is read: two targets written under one name.
-  const std::string header = o.moreTargetCols.empty() ? std::string() : targetsHeader(o);
+  const bool several = !o.moreTargetCols.empty() || !o.moreTargetProps.empty();
+  const std::string header = several ? targetsHeader(o) : std::string();
   const std::unique_ptr<MoleculeSource> source = openSource(o, in);
   const bool hasIds = o.format == ConvertOptions::Format::sdf || !o.idCol.empty();
 
