@@ -56,7 +56,7 @@ TEST(OutputLoss, AllLabelsMissingIsNoLoss) {
   }
 }
 
-TEST(OutputLoss, BalanceWeightsTheRarerClassOfEachTarget) {
+TEST(OutputLoss, BalanceWeightsTheRarerClassOfEachTargetAndBaseRatesFollow) {
   // Five molecules, three labels each. Target 0: one 1 among five; target 1:
   // three 1s, one 0 and a missing label; target 2: only 0s, which cannot be balanced.
   const std::vector<double> labels = {1, 1, 0,  //
@@ -65,7 +65,13 @@ TEST(OutputLoss, BalanceWeightsTheRarerClassOfEachTarget) {
                                       0, 0, 0,  //
                                       0, NA, 0};
   OutputLoss loss(3, true);
+  // Before balancing the outputs start at each target's base rate.
+  const std::vector<double> base = loss.baseLogits(labels, 5);
+  EXPECT_DOUBLE_EQ(base[0], std::log(1.0 / 4));
+  EXPECT_DOUBLE_EQ(base[1], std::log(3.0 / 1));
+  EXPECT_EQ(base[2], 0.0);
   loss.balanceClasses(labels, 5);
+  EXPECT_EQ(loss.baseLogits(labels, 5), (std::vector<double>{0.0, 0.0, 0.0}));
   EXPECT_EQ(loss.classWeight(0, 1), 4.0);
   EXPECT_EQ(loss.classWeight(0, 0), 1.0);
   EXPECT_EQ(loss.classWeight(1, 0), 3.0);

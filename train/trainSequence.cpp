@@ -159,7 +159,15 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
   writeBoundFile(modelDir + "/bound", bounds);
   writeTargetNames(modelDir + "/targets", data.targetNames);
   model->targetNames = data.targetNames;
-  if (options.balance != 0) model->outputLoss.balanceClasses(trainingLabels(*model, trainSet), static_cast<int>(trainSet.size()));
+  const int trainCount = static_cast<int>(trainSet.size());
+  if (options.balance != 0) model->outputLoss.balanceClasses(trainingLabels(*model, trainSet), trainCount);
+  // A classification output starts at its training base rate: from a logit of
+  // 0 the first epochs drive the hidden units into saturation to reach a rare
+  // class's rate, and the network then learns nothing else.
+  if (options.classification != 0) {
+    const std::vector<double> logits = model->outputLoss.baseLogits(trainingLabels(*model, trainSet), trainCount);
+    for (std::size_t k = 0; k < logits.size(); ++k) model->ONN->upper->B[k] = logits[k];
+  }
 
   if (request.restart) {
     // The fold's own pair: another fold's weights were trained on this fold's test molecules.
