@@ -125,9 +125,12 @@ class Tarnel {
   void addOutputs(int row, std::vector<double>& sums) const;
   double ensembleValue(double sum, int models, int k, const std::vector<double>& bounds) const;
   // Per molecule the ensemble's value and the label (NA when missing) of each
-  // target, tab-separated, into the log `name` and standard output; closes the log.
+  // target, tab-separated, into the log `name` and standard output.
   void writeEnsemble(Molecule* const* molecules, int n, const std::vector<double>& sums, int models,
                      const std::vector<double>& bounds, const std::string& name, std::ofstream& log);
+  // Writes the marker file "DONE", closes the log (refusing one that could not
+  // be written) and only then puts the marker in place.
+  void closeWithFlag(std::ofstream& log, const std::string& logName, const std::string& flagName);
 
   // --- training
   // One training step: forward, ONN and MNN gradients accumulated, no update.

@@ -68,11 +68,7 @@ void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& 
           fatal("TEST MOLECULE " + std::to_string(testIndices[j]) + " (" + testMolecules[j]->token.substr(0, 40) +
                 "): the prediction of " + targetName(static_cast<int>(k)) + " is not a finite number\n");
     writeEnsemble(testMolecules, T, ensemble, M, bounds, "logTP", logTP);
-    AtomicFile flag(filePath("flag"));
-    if (!flag.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
-    flag.stream() << "DONE";
-    flag.commit();
-    return;
+    return closeWithFlag(logTP, "logTP", "flag");
   }
   // A prediction that is not a number is the error of that molecule: neither
   // logTP nor flag is written.
@@ -86,12 +82,7 @@ void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& 
     logTP << prediction << '\t' << testMolecules[j]->rawTarget << '\n';
     console() << prediction << '\t' << testMolecules[j]->rawTarget << '\n';
   }
-  AtomicFile flag(filePath("flag"));
-  if (!flag.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
-  flag.stream() << "DONE";
-  logTP.close();
-  if (!logTP) fatal("CANNOT WRITE " + filePath("logTP") + "\n");
-  flag.commit();
+  closeWithFlag(logTP, "logTP", "flag");
 }
 
 std::vector<double> Tarnel::predictTargets(Molecule* const* molecules, const std::vector<double>& bounds,

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "AtomicFile.h"
 #include "Console.h"
 #include "General.h"
 #include "TargetScores.h"
@@ -65,8 +66,15 @@ void Tarnel::writeEnsemble(Molecule* const* molecules, int n, const std::vector<
     log << line.str() << '\n';
     console() << line.str() << '\n';
   }
+}
+
+void Tarnel::closeWithFlag(std::ofstream& log, const std::string& logName, const std::string& flagName) {
+  AtomicFile flag(filePath(flagName));
+  if (!flag.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
+  flag.stream() << "DONE";
   log.close();
-  if (!log) fatal("CANNOT WRITE " + filePath(name) + "\n");
+  if (!log) fatal("CANNOT WRITE " + filePath(logName) + "\n");
+  flag.commit();
 }
 
 void Tarnel::readTargetNames() {

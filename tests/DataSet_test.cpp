@@ -31,6 +31,14 @@ struct Loaded {
   std::string out;
 };
 
+// The message a data set of this text is refused with.
+std::string loadError(const std::string& text) {
+  return fatalMessage([&] {
+    std::istringstream in(text);
+    DataSet data(in, 1, "set.dat");
+  });
+}
+
 Loaded load(const std::string& text) {
   std::istringstream in(text);
   testing::internal::CaptureStdout();
@@ -91,13 +99,7 @@ TEST(DataSet, RefusesBadCountsAndNamesTheFailingMolecule) {
       {two + "\n  junk 3\n", "set.dat: expected only blank space after the 2 molecules of the count, found \"junk\" at byte " +
                                 std::to_string(two.size() + 3) + "\n"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(fatalMessage([&] {
-                std::istringstream in(c.text);
-                DataSet data(in, 1, "set.dat");
-              }),
-              c.message)
-        << c.text;
+  for (const Case& c : cases) EXPECT_EQ(loadError(c.text), c.message) << c.text;
   EXPECT_EQ(load(two + "\n \t\n\n").data->numMolecules, 2);
 }
 
@@ -198,13 +200,7 @@ TEST(DataSet, RefusesBadTargetHeadersAndMissingLabelsWithoutThem) {
       // Without the header a record holds one target, a number.
       {"1\n" + recordWith("NA"), "set.dat: molecule 0: expected the target value, found \"NA\"\n"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(fatalMessage([&] {
-                std::istringstream in(c.text);
-                DataSet data(in, 1, "set.dat");
-              }),
-              c.message)
-        << c.text;
+  for (const Case& c : cases) EXPECT_EQ(loadError(c.text), c.message) << c.text;
 }
 
 TEST(DataSet, EachTargetIsScaledOnItsOwnLabelledRange) {

@@ -23,9 +23,10 @@ def test_defaults_are_the_libraries_and_cover_every_option():
     params = tarnel.TarnelRegressor().get_params()
     assert {name: params[name] for name in OPTION_KEYS} == {
         name: getattr(defaults, key) for name, key in OPTION_KEYS.items()}
-    # Options a model of one target always has its fixed values for.
+    # Options a regression model of one target always has its fixed values for.
     keys = {line.split()[0] for line in defaults.text().splitlines()}
-    assert keys - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds"}
+    assert keys - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds", "classification",
+                                                "balance"}
 
 
 def test_fit_predict_on_esol_subset(fitted, esol60):
