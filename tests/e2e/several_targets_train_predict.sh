@@ -88,6 +88,18 @@ sed -i '/^classification/d; /^balance/d' "$d/myOptions"
 expect_status 1 "$build/tarnelPredict" -i data/ames.dat -md test/ames
 grep -qF "WAS TRAINED WITH EXTENSIONS classification; ITS OPTIONS GIVE none" last.out || fail "a changed task was not refused"
 
+# The front door predicts a classification model's probabilities as tarnelPredict does.
+if [ -x "$build/tarnel" ]; then
+  printf '%s\n' "classification 1" "nEpochs 3" "epsEpoch 3" > classify.options
+  expect_status 0 "$build/tarnel" train "$fixtures/mutagenic.csv" --target-col Y --options classify.options --models 1 \
+    -o ames-model
+  expect_status 0 "$build/tarnel" predict ames-model "$fixtures/mutagenic.csv" -o front.csv
+  expect_status 0 "$build/tarnelPredict" -i data/ames.dat -md ames-model -m 0 -o batch.csv
+  paste -d, <(tail -n +2 front.csv | awk -F, '{ print $(NF - 2) }') <(tail -n +2 batch.csv | cut -d, -f3) |
+    awk -F, '{ d = $1 - $2; if (d < 0) d = -d; if (d > 1e-5 || $1 <= 0 || $1 >= 1) exit 1 }' ||
+    fail "tarnel predict and tarnelPredict disagree on the classification model's probabilities"
+fi
+
 # A label other than 0 or 1 ends a classification run before it trains.
 awk 'NR > 1 && /^mol12 / { $2 = 2 } { print }' data/ames.dat > data/ames2.dat
 lists ames2 39
