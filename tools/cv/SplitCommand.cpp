@@ -17,6 +17,8 @@
 #include "ModelOptions.h"
 #include "NumberText.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {
