@@ -139,15 +139,16 @@ struct Predictor::Impl {
       MoleculePrediction& p = out[position[j]];
       p.perSeed.assign(seeds, 0.0);
       for (std::size_t k = 0; k < seeds; ++k) {
-        // As tarnelPredict: the kept epochs' outputs summed in their order, the
-        // mean scaled back.
+        // As tarnelPredict: the kept epochs' outputs (a classification model's
+        // probabilities) summed in their order, the mean scaled back.
         double sum = 0.0;
         for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
           onnAttributes[0] = accepted[j]->logP;
           if (model->popertiesNum == 1) onnAttributes[0] = model->normalizeLogP(accepted[j]->logP, bounds);
-          sum += path->forward(*model, static_cast<int>(j), onnAttributes, nullptr);
+          const double y = path->forward(*model, static_cast<int>(j), onnAttributes, nullptr);
+          sum += model->classification() ? OutputLoss::sigmoid(y) : y;
         }
-        p.perSeed[k] = Tarnel::denormalize(sum / static_cast<double>(set.epochs[k].size()), bounds);
+        p.perSeed[k] = set.epochs[k].front()->ensembleValue(sum, static_cast<int>(set.epochs[k].size()), 0, bounds);
       }
       // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
       if (!std::all_of(p.perSeed.begin(), p.perSeed.end(), [](double y) { return std::isfinite(y); })) {

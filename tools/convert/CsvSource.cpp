@@ -86,7 +86,10 @@ CsvSource::CsvSource(std::istream& in, const std::string& path, const CsvColumns
   targetColumn_ = findColumn(header.fields, columns.target, path);
   logPColumn_ = findColumn(header.fields, columns.logP, path);
   idColumn_ = findColumn(header.fields, columns.id, path);
-  for (int c : {smilesColumn_, targetColumn_, logPColumn_, idColumn_})
+  for (const std::string& name : columns.moreTargets) moreTargetColumns_.push_back(findColumn(header.fields, name, path));
+  std::vector<int> used = {smilesColumn_, targetColumn_, logPColumn_, idColumn_};
+  used.insert(used.end(), moreTargetColumns_.begin(), moreTargetColumns_.end());
+  for (int c : used)
     if (c >= 0 && static_cast<std::size_t>(c) + 1 > fieldsNeeded_) fieldsNeeded_ = static_cast<std::size_t>(c) + 1;
   headerFields_ = header.fields.size();
 }
@@ -120,6 +123,7 @@ bool CsvSource::next(SourceRecord& record) {
     return true;
   }
   if (targetColumn_ >= 0) record.target = field(targetColumn_);
+  for (int c : moreTargetColumns_) record.moreTargets.push_back(field(c));
   if (logPColumn_ >= 0) record.logP = field(logPColumn_);
   const std::string smiles = field(smilesColumn_);
   if (smiles.empty()) {

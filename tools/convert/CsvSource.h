@@ -12,6 +12,7 @@
 
 struct CsvColumns {
   std::string smiles, target, logP, id;  // header names; empty = not used
+  std::vector<std::string> moreTargets;  // second and later target columns
 };
 
 class CsvSource : public MoleculeSource {
@@ -28,6 +29,7 @@ class CsvSource : public MoleculeSource {
   CsvReader reader_;
   RdkitLogCapture log_;
   int smilesColumn_ = -1, targetColumn_ = -1, logPColumn_ = -1, idColumn_ = -1;
+  std::vector<int> moreTargetColumns_;
   std::size_t fieldsNeeded_ = 0, headerFields_ = 0;
   long row_ = 0;
   bool done_ = false;

@@ -7,7 +7,9 @@
 
 #include "Args.h"
 #include "Commands.h"
+#include "DataSet.h"
 #include "Error.h"
+#include "General.h"
 #include "Experiment.h"
 #include "FoldPlan.h"
 #include "InputChecksums.h"
@@ -21,12 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A data set file starts with its molecule count; that is all a split needs.
+// A data set file starts with its molecule count (after the header of a file
+// of several targets); that is all a split needs.
 int countMolecules(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw tarnel::Error("cannot open data set " + path);
   std::string word;
   if (!(in >> word)) throw tarnel::Error(path + ": empty file, expected the molecule count");
+  DataSet::readTargetsHeader(in, word, path);
   const long long n = parseInteger(word, path + ": molecule count");
   if (n < 1 || n > 100000000LL) throw tarnel::Error(path + ": molecule count " + word + " out of range");
   return static_cast<int>(n);

@@ -214,13 +214,13 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   std::unique_ptr<RowReader> rows;
   if (format == "csv") {
     const std::string smiles = request.smilesColumn.empty() ? m.conversion.smilesColumn : request.smilesColumn;
-    auto csv = std::make_unique<CsvSource>(in, request.input, CsvColumns{smiles, "", logP, ""}, delimiter);
+    auto csv = std::make_unique<CsvSource>(in, request.input, CsvColumns{smiles, "", logP, "", {}}, delimiter);
     const CsvSource* view = csv.get();
     std::vector<std::string> header = csv->header();
     rows = std::make_unique<SourceRows>(std::move(csv), header, view);
   } else if (format == "sdf") {
     delimiter = ',';
-    rows = std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, ""}),
+    rows = std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, "", {}}),
                                         std::vector<std::string>{"name"}, nullptr);
   } else if (format == "smiles") {
     delimiter = ',';
