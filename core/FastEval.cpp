@@ -5,6 +5,7 @@
 #include <string>
 
 #include "General.h"
+#include "VectorTanh.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ inline void addScaled(double* __restrict y, const double* __restrict x, double a
 // Hidden outputs h = tanh(net), then the cell's outputs o = tanh(Bu + Wu h)
 // (WuT: the output layer's weights transposed); net is reused for the output sums.
 inline void finishCell(double* net, double* h, double* o, const double* Bu, const double* WuT, int H, int n) {
-  for (int k = 0; k < H; ++k) h[k] = std::tanh(net[k]);
+  VectorTanh::apply(net, h, H);
   for (int j = 0; j < n; ++j) net[j] = Bu[j];
   for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
-  for (int j = 0; j < n; ++j) o[j] = std::tanh(net[j]);
+  VectorTanh::apply(net, o, n);
 }
 
 inline void addRootOutputs(const RootedGraphs::View& g, const double* cellOut, int n, double* sum) {
