@@ -6,6 +6,7 @@
 #include "Molecule.h"
 #include "NumberText.h"
 #include "SmilesAtomCount.h"
+#include "ConversionLimit.h"
 
 namespace {
 
@@ -49,9 +50,8 @@ std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCap
   error = badSmilesCharacter(smiles);
   if (!error.empty()) return nullptr;
   const long atoms = smilesHeavyAtomCount(smiles);
-  if (atoms > Molecule::maxAtoms) {
-    error = "at least " + std::to_string(atoms) + " atoms, more than the reader's limit of " +
-            std::to_string(Molecule::maxAtoms);
+  if (atoms > maxConvertedAtoms) {
+    error = "at least " + std::to_string(atoms) + " atoms, more than " + conversionLimitText();
     return nullptr;
   }
   log.clear();

@@ -14,6 +14,7 @@
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 #include <GraphMol/SanitException.h>
 
+#include "ConversionLimit.h"
 #include "Graph.h"
 #include "Molecule.h"
 
@@ -110,10 +111,9 @@ bool parseStandardize(const std::string& text, StandardizeSteps& steps) {
 
 std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,
                              double& logP, Record& record, bool coordinates) {
-  // Sanitising and drawing grow faster than the atoms: refuse what the reader would refuse anyway first.
-  if (mol.getNumAtoms() > static_cast<unsigned int>(Molecule::maxAtoms))
-    return std::to_string(mol.getNumAtoms()) + " atoms, more than the reader's limit of " +
-           std::to_string(Molecule::maxAtoms);
+  // Sanitising and drawing grow faster than the atoms.
+  if (mol.getNumHeavyAtoms() > static_cast<unsigned int>(maxConvertedAtoms))
+    return std::to_string(mol.getNumHeavyAtoms()) + " atoms, more than " + conversionLimitText();
   try {
     RDKit::MolOps::sanitizeMol(mol);
   } catch (const std::exception& e) {
