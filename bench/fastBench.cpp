@@ -22,6 +22,7 @@
 #include "FastPath.h"
 #include "General.h"
 #include "Tarnel.h"
+#include "VectorTanh.h"
 #include "myOptions.h"
 
 namespace {
@@ -92,8 +93,8 @@ double predictionSeconds(Tarnel& model, const std::vector<Molecule*>& molecules,
 
 // Unit costs of the two kinds of arithmetic the fast path must do, each at the
 // best rate this machine reaches: multiply-adds into independent per-unit sums
-// over weights in cache (contiguous, so the compiler may vectorise), and std::tanh
-// on the network's own sums.
+// over weights in cache (contiguous, so the compiler may vectorise), and the
+// fast path's tanh on the network's own sums.
 
 // Peak multiply-add rate: eight independent sums held in registers over
 // arrays in cache, the best shape the per-unit sums of a layer can take.
@@ -126,14 +127,22 @@ double multiplyAddSeconds() {
   return seconds;
 }
 
-// std::tanh on the given values (its cost depends on the argument's range).
+// The fast path's tanh on the given values, a layer's width (15) at a time as
+// the evaluator calls it (its cost depends on the argument's range).
 double tanhSeconds(const std::vector<double>& values) {
-  double sink = 0;
+  const int width = 15;
+  std::vector<double> in(values), out(values.size());
   const int repetitions = static_cast<int>(4e6 / static_cast<double>(values.size())) + 1;
+  const int n = static_cast<int>(values.size());
+  double sink = 0;
   const auto start = Clock::now();
-  for (int r = 0; r < repetitions; ++r)
-    for (double v : values) sink += std::tanh(v + 1e-12 * r);
-  const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(values.size()));
+  for (int r = 0; r < repetitions; ++r) {
+    in[static_cast<size_t>(r) % in.size()] += 1e-12;  // keeps the loop from being hoisted
+    for (int i = 0; i + width <= n; i += width) VectorTanh::apply(in.data() + i, out.data() + i, width);
+    sink += out[static_cast<size_t>(r) % out.size()];
+  }
+  const double seconds =
+      secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(n / width * width));
   if (sink == 12345.678) std::cout << sink;
   return seconds;
 }
@@ -215,7 +224,7 @@ void restore(Tarnel& model, const WeightSnapshot& s) {
   }
 }
 
-// std::tanh's cost depends on its argument: a few nanoseconds more once training
+// tanh's cost depends on its argument: a few nanoseconds more once training
 // has spread the sums beyond the small values of the seeded weights (other code
 // paths, less predictable branches). An epoch is priced at the mean cost over
 // arguments taken at five points of it (its weights at 0, 1/4, 1/2, 3/4 and all

@@ -20,6 +20,7 @@
 #include "ReportExtras.h"
 #include "ValidationSplit.h"
 
+using namespace tarnel;
 namespace fs = std::filesystem;
 
 namespace {
