@@ -46,7 +46,8 @@ std::string badSmilesCharacter(const std::string& smiles) {
 
 }  // namespace
 
-std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
+std::unique_ptr<RDKit::RWMol> parseSmilesQuietly(const std::string& smiles, std::string& error, bool& needsLog) {
+  needsLog = false;
   error = badSmilesCharacter(smiles);
   if (!error.empty()) return nullptr;
   const long atoms = smilesHeavyAtomCount(smiles);
@@ -54,7 +55,6 @@ std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCap
     error = "at least " + std::to_string(atoms) + " atoms, more than " + conversionLimitText();
     return nullptr;
   }
-  log.clear();
   RDKit::SmilesParserParams params;
   params.sanitize = false;
   std::unique_ptr<RDKit::RWMol> mol;
@@ -64,7 +64,15 @@ std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCap
     error = std::string("cannot parse SMILES \"") + smiles + "\": " + e.what();
     return nullptr;
   }
-  if (!mol) {
+  needsLog = !mol;
+  return mol;
+}
+
+std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
+  log.clear();
+  bool needsLog = false;
+  std::unique_ptr<RDKit::RWMol> mol = parseSmilesQuietly(smiles, error, needsLog);
+  if (needsLog) {
     std::string why = log.firstMessage();
     const std::string prefix = "SMILES Parse Error: ";
     if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());
@@ -125,6 +133,6 @@ bool CsvSource::next(SourceRecord& record) {
     return true;
   }
   record.smiles = smiles;
-  record.mol = parseSmiles(smiles, log_, record.error);
+  if (!deferParsing_) record.mol = parseSmiles(smiles, log_, record.error);
   return true;
 }
