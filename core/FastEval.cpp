@@ -83,6 +83,7 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
 }
 
 void FastEval::transposeWeights(const NNt& mnn) {
+  prepared_ = nullptr;
   const int H = hidden_, n = outputs_, A = attributeWidth_, width = inputWidth_;
   const double* Wl = mnn.lower->W.data();
   const double* Wu = mnn.upper->W.data();
@@ -118,9 +119,29 @@ void FastEval::forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* s
   // Weights change between molecules in training; a transposed copy per molecule
   // costs one read of them and lets each input update all unit sums at once.
   transposeWeights(mnn);
+  evaluate(mnn, g, sum);
+}
+
+void FastEval::prepare(const NNt& mnn) {
+  transposeWeights(mnn);
+  prepared_ = &mnn;
+}
+
+double FastEval::forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes) {
+  if (prepared_ != &mnn) fatal("FastEval: forwardPrepared with a network other than the prepared one\n");
+  checkShape(mnn, g);
+  std::fill(sum_.begin(), sum_.end(), 0.0);
+  evaluate(mnn, g, sum_.data());
+  onn.forward(onnAttributes, sum_.data());
+  return onn.upper->output[0];
+}
+
+void FastEval::evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
   if (extended(g)) {
     if (hidden_ == 15 && outputs_ == 15)
       forwardCellsExtended<15, 15>(mnn, g, sum);
+    else if (hidden_ == 15 && outputs_ == 20)
+      forwardCellsExtended<15, 20>(mnn, g, sum);
     else
       forwardCellsExtended<0, 0>(mnn, g, sum);
     return;
@@ -138,6 +159,8 @@ void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* 
   if (extended(g)) {
     if (hidden_ == 15 && outputs_ == 15)
       backwardCellsExtended<15, 15>(mnn, g, rootDelta);
+    else if (hidden_ == 15 && outputs_ == 20)
+      backwardCellsExtended<15, 20>(mnn, g, rootDelta);
     else
       backwardCellsExtended<0, 0>(mnn, g, rootDelta);
     return;

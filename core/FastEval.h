@@ -52,6 +52,11 @@ class FastEval {
   // The model output (ONN's first output); descriptors, if given, get the root sum.
   double forward(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes,
                  double* descriptors);
+  // The same output for networks that do not change meanwhile (prediction):
+  // prepare(mnn) transposes its weights once, then forwardPrepared evaluates
+  // any number of molecules with them (the same arithmetic, so the same bits).
+  void prepare(const NNt& mnn);
+  double forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes);
   // One training step: forward, ONN and MNN gradients accumulated against the
   // labels (one per ONN output, NaN for missing) under the loss, no update.
   // onnAttributes[0] is set to logP. Returns ONN's first output.
@@ -65,6 +70,8 @@ class FastEval {
  private:
   void checkShape(const NNt& mnn, const RootedGraphs::View& g) const;
   void transposeWeights(const NNt& mnn);
+  // The per-atom network's pass with the weights as transposed.
+  void evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   // The passes, with the hidden and output counts fixed at compile time (0: as built).
   template <int HiddenT, int OutputsT>
   void forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum);
@@ -94,4 +101,5 @@ class FastEval {
   // Transposed weights: contextWeights_[t*hidden + k] (hidden layer, contextual
   // input t), upperWeights_[k*outputs + j] (output layer).
   std::vector<double> contextWeights_, upperWeights_;
+  const NNt* prepared_ = nullptr;  // the network whose weights those are, after prepare()
 };

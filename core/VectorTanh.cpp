@@ -12,22 +12,20 @@ constexpr double smallLimit = 0.55;
 // tanh is 1 in doubles from 19.06 on; the exponential stays finite up to here.
 constexpr double largeLimit = 20.0;
 
-// Taylor coefficients of (tanh(x) - x) / x^3 in x^2; 20 terms leave less than
-// 1e-18 relative at x = 0.55.
+// (tanh(x) - x) / x^3 as a polynomial in x^2, fitted (Chebyshev) on [0, 0.55^2]
+// to 8e-18.
 constexpr double tanhTerms[] = {
-    -0x1.5555555555555p-2, 0x1.1111111111111p-3,  -0x1.ba1ba1ba1ba1cp-5, 0x1.664f4882c10fap-6,
-    -0x1.226e355e6c23dp-7, 0x1.d6d3d0e157de0p-9,  -0x1.7da36452b75e3p-10, 0x1.3558248036744p-11,
-    -0x1.f57d7734d1664p-13, 0x1.967e18afcafadp-14, -0x1.497d8eea25259p-15, 0x1.0b132d39a6050p-16,
-    -0x1.b0f72d3ee24e9p-18, 0x1.5ef2da474e5b7p-19, -0x1.1c77df95c1c0dp-20, 0x1.cd299de4ae6bbp-22,
-    -0x1.75cde6563fed9p-23, 0x1.2efe8db3aff1fp-24, -0x1.eb3229047434cp-26, 0x1.8e25ff9327e2cp-27,
+    -0x1.5555555555555p-2, 0x1.1111111111032p-3,  -0x1.ba1ba1b9fec84p-5, 0x1.664f487713373p-6,
+    -0x1.226e32f00cf0cp-7, 0x1.d6d339333f329p-9,  -0x1.7d97cfd138c28p-10, 0x1.34c5a8a996cd4p-11,
+    -0x1.ec1091436eb2ap-13, 0x1.64fd88e9900a5p-14, -0x1.59a834187ce22p-16,
 };
 constexpr int tanhTermCount = sizeof(tanhTerms) / sizeof(tanhTerms[0]);
 
-// 1/k! for k = 2..13: e^r - 1 - r for |r| <= ln(2)/2 to 1e-17 relative.
+// (e^r - 1 - r) / r^2 fitted the same way for |r| <= ln(2)/2, to 1.4e-18.
 constexpr double expTerms[] = {
-    0x1.0000000000000p-1,  0x1.5555555555555p-3,  0x1.5555555555555p-5,  0x1.1111111111111p-7,
-    0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-16, 0x1.71de3a556c734p-19,
-    0x1.27e4fb7789f5cp-22, 0x1.ae64567f544e4p-26, 0x1.1eed8eff8d898p-29, 0x1.6124613a86d09p-33,
+    0x1.0000000000000p-1,  0x1.5555555555557p-3,  0x1.5555555555556p-5,  0x1.11111111100dfp-7,
+    0x1.6c16c16c162d6p-10, 0x1.a01a01abe62ddp-13, 0x1.a01a01a6d7808p-16, 0x1.71de02375656cp-19,
+    0x1.27e4db67b4303p-22, 0x1.af4ddd84882fep-26, 0x1.1f72fc730b4ffp-29,
 };
 constexpr int expTermCount = sizeof(expTerms) / sizeof(expTerms[0]);
 
@@ -50,18 +48,17 @@ inline double fromBits(std::uint64_t b) {
   return x;
 }
 
-// c[0] + c[1] v + ... + c[N-1] v^(N-1) (N even) as two chains in v^2, which
-// halves the dependent steps (the terms fall fast, so the split costs no accuracy).
+// c[0] + c[1] v + ... + c[N-1] v^(N-1) as two chains in v^2, which halves the
+// dependent steps (the terms fall fast, so the split costs no accuracy).
 template <int N>
 inline double polynomial(const double* c, double v) {
-  static_assert(N % 2 == 0, "an even number of terms");
   const double v2 = v * v;
-  double even = c[N - 2], odd = c[N - 1];
+  const int lastEven = (N - 1) / 2 * 2, lastOdd = N / 2 * 2 - 1;
+  double even = c[lastEven], odd = c[lastOdd];
 #pragma GCC unroll 16
-  for (int i = N - 4; i >= 0; i -= 2) {
-    even = c[i] + v2 * even;
-    odd = c[i + 1] + v2 * odd;
-  }
+  for (int i = lastEven - 2; i >= 0; i -= 2) even = c[i] + v2 * even;
+#pragma GCC unroll 16
+  for (int i = lastOdd - 2; i >= 1; i -= 2) odd = c[i] + v2 * odd;
   return even + v * odd;
 }
 
@@ -98,17 +95,37 @@ inline void loop(const double* x, double* y, int n) {
   for (int i = 0; i < n; ++i) y[i] = tanhOne(x[i]);
 }
 
+// Whole vectors of four, then the rest padded to four: a layer of 15 or 21
+// units costs whole vectors rather than a slow scalar tail. Loop is kept out of
+// line so that the padded call, too, runs the vector loop.
+template <void (*Loop)(const double*, double*, int)>
+inline void blocks(const double* x, double* y, int n) {
+  const int whole = n / 4 * 4;
+  if (whole > 0) Loop(x, y, whole);
+  if (whole == n) return;
+  double in[4] = {0.0, 0.0, 0.0, 0.0}, out[4];
+  for (int i = whole; i < n; ++i) in[i - whole] = x[i];
+  Loop(in, out, 4);
+  for (int i = whole; i < n; ++i) y[i] = out[i - whole];
+}
+
+__attribute__((noinline)) void portableLoop(const double* x, double* y, int n) { loop(x, y, n); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), noinline)) void avx2Loop(const double* x, double* y, int n) { loop(x, y, n); }
+#endif
+
 }  // namespace
 
 namespace VectorTanh {
 
-void portable(const double* x, double* y, int n) { loop(x, y, n); }
+void portable(const double* x, double* y, int n) { blocks<portableLoop>(x, y, n); }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void avx2(const double* x, double* y, int n) { loop(x, y, n); }
+void avx2(const double* x, double* y, int n) { blocks<avx2Loop>(x, y, n); }
 bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
 #else
-void avx2(const double* x, double* y, int n) { loop(x, y, n); }
+void avx2(const double* x, double* y, int n) { blocks<portableLoop>(x, y, n); }
 bool haveAvx2() { return false; }
 #endif
 
