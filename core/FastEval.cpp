@@ -75,6 +75,7 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
   hiddenError_.assign(static_cast<std::size_t>(hidden_), 0.0);
   sum_.assign(static_cast<std::size_t>(outputs_), 0.0);
   contextWeights_.assign(static_cast<std::size_t>(inputWidth_ - attributeWidth_) * hidden_, 0.0);
+  attributeWeights_.assign(static_cast<std::size_t>(attributeWidth_) * hidden_, 0.0);
   upperWeights_.assign(static_cast<std::size_t>(hidden_) * outputs_, 0.0);
   childError_.assign(context_.size(), 0.0);
   blocks_.assign(context_.size() / static_cast<std::size_t>(outputs_ + 1) + 1, 0);
@@ -89,6 +90,8 @@ void FastEval::transposeWeights(const NNt& mnn) {
   const double* Wu = mnn.upper->W.data();
   for (int k = 0; k < H; ++k)
     for (int t = 0; t < width - A; ++t) contextWeights_[static_cast<std::size_t>(t) * H + k] = Wl[k * width + A + t];
+  for (int k = 0; k < H; ++k)
+    for (int a = 0; a < A; ++a) attributeWeights_[static_cast<std::size_t>(a) * H + k] = Wl[k * width + a];
   for (int j = 0; j < n; ++j)
     for (int k = 0; k < H; ++k) upperWeights_[static_cast<std::size_t>(k) * n + j] = Wu[j * H + k];
 }
@@ -287,11 +290,11 @@ int FastEval::gatherBlocks(const RootedGraphs::View& g, int u) {
 template <int HiddenT, int OutputsT>
 void FastEval::forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
   const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
-  const int width = inputWidth_, stride = n + 1, A = g.attributesPerCell;
-  const double* Wl = mnn.lower->W.data();
+  const int stride = n + 1, A = g.attributesPerCell;
   const double* Bl = mnn.lower->B.data();
   const double* Bu = mnn.upper->B.data();
   const double* WcT = contextWeights_.data();
+  const double* WaT = attributeWeights_.data();
   const double* WuT = upperWeights_.data();
   double local[HiddenT > OutputsT ? HiddenT : (OutputsT > 0 ? OutputsT : 1)];
   double* net = HiddenT > 0 ? local : net_.data();
@@ -300,8 +303,10 @@ void FastEval::forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g,
     const int* at = g.attribute + static_cast<std::size_t>(u) * A;
     for (int k = 0; k < H; ++k) net[k] = Bl[k];
     for (int i = 0; i < A; ++i)
-      if (at[i] >= 0)
-        for (int k = 0; k < H; ++k) net[k] += Wl[k * width + at[i]];
+      if (at[i] >= 0) {
+        const double* w = WaT + static_cast<std::size_t>(at[i]) * H;
+        for (int k = 0; k < H; ++k) net[k] += w[k];
+      }
     const int blocks = gatherBlocks(g, u);
     for (int i = 0; i < blocks; ++i) {
       const int offset = blocks_[i] * stride;

@@ -101,5 +101,6 @@ class FastEval {
   // Transposed weights: contextWeights_[t*hidden + k] (hidden layer, contextual
   // input t), upperWeights_[k*outputs + j] (output layer).
   std::vector<double> contextWeights_, upperWeights_;
+  std::vector<double> attributeWeights_;  // [a*hidden + k]: the hidden layer's one-hot inputs
   const NNt* prepared_ = nullptr;  // the network whose weights those are, after prepare()
 };
