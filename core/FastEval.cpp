@@ -395,25 +395,47 @@ double FastEval::trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, cons
   return onn.upper->output[0];
 }
 
-FastEval::Work FastEval::forwardWork(const RootedGraphs::View& g, int hidden, int outputs) {
+namespace {
+
+// One cell's one-hot inputs and contextual inputs as the passes multiply them.
+void cellInputs(const RootedGraphs::View& g, int u, int outputs, bool childSums, double& attributes, double& context) {
+  attributes = 0;
+  for (int i = 0; i < g.attributesPerCell; ++i)
+    if (g.attribute[static_cast<std::size_t>(u) * g.attributesPerCell + i] >= 0) ++attributes;
+  const int first = g.childStart[u], c = g.childStart[u + 1] - first;
+  int slots = c;
+  if (childSums) {
+    bool present[FastEval::bondBlocks] = {false, false, false, false};
+    for (int i = 0; i < c; ++i) present[FastEval::bondBlock(g.childBond[first + i])] = true;
+    slots = 0;
+    for (bool p : present) slots += p ? 1 : 0;
+  }
+  context = static_cast<double>(slots) * (outputs + 1);
+}
+
+}  // namespace
+
+FastEval::Work FastEval::forwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums) {
   Work w;
   const double H = hidden, n = outputs;
   for (int u = 0; u < g.numCells; ++u) {
-    const double c = g.childStart[u + 1] - g.childStart[u];
-    w.multiplyAdds += H * (1 + c * (n + 1)) + n * H;
+    double attributes = 0, context = 0;
+    cellInputs(g, u, outputs, childSums, attributes, context);
+    w.multiplyAdds += H * (attributes + context) + n * H;
     w.tanhs += H + n;
   }
   w.multiplyAdds += g.numRoots * n;
   return w;
 }
 
-FastEval::Work FastEval::backwardWork(const RootedGraphs::View& g, int hidden, int outputs) {
+FastEval::Work FastEval::backwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums) {
   Work w;
   const double H = hidden, n = outputs;
   for (int u = 0; u < g.numCells; ++u) {
-    const double c = g.childStart[u + 1] - g.childStart[u];
+    double attributes = 0, context = 0;
+    cellInputs(g, u, outputs, childSums, attributes, context);
     // Output and hidden errors, both gradients, the hidden error and the child errors.
-    w.multiplyAdds += n + 3 * n * H + H + H * (2 + c * (n + 1)) + c * n * H;
+    w.multiplyAdds += n + 3 * n * H + H + H * (1 + attributes + context) + context / (n + 1) * n * H;
   }
   w.multiplyAdds += g.numRoots * n;
   return w;

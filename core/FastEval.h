@@ -63,9 +63,10 @@ class FastEval {
   double trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, const OutputLoss& loss,
                    const double* labels, double logP, int properties, double* onnAttributes);
 
-  // Multiply-adds and tanh evaluations of forwardMNN and of backwardMNN on g.
-  static Work forwardWork(const RootedGraphs::View& g, int hidden, int outputs);
-  static Work backwardWork(const RootedGraphs::View& g, int hidden, int outputs);
+  // Multiply-adds and tanh evaluations of forwardMNN and of backwardMNN on g
+  // (childSums: as the evaluator built with it).
+  static Work forwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums = false);
+  static Work backwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums = false);
 
  private:
   void checkShape(const NNt& mnn, const RootedGraphs::View& g) const;
