@@ -15,6 +15,8 @@
 #include "ModelManifest.h"
 #include "TrainModels.h"
 
+namespace tarnel {
+
 struct CrossValidationSettings {
   std::string dir;                // the experiment directory to create (absent or empty)
   std::string dataName = "data";  // the data set file's name under data/, without ".dat"
@@ -35,5 +37,7 @@ struct CrossValidationOutcome {
 // its command line. Throws Fatal on any failure, and when no test molecule has
 // a prediction.
 CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSettings& settings,
-                                     const CrossValidationSettings& cv, const tarnel::Manifest& description,
+                                     const CrossValidationSettings& cv, const Manifest& description,
                                      std::ostream& reportText);
+
+}  // namespace tarnel
