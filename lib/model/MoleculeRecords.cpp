@@ -13,7 +13,8 @@ namespace tarnel {
 std::unique_ptr<Molecule> moleculeFromSource(const SourceRecord& source, const RecordSettings& settings, long index,
                                              std::string& status) {
   Record record;
-  status = convertRecord(source, settings, record);
+  // The molecule is read for the networks only: no 2D layout.
+  status = convertRecord(source, settings, record, false);
   if (!status.empty()) return nullptr;
   std::ostringstream text;
   writeRecord(text, record);

@@ -115,7 +115,7 @@ std::string targetsHeader(const ConvertOptions& o) {
 
 }  // namespace
 
-std::string convertRecord(const SourceRecord& s, const RecordSettings& settings, Record& record) {
+std::string convertRecord(const SourceRecord& s, const RecordSettings& settings, Record& record, bool coordinates) {
   std::string why = s.error;
   double target = 0, logP = 0;
   std::string severalTargets;
@@ -126,7 +126,7 @@ std::string convertRecord(const SourceRecord& s, const RecordSettings& settings,
   if (why.empty() && s.logP && s.logP->empty()) why = "no logP value";
   if (why.empty() && s.logP && !parseNumber(*s.logP, logP))
     why = "logP \"" + *s.logP + "\" is not a number";
-  if (why.empty()) why = moleculeToRecord(*s.mol, settings, !s.logP, logP, record);
+  if (why.empty()) why = moleculeToRecord(*s.mol, settings, !s.logP, logP, record, coordinates);
   if (!why.empty()) return why;
   record.name = recordName(s.id, s.row);
   // A given number is written as the input wrote it (it passed the check

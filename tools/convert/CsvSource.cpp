@@ -6,6 +6,7 @@
 #include "Molecule.h"
 #include "TextHelpers.h"
 #include "SmilesAtomCount.h"
+#include "ConversionLimit.h"
 
 using namespace tarnel;
 
@@ -47,16 +48,15 @@ std::string badSmilesCharacter(const std::string& smiles) {
 
 }  // namespace
 
-std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
+std::unique_ptr<RDKit::RWMol> parseSmilesQuietly(const std::string& smiles, std::string& error, bool& needsLog) {
+  needsLog = false;
   error = badSmilesCharacter(smiles);
   if (!error.empty()) return nullptr;
   const long atoms = smilesHeavyAtomCount(smiles);
-  if (atoms > Molecule::maxAtoms) {
-    error = "at least " + std::to_string(atoms) + " atoms, more than the reader's limit of " +
-            std::to_string(Molecule::maxAtoms);
+  if (atoms > maxConvertedAtoms) {
+    error = "at least " + std::to_string(atoms) + " atoms, more than " + conversionLimitText();
     return nullptr;
   }
-  log.clear();
   RDKit::SmilesParserParams params;
   params.sanitize = false;
   std::unique_ptr<RDKit::RWMol> mol;
@@ -66,7 +66,15 @@ std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCap
     error = std::string("cannot parse SMILES \"") + smiles + "\": " + e.what();
     return nullptr;
   }
-  if (!mol) {
+  needsLog = !mol;
+  return mol;
+}
+
+std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
+  log.clear();
+  bool needsLog = false;
+  std::unique_ptr<RDKit::RWMol> mol = parseSmilesQuietly(smiles, error, needsLog);
+  if (needsLog) {
     std::string why = log.firstMessage();
     const std::string prefix = "SMILES Parse Error: ";
     if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());
@@ -131,6 +139,6 @@ bool CsvSource::next(SourceRecord& record) {
     return true;
   }
   record.smiles = smiles;
-  record.mol = parseSmiles(smiles, log_, record.error);
+  if (!deferParsing_) record.mol = parseSmiles(smiles, log_, record.error);
   return true;
 }
