@@ -15,10 +15,12 @@ inline void addScaled(double* __restrict y, const double* __restrict x, double a
   for (int i = 0; i < length; ++i) y[i] += x[i] * a;
 }
 
-// Hidden outputs h = tanh(net), then the cell's outputs o = tanh(Bu + Wu h)
-// (WuT: the output layer's weights transposed); net is reused for the output sums.
-inline void finishCell(double* net, double* h, double* o, const double* Bu, const double* WuT, int H, int n) {
-  VectorTanh::apply(net, h, H);
+// Hidden outputs h = tanh(net) over the Hp padded units, then the cell's outputs
+// o = tanh(Bu + Wu h) from the H real ones (WuT: the output layer's weights
+// transposed); net is reused for the output sums.
+inline void finishCell(double* net, double* h, double* o, const double* Bu, const double* WuT, int Hp, int H,
+                       int n) {
+  VectorTanh::apply(net, h, Hp);
   for (int j = 0; j < n; ++j) net[j] = Bu[j];
   for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
   VectorTanh::apply(net, o, n);
@@ -60,22 +62,23 @@ inline void backOutputLayer(const double* o, const double* h, const double* d, c
 
 FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
     : hidden_(mnn.nHidden),
+      paddedHidden_(padded(mnn.nHidden)),
       outputs_(mnn.nOutputs),
       inputWidth_(mnn.lower->inputWidth),
       attributeWidth_(mnn.lower->attributeWidth),
       maxCells_(maxCells),
       childSums_(childSums) {
   const auto cells = static_cast<std::size_t>(std::max(maxCells, 0));
-  hiddenOut_.assign(cells * hidden_, 0.0);
+  hiddenOut_.assign(cells * paddedHidden_, 0.0);
   cellOut_.assign(cells * outputs_, 0.0);
   cellError_.assign(cells * outputs_, 0.0);
   context_.assign(static_cast<std::size_t>(inputWidth_ - attributeWidth_), 0.0);
-  net_.assign(static_cast<std::size_t>(std::max(hidden_, outputs_)), 0.0);
+  net_.assign(static_cast<std::size_t>(std::max(paddedHidden_, outputs_)), 0.0);
   outputError_.assign(static_cast<std::size_t>(outputs_), 0.0);
   hiddenError_.assign(static_cast<std::size_t>(hidden_), 0.0);
   sum_.assign(static_cast<std::size_t>(outputs_), 0.0);
-  contextWeights_.assign(static_cast<std::size_t>(inputWidth_ - attributeWidth_) * hidden_, 0.0);
-  attributeWeights_.assign(static_cast<std::size_t>(attributeWidth_) * hidden_, 0.0);
+  contextWeights_.assign(static_cast<std::size_t>(inputWidth_ - attributeWidth_) * paddedHidden_, 0.0);
+  attributeWeights_.assign(static_cast<std::size_t>(attributeWidth_) * paddedHidden_, 0.0);
   upperWeights_.assign(static_cast<std::size_t>(hidden_) * outputs_, 0.0);
   childError_.assign(context_.size(), 0.0);
   blocks_.assign(context_.size() / static_cast<std::size_t>(outputs_ + 1) + 1, 0);
@@ -85,13 +88,14 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
 
 void FastEval::transposeWeights(const NNt& mnn) {
   prepared_ = nullptr;
-  const int H = hidden_, n = outputs_, A = attributeWidth_, width = inputWidth_;
+  const int H = hidden_, Hp = paddedHidden_, n = outputs_, A = attributeWidth_, width = inputWidth_;
   const double* Wl = mnn.lower->W.data();
   const double* Wu = mnn.upper->W.data();
+  // The padding units' weights stay zero.
   for (int k = 0; k < H; ++k)
-    for (int t = 0; t < width - A; ++t) contextWeights_[static_cast<std::size_t>(t) * H + k] = Wl[k * width + A + t];
+    for (int t = 0; t < width - A; ++t) contextWeights_[static_cast<std::size_t>(t) * Hp + k] = Wl[k * width + A + t];
   for (int k = 0; k < H; ++k)
-    for (int a = 0; a < A; ++a) attributeWeights_[static_cast<std::size_t>(a) * H + k] = Wl[k * width + a];
+    for (int a = 0; a < A; ++a) attributeWeights_[static_cast<std::size_t>(a) * Hp + k] = Wl[k * width + a];
   for (int j = 0; j < n; ++j)
     for (int k = 0; k < H; ++k) upperWeights_[static_cast<std::size_t>(k) * n + j] = Wu[j * H + k];
 }
@@ -102,7 +106,7 @@ void FastEval::checkShape(const NNt& mnn, const RootedGraphs::View& g) const {
     fatal("FastEval: network or molecule larger than the evaluator was built for\n");
 }
 
-int FastEval::gatherContext(const RootedGraphs::View& g, int u) {
+__attribute__((always_inline)) inline int FastEval::gatherContext(const RootedGraphs::View& g, int u) {
   const int n = outputs_;
   const int first = g.childStart[u];
   const int c = g.childStart[u + 1] - first;
@@ -139,7 +143,54 @@ double FastEval::forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::V
   return onn.upper->output[0];
 }
 
+// The passes run as AVX2 code where the processor has it. They only add and
+// multiply lane by lane (no fused multiply-adds, no sums across lanes), so both
+// builds compute every number with the same operations in the same order: the
+// same bits.
+bool FastEval::wide() {
+  static const bool avx2 = VectorTanh::haveAvx2();
+  return avx2;
+}
+
 void FastEval::evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+  if (wide())
+    evaluateAvx2(mnn, g, sum);
+  else
+    evaluatePortable(mnn, g, sum);
+}
+
+void FastEval::evaluatePortable(const NNt& mnn, const RootedGraphs::View& g, double* sum) { evaluateSizes(mnn, g, sum); }
+
+void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
+  checkShape(mnn, g);
+  if (wide())
+    backwardAvx2(mnn, g, rootDelta);
+  else
+    backwardPortable(mnn, g, rootDelta);
+}
+
+void FastEval::backwardPortable(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
+  backwardSizes(mnn, g, rootDelta);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+  evaluateSizes(mnn, g, sum);
+}
+__attribute__((target("avx2"))) void FastEval::backwardAvx2(NNt& mnn, const RootedGraphs::View& g,
+                                                           const double* rootDelta) {
+  backwardSizes(mnn, g, rootDelta);
+}
+#else
+void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) { evaluateSizes(mnn, g, sum); }
+void FastEval::backwardAvx2(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
+  backwardSizes(mnn, g, rootDelta);
+}
+#endif
+
+// Inlined into each build of the passes, so that each gets its own code.
+__attribute__((always_inline)) inline void FastEval::evaluateSizes(const NNt& mnn, const RootedGraphs::View& g,
+                                                                    double* sum) {
   if (extended(g)) {
     if (hidden_ == 15 && outputs_ == 15)
       forwardCellsExtended<15, 15>(mnn, g, sum);
@@ -157,8 +208,8 @@ void FastEval::evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum
     forwardCells<0, 0>(mnn, g, sum);
 }
 
-void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
-  checkShape(mnn, g);
+__attribute__((always_inline)) inline void FastEval::backwardSizes(NNt& mnn, const RootedGraphs::View& g,
+                                                                    const double* rootDelta) {
   if (extended(g)) {
     if (hidden_ == 15 && outputs_ == 15)
       backwardCellsExtended<15, 15>(mnn, g, rootDelta);
@@ -177,8 +228,9 @@ void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* 
 }
 
 template <int HiddenT, int OutputsT>
-void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+__attribute__((always_inline)) inline void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
   const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
+  const int Hp = HiddenT > 0 ? padded(HiddenT) : paddedHidden_;
   const int width = inputWidth_;
   const double* Wl = mnn.lower->W.data();
   const double* Bl = mnn.lower->B.data();
@@ -187,7 +239,8 @@ void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double*
   const double* WuT = upperWeights_.data();
   // Unit sums of fixed size live in a local array, which the compiler keeps in
   // registers across the whole input loop; other sizes use the member buffer.
-  double local[HiddenT > OutputsT ? HiddenT : (OutputsT > 0 ? OutputsT : 1)];
+  // The hidden sums run over whole vectors: the padding units sum zeros.
+  double local[padded(HiddenT) > OutputsT ? padded(HiddenT) : (OutputsT > 0 ? OutputsT : 1)];
   double* net = HiddenT > 0 ? local : net_.data();
   for (int u = 0; u < g.numCells; ++u) {
     // Hidden units: bias, the element's weight, then the filled slots in order
@@ -195,23 +248,24 @@ void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double*
     // terms in this order, and only zeros besides.
     const int a = g.attribute[u];
     for (int k = 0; k < H; ++k) net[k] = a >= 0 ? Bl[k] + Wl[k * width + a] : Bl[k];
+    for (int k = H; k < Hp; ++k) net[k] = 0.0;
     const int first = g.childStart[u];
     const int c = g.childStart[u + 1] - first;
     const double* w = WcT;
     for (int i = 0; i < c; ++i) {
       const double* x = cellOut_.data() + static_cast<std::size_t>(g.childCell[first + i]) * n;
-      for (int j = 0; j < n; ++j, w += H) addScaled(net, w, x[j], H);
-      addScaled(net, w, static_cast<double>(g.childBond[first + i]), H);
-      w += H;
+      for (int j = 0; j < n; ++j, w += Hp) addScaled(net, w, x[j], Hp);
+      addScaled(net, w, static_cast<double>(g.childBond[first + i]), Hp);
+      w += Hp;
     }
-    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * H,
-               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, H, n);
+    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * Hp,
+               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, Hp, H, n);
   }
   addRootOutputs(g, cellOut_.data(), n, sum);
 }
 
 template <int HiddenT, int OutputsT>
-void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
+__attribute__((always_inline)) inline void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
   const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
   const int A = attributeWidth_, width = inputWidth_;
   Layer& lower = *mnn.lower;
@@ -233,7 +287,7 @@ void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double
   // the error of all its parents before it passes its own on.
   for (int u = g.numCells - 1; u >= 0; --u) {
     const double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
-    const double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
+    const double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * paddedHidden_;
     const double* d = D + static_cast<std::size_t>(u) * n;
     backOutputLayer(o, h, d, Wu, dWu, dBu, dOut, dH, H, n);
 
@@ -261,7 +315,7 @@ void FastEval::backwardCells(NNt& mnn, const RootedGraphs::View& g, const double
   }
 }
 
-int FastEval::gatherBlocks(const RootedGraphs::View& g, int u) {
+__attribute__((always_inline)) inline int FastEval::gatherBlocks(const RootedGraphs::View& g, int u) {
   const int n = outputs_, stride = outputs_ + 1;
   const int first = g.childStart[u];
   const int c = g.childStart[u + 1] - first;
@@ -288,39 +342,41 @@ int FastEval::gatherBlocks(const RootedGraphs::View& g, int u) {
 }
 
 template <int HiddenT, int OutputsT>
-void FastEval::forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+__attribute__((always_inline)) inline void FastEval::forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
   const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
+  const int Hp = HiddenT > 0 ? padded(HiddenT) : paddedHidden_;
   const int stride = n + 1, A = g.attributesPerCell;
   const double* Bl = mnn.lower->B.data();
   const double* Bu = mnn.upper->B.data();
   const double* WcT = contextWeights_.data();
   const double* WaT = attributeWeights_.data();
   const double* WuT = upperWeights_.data();
-  double local[HiddenT > OutputsT ? HiddenT : (OutputsT > 0 ? OutputsT : 1)];
+  double local[padded(HiddenT) > OutputsT ? padded(HiddenT) : (OutputsT > 0 ? OutputsT : 1)];
   double* net = HiddenT > 0 ? local : net_.data();
   const double* ctx = context_.data();
   for (int u = 0; u < g.numCells; ++u) {
     const int* at = g.attribute + static_cast<std::size_t>(u) * A;
     for (int k = 0; k < H; ++k) net[k] = Bl[k];
+    for (int k = H; k < Hp; ++k) net[k] = 0.0;
     for (int i = 0; i < A; ++i)
       if (at[i] >= 0) {
-        const double* w = WaT + static_cast<std::size_t>(at[i]) * H;
-        for (int k = 0; k < H; ++k) net[k] += w[k];
+        const double* w = WaT + static_cast<std::size_t>(at[i]) * Hp;
+        for (int k = 0; k < Hp; ++k) net[k] += w[k];
       }
     const int blocks = gatherBlocks(g, u);
     for (int i = 0; i < blocks; ++i) {
       const int offset = blocks_[i] * stride;
-      const double* w = WcT + static_cast<std::size_t>(offset) * H;
-      for (int t = 0; t < stride; ++t, w += H) addScaled(net, w, ctx[offset + t], H);
+      const double* w = WcT + static_cast<std::size_t>(offset) * Hp;
+      for (int t = 0; t < stride; ++t, w += Hp) addScaled(net, w, ctx[offset + t], Hp);
     }
-    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * H,
-               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, H, n);
+    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * Hp,
+               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, Hp, H, n);
   }
   addRootOutputs(g, cellOut_.data(), n, sum);
 }
 
 template <int HiddenT, int OutputsT>
-void FastEval::backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
+__attribute__((always_inline)) inline void FastEval::backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
   const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
   const int A0 = attributeWidth_, width = inputWidth_, stride = n + 1, A = g.attributesPerCell;
   Layer& lower = *mnn.lower;
@@ -340,7 +396,7 @@ void FastEval::backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, cons
   double* e = childError_.data();
   for (int u = g.numCells - 1; u >= 0; --u) {
     const double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
-    const double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * H;
+    const double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * paddedHidden_;
     const double* d = D + static_cast<std::size_t>(u) * n;
     backOutputLayer(o, h, d, Wu, dWu, dBu, dOut, dH, H, n);
 

@@ -70,6 +70,17 @@ class FastEval {
 
  private:
   void checkShape(const NNt& mnn, const RootedGraphs::View& g) const;
+  // Hidden units rounded up to whole vectors of four.
+  static constexpr int padded(int units) { return (units + 3) / 4 * 4; }
+  static bool wide();
+  // The passes as portable and as AVX2 code (the same arithmetic), and the
+  // body both inline.
+  void evaluatePortable(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  void evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  void evaluateSizes(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  void backwardPortable(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+  void backwardAvx2(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+  void backwardSizes(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
   void transposeWeights(const NNt& mnn);
   // The per-atom network's pass with the weights as transposed.
   void evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum);
@@ -91,17 +102,17 @@ class FastEval {
   int gatherBlocks(const RootedGraphs::View& g, int u);
   bool extended(const RootedGraphs::View& g) const { return childSums_ || g.attributesPerCell != 1; }
 
-  int hidden_, outputs_, inputWidth_, attributeWidth_, maxCells_;
+  int hidden_, paddedHidden_, outputs_, inputWidth_, attributeWidth_, maxCells_;
   bool childSums_;
   std::vector<int> blocks_;
-  std::vector<double> hiddenOut_;  // per cell: hidden outputs
+  std::vector<double> hiddenOut_;  // per cell: hidden outputs (padded)
   std::vector<double> cellOut_;    // per cell: network outputs
   std::vector<double> cellError_;  // per cell: error at its outputs
   std::vector<double> context_, net_, outputError_, hiddenError_, sum_, childError_;
   std::vector<double> onnError_;  // error at the output network's outputs
-  // Transposed weights: contextWeights_[t*hidden + k] (hidden layer, contextual
-  // input t), upperWeights_[k*outputs + j] (output layer).
+  // Transposed weights: contextWeights_[t*paddedHidden + k] (hidden layer,
+  // contextual input t), upperWeights_[k*outputs + j] (output layer).
   std::vector<double> contextWeights_, upperWeights_;
-  std::vector<double> attributeWeights_;  // [a*hidden + k]: the hidden layer's one-hot inputs
+  std::vector<double> attributeWeights_;  // [a*paddedHidden + k]: the hidden layer's one-hot inputs
   const NNt* prepared_ = nullptr;  // the network whose weights those are, after prepare()
 };
