@@ -77,29 +77,29 @@ class FastEval {
   // body both inline.
   void evaluatePortable(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   void evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum);
-  void evaluateSizes(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  [[gnu::always_inline]] void evaluateSizes(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   void backwardPortable(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
   void backwardAvx2(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
-  void backwardSizes(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+  [[gnu::always_inline]] void backwardSizes(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
   void transposeWeights(const NNt& mnn);
   // The per-atom network's pass with the weights as transposed.
   void evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   // The passes, with the hidden and output counts fixed at compile time (0: as built).
   template <int HiddenT, int OutputsT>
-  void forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  [[gnu::always_inline]] void forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   template <int HiddenT, int OutputsT>
-  void backwardCells(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+  [[gnu::always_inline]] void backwardCells(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
   // Child outputs and bond types of cell u into context_, in slot order; answers its length.
-  int gatherContext(const RootedGraphs::View& g, int u);
+  [[gnu::always_inline]] int gatherContext(const RootedGraphs::View& g, int u);
   // The passes of the extended inputs (several attributes per cell, or children
   // summed per bond type).
   template <int HiddenT, int OutputsT>
-  void forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  [[gnu::always_inline]] void forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   template <int HiddenT, int OutputsT>
-  void backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+  [[gnu::always_inline]] void backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
   // Cell u's contextual blocks (n + 1 inputs each) into context_, their indices
   // ascending into blocks_; answers how many there are.
-  int gatherBlocks(const RootedGraphs::View& g, int u);
+  [[gnu::always_inline]] int gatherBlocks(const RootedGraphs::View& g, int u);
   bool extended(const RootedGraphs::View& g) const { return childSums_ || g.attributesPerCell != 1; }
 
   int hidden_, paddedHidden_, outputs_, inputWidth_, attributeWidth_, maxCells_;
