@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+// Every function taking or returning vectors is inlined here, so the note that
+// their calling convention differs between builds does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 // tanh(x) = x + x^3 P(x^2) below this, 1 - 2 / (e^2x + 1) above: there the
@@ -36,68 +40,9 @@ constexpr double ln2Low = 0x1.a39ef35793c76p-33;
 // Adding this rounds a double below 2^51 to an integer held in the low mantissa bits.
 constexpr double roundingShift = 0x1.8p52;
 
-inline std::uint64_t bitsOf(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-inline double fromBits(std::uint64_t b) {
-  double x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
-
-// c[0] + c[1] v + ... + c[N-1] v^(N-1) as two chains in v^2, which halves the
-// dependent steps (the terms fall fast, so the split costs no accuracy).
-template <int N>
-inline double polynomial(const double* c, double v) {
-  const double v2 = v * v;
-  const int lastEven = (N - 1) / 2 * 2, lastOdd = N / 2 * 2 - 1;
-  double even = c[lastEven], odd = c[lastOdd];
-#pragma GCC unroll 16
-  for (int i = lastEven - 2; i >= 0; i -= 2) even = c[i] + v2 * even;
-#pragma GCC unroll 16
-  for (int i = lastOdd - 2; i >= 1; i -= 2) odd = c[i] + v2 * odd;
-  return even + v * odd;
-}
-
-// e^y for 0 <= y <= 2 * largeLimit: y = k ln 2 + r, |r| <= ln(2)/2, e^y = 2^k e^r.
-inline double expSmallRange(double y) {
-  const double shifted = y * log2e + roundingShift;
-  const double k = shifted - roundingShift;
-  const double r = (y - k * ln2High) - k * ln2Low;
-  const double p = polynomial<expTermCount>(expTerms, r);
-  const double er = 1.0 + (r + r * (r * p));
-  // 2^k from the integer in the shifted value's low bits (k <= 58).
-  const double scale = fromBits((bitsOf(shifted) + 1023) << 52);
-  return er * scale;
-}
-
-// The lanes of a vector run both formulas; masks pick one without a branch.
-inline double select(bool first, double a, double b) {
-  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(first);
-  return fromBits((bitsOf(a) & mask) | (bitsOf(b) & ~mask));
-}
-
-inline double tanhOne(double x) {
-  const double t = std::fabs(x);
-  const double z = t * t;
-  const double p = polynomial<tanhTermCount>(tanhTerms, z);
-  const double small = t + t * (z * p);
-  const double e = expSmallRange(2.0 * select(t < largeLimit, t, largeLimit));
-  const double large = 1.0 - 2.0 / (e + 1.0);
-  // Sign from x (so -0 stays -0); a NaN passes through.
-  return select(x == x, std::copysign(select(t < smallLimit, small, large), x), x);
-}
-
-inline void loop(const double* x, double* y, int n) {
-  for (int i = 0; i < n; ++i) y[i] = tanhOne(x[i]);
-}
-
-// Whole vectors of four, then the rest padded to four: a layer of 15 or 21
-// units costs whole vectors rather than a slow scalar tail. Loop is kept out of
-// line so that the padded call, too, runs the vector loop.
+// Whole vectors of four (loop's unit), then the rest padded to four: a layer
+// of 15 or 21 units costs whole vectors rather than a slow scalar tail. Loop is
+// kept out of line so that the padded call, too, runs the vector loop.
 template <void (*Loop)(const double*, double*, int)>
 inline void blocks(const double* x, double* y, int n) {
   const int whole = n / 4 * 4;
@@ -109,10 +54,22 @@ inline void blocks(const double* x, double* y, int n) {
   for (int i = whole; i < n; ++i) y[i] = out[i - whole];
 }
 
-__attribute__((noinline)) void portableLoop(const double* x, double* y, int n) { loop(x, y, n); }
+namespace portableKernel {
+#include "VectorTanhKernel.h"
+}  // namespace portableKernel
+
+__attribute__((noinline)) void portableLoop(const double* x, double* y, int n) { portableKernel::loop(x, y, n); }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"), noinline)) void avx2Loop(const double* x, double* y, int n) { loop(x, y, n); }
+// The same source compiled for AVX2: the vector operations must see the target
+// when they are lowered, so the whole kernel is under it, not only its caller.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2Kernel {
+#include "VectorTanhKernel.h"
+}  // namespace avx2Kernel
+__attribute__((noinline)) void avx2Loop(const double* x, double* y, int n) { avx2Kernel::loop(x, y, n); }
+#pragma GCC pop_options
 #endif
 
 }  // namespace
