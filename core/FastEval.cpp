@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "General.h"
 #include "VectorTanh.h"
+
+// Every function taking or returning vectors is inlined, so the note that their
+// calling convention differs between builds does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -25,6 +30,18 @@ inline void finishCell(double* net, double* h, double* o, const double* Bu, cons
   for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
   VectorTanh::apply(net, o, n);
 }
+
+// Four doubles as GCC's vector extension, for sums held in registers; in the
+// AVX2 build of the passes one register each. Lane by lane IEEE operations only.
+typedef double Vec __attribute__((vector_size(32)));
+
+inline Vec load(const double* x) {
+  Vec v;
+  std::memcpy(&v, x, sizeof v);
+  return v;
+}
+
+inline void store(double* y, Vec v) { std::memcpy(y, &v, sizeof v); }
 
 inline void addRootOutputs(const RootedGraphs::View& g, const double* cellOut, int n, double* sum) {
   for (int r = 0; r < g.numRoots; ++r) {
@@ -80,6 +97,7 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
   contextWeights_.assign(static_cast<std::size_t>(inputWidth_ - attributeWidth_) * paddedHidden_, 0.0);
   attributeWeights_.assign(static_cast<std::size_t>(attributeWidth_) * paddedHidden_, 0.0);
   upperWeights_.assign(static_cast<std::size_t>(hidden_) * outputs_, 0.0);
+  bias_.assign(static_cast<std::size_t>(paddedHidden_), 0.0);
   childError_.assign(context_.size(), 0.0);
   blocks_.assign(context_.size() / static_cast<std::size_t>(outputs_ + 1) + 1, 0);
   if (childSums_ && context_.size() != static_cast<std::size_t>(bondBlocks * (outputs_ + 1)))
@@ -98,6 +116,7 @@ void FastEval::transposeWeights(const NNt& mnn) {
     for (int a = 0; a < A; ++a) attributeWeights_[static_cast<std::size_t>(a) * Hp + k] = Wl[k * width + a];
   for (int j = 0; j < n; ++j)
     for (int k = 0; k < H; ++k) upperWeights_[static_cast<std::size_t>(k) * n + j] = Wu[j * H + k];
+  std::copy(mnn.lower->B.begin(), mnn.lower->B.begin() + H, bias_.begin());
 }
 
 void FastEval::checkShape(const NNt& mnn, const RootedGraphs::View& g) const {
@@ -195,7 +214,7 @@ __attribute__((always_inline)) inline void FastEval::evaluateSizes(const NNt& mn
     if (hidden_ == 15 && outputs_ == 15)
       forwardCellsExtended<15, 15>(mnn, g, sum);
     else if (hidden_ == 15 && outputs_ == 20)
-      forwardCellsExtended<15, 20>(mnn, g, sum);
+      forwardCellsBlocked<4, 5>(mnn, g, sum);
     else
       forwardCellsExtended<0, 0>(mnn, g, sum);
     return;
@@ -371,6 +390,61 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsExtended(const 
     }
     finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * Hp,
                cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, Hp, H, n);
+  }
+  addRootOutputs(g, cellOut_.data(), n, sum);
+}
+
+// The extended pass with every cell's sums in registers: HV vectors of hidden
+// sums (the padded hidden units), NV of output sums (outputs_ = 4 NV). The
+// terms are those of forwardCellsExtended, added in the same order.
+template <int HV, int NV>
+__attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g,
+                                                                          double* sum) {
+  constexpr int Hp = 4 * HV, n = 4 * NV;
+  const int H = hidden_, stride = n + 1, A = g.attributesPerCell;
+  const double* Bu = mnn.upper->B.data();
+  const double* WcT = contextWeights_.data();
+  const double* WaT = attributeWeights_.data();
+  const double* WuT = upperWeights_.data();
+  const double* ctx = context_.data();
+  for (int u = 0; u < g.numCells; ++u) {
+    Vec net[HV];
+#pragma GCC unroll 8
+    for (int v = 0; v < HV; ++v) net[v] = load(bias_.data() + 4 * v);
+    const int* at = g.attribute + static_cast<std::size_t>(u) * A;
+    for (int i = 0; i < A; ++i)
+      if (at[i] >= 0) {
+        const double* w = WaT + static_cast<std::size_t>(at[i]) * Hp;
+#pragma GCC unroll 8
+        for (int v = 0; v < HV; ++v) net[v] += load(w + 4 * v);
+      }
+    const int blocks = gatherBlocks(g, u);
+    for (int i = 0; i < blocks; ++i) {
+      const int offset = blocks_[i] * stride;
+      const double* w = WcT + static_cast<std::size_t>(offset) * Hp;
+      for (int t = 0; t < stride; ++t, w += Hp) {
+        const double x = ctx[offset + t];
+#pragma GCC unroll 8
+        for (int v = 0; v < HV; ++v) net[v] += load(w + 4 * v) * x;
+      }
+    }
+    double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * Hp;
+#pragma GCC unroll 8
+    for (int v = 0; v < HV; ++v) store(h + 4 * v, net[v]);
+    VectorTanh::apply(h, h, Hp);
+    Vec out[NV];
+#pragma GCC unroll 8
+    for (int v = 0; v < NV; ++v) out[v] = load(Bu + 4 * v);
+    for (int k = 0; k < H; ++k) {
+      const double* w = WuT + static_cast<std::size_t>(k) * n;
+      const double hk = h[k];
+#pragma GCC unroll 8
+      for (int v = 0; v < NV; ++v) out[v] += load(w + 4 * v) * hk;
+    }
+    double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
+#pragma GCC unroll 8
+    for (int v = 0; v < NV; ++v) store(o + 4 * v, out[v]);
+    VectorTanh::apply(o, o, n);
   }
   addRootOutputs(g, cellOut_.data(), n, sum);
 }

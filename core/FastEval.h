@@ -95,6 +95,8 @@ class FastEval {
   // summed per bond type).
   template <int HiddenT, int OutputsT>
   [[gnu::always_inline]] void forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  template <int HV, int NV>
+  [[gnu::always_inline]] void forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   template <int HiddenT, int OutputsT>
   [[gnu::always_inline]] void backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
   // Cell u's contextual blocks (n + 1 inputs each) into context_, their indices
@@ -113,6 +115,7 @@ class FastEval {
   // Transposed weights: contextWeights_[t*paddedHidden + k] (hidden layer,
   // contextual input t), upperWeights_[k*outputs + j] (output layer).
   std::vector<double> contextWeights_, upperWeights_;
+  std::vector<double> bias_;  // the hidden layer's biases, padded with zeros
   std::vector<double> attributeWeights_;  // [a*paddedHidden + k]: the hidden layer's one-hot inputs
   const NNt* prepared_ = nullptr;  // the network whose weights those are, after prepare()
 };
