@@ -166,9 +166,18 @@ double FastEval::forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::V
 // multiply lane by lane (no fused multiply-adds, no sums across lanes), so both
 // builds compute every number with the same operations in the same order: the
 // same bits.
+namespace {
+bool allowAvx2 = true, allowFixedSizes = true;
+}  // namespace
+
+void FastEval::choose(bool avx2, bool fixedSizes) {
+  allowAvx2 = avx2;
+  allowFixedSizes = fixedSizes;
+}
+
 bool FastEval::wide() {
   static const bool avx2 = VectorTanh::haveAvx2();
-  return avx2;
+  return avx2 && allowAvx2;
 }
 
 void FastEval::evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
@@ -210,18 +219,19 @@ void FastEval::backwardAvx2(NNt& mnn, const RootedGraphs::View& g, const double*
 // Inlined into each build of the passes, so that each gets its own code.
 __attribute__((always_inline)) inline void FastEval::evaluateSizes(const NNt& mnn, const RootedGraphs::View& g,
                                                                     double* sum) {
+  const bool fixed = allowFixedSizes;
   if (extended(g)) {
-    if (hidden_ == 15 && outputs_ == 15)
+    if (fixed && hidden_ == 15 && outputs_ == 15)
       forwardCellsExtended<15, 15>(mnn, g, sum);
-    else if (hidden_ == 15 && outputs_ == 20)
+    else if (fixed && paddedHidden_ == 16 && outputs_ == 20)
       forwardCellsBlocked<4, 5>(mnn, g, sum);
     else
       forwardCellsExtended<0, 0>(mnn, g, sum);
     return;
   }
-  if (hidden_ == 10 && outputs_ == 8)
+  if (fixed && hidden_ == 10 && outputs_ == 8)
     forwardCells<10, 8>(mnn, g, sum);
-  else if (hidden_ == 16 && outputs_ == 8)
+  else if (fixed && hidden_ == 16 && outputs_ == 8)
     forwardCells<16, 8>(mnn, g, sum);
   else
     forwardCells<0, 0>(mnn, g, sum);
@@ -229,18 +239,19 @@ __attribute__((always_inline)) inline void FastEval::evaluateSizes(const NNt& mn
 
 __attribute__((always_inline)) inline void FastEval::backwardSizes(NNt& mnn, const RootedGraphs::View& g,
                                                                     const double* rootDelta) {
+  const bool fixed = allowFixedSizes;
   if (extended(g)) {
-    if (hidden_ == 15 && outputs_ == 15)
+    if (fixed && hidden_ == 15 && outputs_ == 15)
       backwardCellsExtended<15, 15>(mnn, g, rootDelta);
-    else if (hidden_ == 15 && outputs_ == 20)
+    else if (fixed && hidden_ == 15 && outputs_ == 20)
       backwardCellsExtended<15, 20>(mnn, g, rootDelta);
     else
       backwardCellsExtended<0, 0>(mnn, g, rootDelta);
     return;
   }
-  if (hidden_ == 10 && outputs_ == 8)
+  if (fixed && hidden_ == 10 && outputs_ == 8)
     backwardCells<10, 8>(mnn, g, rootDelta);
-  else if (hidden_ == 16 && outputs_ == 8)
+  else if (fixed && hidden_ == 16 && outputs_ == 8)
     backwardCells<16, 8>(mnn, g, rootDelta);
   else
     backwardCells<0, 0>(mnn, g, rootDelta);

@@ -68,6 +68,11 @@ class FastEval {
   static Work forwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums = false);
   static Work backwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums = false);
 
+  // The code that runs the passes, for tests (every choice gives the same bits):
+  // by default the AVX2 build where the processor has it, and passes of fixed
+  // length for the common network sizes.
+  static void choose(bool avx2, bool fixedSizes);
+
  private:
   void checkShape(const NNt& mnn, const RootedGraphs::View& g) const;
   // Hidden units rounded up to whole vectors of four.

@@ -260,3 +260,52 @@ TEST(FastEval, RootOutputsAreTheReferenceRootStatesAndSumToTheDescriptor) {
     }
   }
 }
+
+// The portable and AVX2 builds of the passes, and the fixed-size and run-time
+// size passes, add the same terms in the same order: every output and gradient
+// has the same bits whichever runs. Sizes: the demo's, and the default model's
+// (15 hidden, 20 outputs, children summed per bond type, atom inputs).
+TEST(FastEval, EveryBuildOfThePassesGivesTheSameBits) {
+  const auto data = loadDataSet(ringRich());
+  const std::vector<Molecule*> all = data->pointers();
+  myOptions defaults = sized(1, 15, 20, 15);
+  defaults.childSums = defaults.atomInputs = 1;
+  struct Choice {
+    bool avx2, fixedSizes;
+  };
+  const Choice choices[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  for (const myOptions& options : {sized(1, 10, 8, 10), defaults}) {
+    SCOPED_TRACE("MNN hidden " + std::to_string(options.MNN_HIDDEN_UNITS));
+    ScratchDir dir;
+    auto model = buildModel(*data, options, dir.path().string());
+    const int n = options.MNN_OUTPUTS_NUMBER;
+    // Outputs, descriptors and gradients of every molecule, one after the other.
+    auto run = [&](const Choice& c) {
+      FastEval::choose(c.avx2, c.fixedSizes);
+      std::vector<double> values;
+      const FastScope scope(*model, {{all.data(), data->numMolecules}});
+      for (int m = 0; m < data->numMolecules; ++m) {
+        double attributes[1] = {all[m]->logP};
+        std::vector<double> descriptor(n);
+        values.push_back(model->forward(all[m], attributes, descriptor.data()));
+        values.insert(values.end(), descriptor.begin(), descriptor.end());
+        model->MNN->resetGradient();
+        model->ONN->resetGradient();
+        values.push_back(model->trainStep(all[m], attributes));
+        for (const Layer* layer : layers(*model)) {
+          values.insert(values.end(), layer->dW.begin(), layer->dW.end());
+          values.insert(values.end(), layer->dB.begin(), layer->dB.end());
+        }
+      }
+      FastEval::choose(true, true);
+      return values;
+    };
+    const std::vector<double> first = run(choices[0]);
+    for (const Choice& c : choices) {
+      const std::vector<double> values = run(c);
+      ASSERT_EQ(values.size(), first.size());
+      EXPECT_EQ(std::memcmp(values.data(), first.data(), sizeof(double) * first.size()), 0)
+          << "AVX2 " << c.avx2 << ", fixed sizes " << c.fixedSizes;
+    }
+  }
+}
