@@ -4,6 +4,9 @@
 // Usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE]
 // OPTIONS_FILE: a model's myOptions (its network sizes and inputs) instead of the demo's.
 #include <unistd.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -128,10 +131,42 @@ double multiplyAddSeconds() {
   return seconds;
 }
 
-// The fast path's tanh on the given values, a layer's width (15) at a time as
-// the evaluator calls it (its cost depends on the argument's range).
+// The same rate as the network's AVX2 passes reach it at best: eight vectors of
+// sums in registers, each input broadcast and multiplied by a vector of weights
+// in cache, multiplication and addition apart (no fused multiply-add, as the
+// passes). Zero where the processor has no AVX2.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) double multiplyAddSecondsAvx2() {
+  if (!VectorTanh::haveAvx2()) return 0;
+  std::vector<double> w(512), x(64);
+  for (size_t i = 0; i < w.size(); ++i) w[i] = std::sin(0.37 * static_cast<double>(i)) * 1e-3;
+  for (size_t i = 0; i < x.size(); ++i) x[i] = std::cos(0.11 * static_cast<double>(i));
+  __m256d s[8];
+  for (__m256d& v : s) v = _mm256_setzero_pd();
+  const long repetitions = 20000;
+  const auto start = Clock::now();
+  for (long r = 0; r < repetitions; ++r) {
+    for (size_t i = 0; i < w.size(); i += 32) {
+      const __m256d input = _mm256_set1_pd(x[(i / 32 + static_cast<size_t>(r)) % x.size()]);
+      for (int j = 0; j < 8; ++j) s[j] = _mm256_add_pd(s[j], _mm256_mul_pd(_mm256_loadu_pd(&w[i + 4 * j]), input));
+    }
+    w[static_cast<size_t>(r) % w.size()] += 1e-12;  // keeps the loop from being hoisted
+  }
+  const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(w.size()));
+  double total[4];
+  _mm256_storeu_pd(total, _mm256_add_pd(s[0], s[7]));
+  if (total[0] == 12345.678) std::cout << total[0];
+  return seconds;
+}
+#else
+double multiplyAddSecondsAvx2() { return 0; }
+#endif
+
+// The fast path's tanh on the given values, 16 at a time (whole vectors, its
+// best rate; the default network calls it on 16 and 20); its cost depends on
+// the argument's range.
 double tanhSeconds(const std::vector<double>& values) {
-  const int width = 15;
+  const int width = 16;
   std::vector<double> in(values), out(values.size());
   const int repetitions = static_cast<int>(4e6 / static_cast<double>(values.size())) + 1;
   const int n = static_cast<int>(values.size());
@@ -293,11 +328,15 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
   const double rssAfter = statusKiB("VmRSS:");
   const double fastEpoch = bestOfThree([&] { return quietly([&] { return epochSeconds(*model, all); }); });
   const double fastPredict = bestOfThree([&] { return predictionSeconds(*model, all, 0.5); });
-  const double multiplyAdd = bestOfThree(multiplyAddSeconds);
+  const double portableMultiplyAdd = bestOfThree(multiplyAddSeconds);
+  const double avx2MultiplyAdd = bestOfThree(multiplyAddSecondsAvx2);
+  // The bound takes the machine's best rate.
+  const double multiplyAdd = avx2MultiplyAdd > 0 ? std::min(portableMultiplyAdd, avx2MultiplyAdd) : portableMultiplyAdd;
   const TanhPrices tanhPrice = tanhPrices(*model, all);
-  std::printf("unit costs (micro-kernels, now): multiply-add %.3f ns, tanh %.2f ns (on the sums of the epoch's "
-              "weights; %.2f ns at the seeded ones, %.2f ns at the trained ones)\n",
-              multiplyAdd * 1e9, tanhPrice.epoch * 1e9, tanhPrice.seeded * 1e9, tanhPrice.trained * 1e9);
+  std::printf("unit costs (micro-kernels, now): multiply-add %.3f ns (portable build %.3f ns, AVX2 %.3f ns), tanh "
+              "%.2f ns (on the sums of the epoch's weights; %.2f ns at the seeded ones, %.2f ns at the trained ones)\n",
+              multiplyAdd * 1e9, portableMultiplyAdd * 1e9, avx2MultiplyAdd * 1e9, tanhPrice.epoch * 1e9,
+              tanhPrice.seeded * 1e9, tanhPrice.trained * 1e9);
 
   FastEval::Work forward, backward;
   const int H = options.MNN_HIDDEN_UNITS, n = options.MNN_OUTPUTS_NUMBER;

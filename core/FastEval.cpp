@@ -8,10 +8,6 @@
 #include "General.h"
 #include "VectorTanh.h"
 
-// Every function taking or returning vectors is inlined, so the note that their
-// calling convention differs between builds does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
 // y[i] += x[i] * a. The arrays never overlap: saying so lets the compiler

@@ -4,10 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-// Every function taking or returning vectors is inlined here, so the note that
-// their calling convention differs between builds does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
 // tanh(x) = x + x^3 P(x^2) below this, 1 - 2 / (e^2x + 1) above: there the

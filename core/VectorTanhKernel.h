@@ -58,24 +58,16 @@ inline Vec largeFormula(Vec t) {
 
 constexpr std::uint64_t signBit = std::uint64_t(1) << 63;
 
-// Four units at a time. Where all four take the same formula the other is not
-// computed: a unit's result is the same whichever way it was reached.
+// Four units at a time, both formulas for each and one picked per unit, without
+// a branch: skipping a formula where all four agree was tried and cost more on
+// the default network's sums, which mix the two ranges (mispredicted branches).
 inline void loop(const double* x, double* y, int n) {
   for (int i = 0; i < n; i += 4) {
     Vec v;
     std::memcpy(&v, x + i, sizeof v);
     const Bits sign = bitsOf(v) & signBit;
     const Vec t = fromBits(bitsOf(v) & ~signBit);
-    const Mask small = t < broadcast(smallLimit);  // false for a NaN
-    const std::int64_t all = small[0] & small[1] & small[2] & small[3];
-    const std::int64_t any = small[0] | small[1] | small[2] | small[3];
-    Vec magnitude;
-    if (all != 0)
-      magnitude = smallFormula(t);
-    else if (any == 0)
-      magnitude = largeFormula(t);
-    else
-      magnitude = select(small, smallFormula(t), largeFormula(t));
+    const Vec magnitude = select(t < broadcast(smallLimit), smallFormula(t), largeFormula(t));
     // Sign from x (so -0 stays -0); a NaN passes through.
     const Vec result = select(v == v, fromBits(bitsOf(magnitude) | sign), v);
     std::memcpy(y + i, &result, sizeof result);
