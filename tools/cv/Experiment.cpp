@@ -7,6 +7,7 @@
 
 #include "CvError.h"
 #include "NumberText.h"
+#include "AtomicWrite.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void checkDataName(const std::string& name) {
 
 void writeExperiment(const Experiment& e) {
   const std::string path = e.at(e.descriptionPath());
-  std::ofstream out(path, std::ios::trunc);
+  std::ostringstream out;
   out << "data " << e.data << '\n'
       << "folds " << e.folds << '\n'
       << "models " << e.models << '\n'
@@ -63,8 +64,7 @@ void writeExperiment(const Experiment& e) {
       << "databytes " << e.dataBytes << '\n'
       << "datasum " << hexText(e.dataChecksum) << '\n';
   for (const std::uint64_t sum : e.listChecksums) out << "listsum " << hexText(sum) << '\n';
-  out.close();
-  if (!out) throw CvError("cannot write " + path);
+  tarnel::writeFileAtomically(path, out.str());
 }
 
 Experiment readExperiment(const std::string& dir, const std::string& test) {

@@ -1,16 +1,17 @@
 #include "ListFile.h"
 
 #include <fstream>
+#include <sstream>
 
 #include "CvError.h"
 #include "NumberText.h"
+#include "AtomicWrite.h"
 
 void writeListFile(const std::string& path, const std::vector<int>& indices) {
-  std::ofstream out(path, std::ios::trunc);
+  std::ostringstream out;
   out << indices.size() << '\n';
   for (const int i : indices) out << i << '\n';
-  out.close();
-  if (!out) throw CvError("cannot write " + path);
+  tarnel::writeFileAtomically(path, out.str());
 }
 
 std::vector<int> readListFile(const std::string& path) {

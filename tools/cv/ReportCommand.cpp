@@ -15,17 +15,12 @@
 #include "Results.h"
 #include "SpreadCalibration.h"
 #include "Summary.h"
+#include "AtomicWrite.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw CvError("cannot write " + path);
-}
 
 }  // namespace
 
@@ -48,9 +43,9 @@ int reportCommand(int argc, char** argv) {
   if (extras.describe) extras.describe(e, s.rows);
   const std::string table = summaryTable(e, s) + spreadCalibrationText(spreadCalibration(s.rows, e.models), e.models);
   std::cout << table;
-  writeFile(outDir + "/summary.txt", table);
-  writeFile(outDir + "/metrics.csv", metricsCsv(s));
-  writeFile(outDir + "/predictions.csv", predictionsCsv(s));
+  tarnel::writeFileAtomically(outDir + "/summary.txt", table);
+  tarnel::writeFileAtomically(outDir + "/metrics.csv", metricsCsv(s));
+  tarnel::writeFileAtomically(outDir + "/predictions.csv", predictionsCsv(s));
   std::cout << "\nmetrics: " << outDir << "/metrics.csv\npredictions: " << outDir << "/predictions.csv\n";
 
   HtmlReportInput page;

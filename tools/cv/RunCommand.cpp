@@ -21,6 +21,7 @@
 #include "Progress.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
+#include "ThreadPool.h"
 
 namespace fs = std::filesystem;
 
@@ -30,14 +31,6 @@ struct Job {
   int fold, model;
   std::string dir;
 };
-
-int availableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<int>(n) : 1;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -83,7 +76,7 @@ int runCommand(int argc, char** argv) {
   const Experiment e = readExperiment(args.text("dir", "."), args.text("test", ""));
   const DirectoryLock lock(e.at(e.testDir()));
   verifyInputs(e);
-  const int parallel = static_cast<int>(args.integer("jobs", availableCores(), 1, 4096));
+  const int parallel = static_cast<int>(args.integer("jobs", tarnel::availableCores(), 1, 4096));
   const bool force = args.has("force");
 
   // The trainer reads data/ and test/ relative to its working directory.

@@ -14,6 +14,7 @@
 #include "ListFile.h"
 #include "ModelOptions.h"
 #include "NumberText.h"
+#include "AtomicWrite.h"
 
 namespace fs = std::filesystem;
 
@@ -36,12 +37,6 @@ void makeDirectory(const std::string& path) {
   if (ec) throw CvError("cannot create directory " + path + ": " + ec.message());
 }
 
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw CvError("cannot write " + path);
-}
 
 }  // namespace
 
@@ -88,7 +83,7 @@ int splitCommand(int argc, char** argv) {
   for (int m = 0; m < e.models; ++m) {
     ModelOptions model = options;
     model.seed = static_cast<int>(seedBase + m);
-    writeText(e.at(e.modelDir(0, m) + "/myOptions"), modelOptionsText(model));
+    tarnel::writeFileAtomically(e.at(e.modelDir(0, m) + "/myOptions"), modelOptionsText(model));
   }
   recordInputs(e);
   writeExperiment(e);
@@ -103,7 +98,10 @@ int splitCommand(int argc, char** argv) {
   };
   std::cout << "tarnelCV split: " << e.molecules << " molecules of data/" << e.data << " into " << e.folds
             << " folds (test " << range(&FoldLists::test) << ", validation " << range(&FoldLists::validation)
-            << ", train " << range(&FoldLists::train) << " molecules), " << e.models << " models (seeds "
-            << seedBase << " to " << seedBase + e.models - 1 << ") in " << e.at(e.testDir()) << '\n';
+            << ", train " << range(&FoldLists::train) << " molecules), " << e.models
+            << (e.models == 1 ? " model (seed " + std::to_string(seedBase)
+                              : " models (seeds " + std::to_string(seedBase) + " to " +
+                                    std::to_string(seedBase + e.models - 1))
+            << ") in " << e.at(e.testDir()) << '\n';
   return 0;
 }

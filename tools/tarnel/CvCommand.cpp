@@ -12,9 +12,10 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
-#include "AtomicFile.h"
+#include "AtomicWrite.h"
 #include "CliArgs.h"
 #include "Commands.h"
 #include "TarnelCommands.h"
@@ -56,13 +57,6 @@ const char* const kHead =
     "  --no-plots           leave the plots out\n"
     "  --html               the report also as one HTML page with the worst-predicted molecules\n"
     "                       drawn (written anyway where this build can draw)\n\n";
-
-void writeText(const std::string& path, const std::string& text) {
-  AtomicFile out(path);
-  if (!out.isOpen()) fatal("cannot write " + path + "\n");
-  out.stream() << text;
-  out.commit();
-}
 
 void makeDirectory(const std::string& path) {
   std::error_code error;
@@ -113,10 +107,10 @@ std::vector<int> predictFold(const Experiment& e, int f, const std::string& mode
     const std::string runDir = e.at(e.modelDir(f, m));
     const std::string seedDir = modelDir + "/fold0/model" + std::to_string(m);
     makeDirectory(runDir);
-    writeText(runDir + "/logTP", logs[m].str());
+    tarnel::writeFileAtomically(runDir + "/logTP", logs[m].str());
     // The report draws learning curves from the runs' epoch logs.
     for (const char* log : {"logError", "logValidationError"}) fs::copy_file(seedDir + "/" + log, runDir + "/" + log);
-    writeText(runDir + "/flag", "DONE");
+    tarnel::writeFileAtomically(runDir + "/flag", "DONE");
   }
   return kept;
 }
@@ -162,10 +156,10 @@ int cvCommand(int argc, char** argv) {
   }
   makeDirectory(e.at("data"));
   makeDirectory(e.at("models"));
-  writeText(e.at("data/" + e.data), table.dataSetText());
+  tarnel::writeFileAtomically(e.at("data/" + e.data), table.dataSetText());
   std::string side = "index,id,smiles\n";
   for (int i = 0; i < table.molecules(); ++i) side += std::to_string(i) + "," + csvField(table.ids[i]) + "," + csvField(table.smiles[i]) + "\n";
-  writeText(e.at("data/" + e.data + ".molecules.csv"), side);
+  tarnel::writeFileAtomically(e.at("data/" + e.data + ".molecules.csv"), side);
 
   // Each fold: the molecules outside its test set, in input order, and the
   // validation choice `tarnel train` makes among them.
@@ -203,11 +197,16 @@ int cvCommand(int argc, char** argv) {
   std::condition_variable wake;
   bool finished = false;
   const double total = static_cast<double>(folds) * settings.models * settings.options.nEpochs;
-  std::thread display([&]() {
-    std::unique_lock<std::mutex> hold(lock);
-    while (!wake.wait_for(hold, std::chrono::milliseconds(500), [&] { return finished; }))
-      if (settings.verbose == nullptr) progress.show(static_cast<double>(epochs.load()), total, "epochs");
-  });
+  std::thread display;
+  try {
+    display = std::thread([&]() {
+      std::unique_lock<std::mutex> hold(lock);
+      while (!wake.wait_for(hold, std::chrono::milliseconds(500), [&] { return finished; }))
+        if (settings.verbose == nullptr) progress.show(static_cast<double>(epochs.load()), total, "epochs");
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare for the progress line: the work goes on without it.
+  }
   std::vector<ModelTraining*> all;
   for (const auto& t : trainings) all.push_back(t.get());
   trainSeedModels(all, settings.threads);
@@ -216,7 +215,7 @@ int cvCommand(int argc, char** argv) {
     finished = true;
   }
   wake.notify_all();
-  display.join();
+  if (display.joinable()) display.join();
   progress.finish();
 
   for (int f = 0; f < folds; ++f) {

@@ -13,6 +13,7 @@
 #include "ProgressLine.h"
 #include "SameFile.h"
 #include "TrainingInput.h"
+#include "ThreadPool.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int predictCommand(int argc, char** argv) {
     request.delimiter = delimiter[0];
   else if (!delimiter.empty())
     args.fail("the delimiter must be one character");
-  request.threads = static_cast<int>(args.integer("jobs", availableThreads(), 1, 4096));
+  request.threads = static_cast<int>(args.integer("jobs", tarnel::availableCores(), 1, 4096));
   request.chunk = static_cast<int>(args.integer("chunk", 2048, 1, 1 << 20));
   request.perSeed = args.has("per-seed");
 

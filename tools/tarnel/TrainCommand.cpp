@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "CliArgs.h"
@@ -55,18 +56,23 @@ int trainCommand(int argc, char** argv) {
   std::condition_variable wake;
   bool finished = false;
   const double total = static_cast<double>(settings.models) * settings.options.nEpochs;
-  std::thread display([&]() {
-    std::unique_lock<std::mutex> hold(lock);
-    while (!wake.wait_for(hold, std::chrono::milliseconds(500), [&] { return finished; }))
-      if (settings.verbose == nullptr) progress.show(static_cast<double>(epochs.load()), total, "epochs");
-  });
+  std::thread display;
+  try {
+    display = std::thread([&]() {
+      std::unique_lock<std::mutex> hold(lock);
+      while (!wake.wait_for(hold, std::chrono::milliseconds(500), [&] { return finished; }))
+        if (settings.verbose == nullptr) progress.show(static_cast<double>(epochs.load()), total, "epochs");
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare for the progress line: the work goes on without it.
+  }
   const auto stopDisplay = [&]() {
     {
       const std::lock_guard<std::mutex> hold(lock);
       finished = true;
     }
     wake.notify_all();
-    display.join();
+    if (display.joinable()) display.join();
     progress.finish();
   };
   Manifest trained;
@@ -77,8 +83,11 @@ int trainCommand(int argc, char** argv) {
     throw;
   }
   stopDisplay();
-  std::cerr << "tarnel train: " << trained.models.size() << " models (seeds " << trained.models.front().seed << " to "
-            << trained.models.back().seed << ") on " << trained.trainingMolecules << " training and "
+  const std::size_t models = trained.models.size();
+  std::cerr << "tarnel train: " << models << (models == 1 ? " model (seed " : " models (seeds ")
+            << trained.models.front().seed;
+  if (models > 1) std::cerr << " to " << trained.models.back().seed;
+  std::cerr << ") on " << trained.trainingMolecules << " training and "
             << trained.validationMolecules << " validation molecules of " << input << " in "
             << durationWords(progress.elapsed()) << ": " << output << '\n';
   return 0;

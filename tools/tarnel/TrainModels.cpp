@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "AtomicFile.h"
+#include "AtomicWrite.h"
 #include "Converter.h"
 #include "CsvSource.h"
 #include "Console.h"
@@ -24,19 +24,13 @@
 #include "myOptions.h"
 #include "trainArgs.h"
 #include "trainSequence.h"
+#include "ThreadPool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* const kLogName = "tarnel.log";
-
-void writeFileAtomically(const std::string& path, const std::string& text) {
-  AtomicFile out(path);
-  if (!out.isOpen()) fatal("cannot write " + path + "\n");
-  out.stream() << text;
-  out.commit();
-}
 
 // A new model directory: absent, or an empty directory.
 void makeModelDirectory(const std::string& dir) {
@@ -197,7 +191,7 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& se
     std::error_code error;
     fs::create_directories(seedDir, error);
     if (error) fatal("cannot create " + seedDir + ": " + error.message() + "\n");
-    writeFileAtomically(seedDir + "/myOptions", modelOptionsText(options));
+    tarnel::writeFileAtomically(seedDir + "/myOptions", modelOptionsText(options));
   }
 }
 
@@ -249,15 +243,9 @@ void trainSeedModels(const std::vector<ModelTraining*>& trainings, int threads) 
   for (ModelTraining* t : trainings)
     for (int k = 0; k < t->seedModels(); ++k) jobs.emplace_back(t, k);
   // Seed models are independent: each thread takes the next one until none is left.
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&]() {
-    for (std::size_t j = next++; j < jobs.size(); j = next++) jobs[j].first->trainSeed(jobs[j].second);
-  };
-  const int used = std::max(1, std::min(threads, static_cast<int>(jobs.size())));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < used; ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool) t.join();
+  tarnel::forEachBlock(jobs.size(), 1, threads, [&jobs](int, std::size_t begin, std::size_t) {
+    jobs[begin].first->trainSeed(jobs[begin].second);
+  });
 }
 
 Manifest trainModelDirectory(const TrainingTable& table, const TrainSettings& settings, Manifest description,
