@@ -1,5 +1,6 @@
 #include "Converter.h"
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -73,12 +74,21 @@ void writePair(const std::string& dataPath, const std::string& dataText, const s
 
 }  // namespace
 
+std::string targetRefusal(double target) {
+  static constexpr double kLargestTarget = 1e150;
+  if (std::fabs(target) <= kLargestTarget) return "";
+  std::ostringstream text;
+  text << "target " << target << " is too large to learn (more than 1e150 in size)";
+  return text.str();
+}
+
 std::string convertRecord(const SourceRecord& s, const RecordSettings& settings, Record& record) {
   std::string why = s.error;
   double target = 0, logP = 0;
   if (why.empty() && s.target && s.target->empty()) why = "no target value";
   if (why.empty() && s.target && !parseNumber(*s.target, target))
     why = "target \"" + *s.target + "\" is not a number";
+  if (why.empty() && s.target) why = targetRefusal(target);
   if (why.empty() && s.logP && s.logP->empty()) why = "no logP value";
   if (why.empty() && s.logP && !parseNumber(*s.logP, logP))
     why = "logP \"" + *s.logP + "\" is not a number";

@@ -163,6 +163,14 @@ struct Predictor::Impl {
       p.prediction = mean;
       p.spread = seeds > 1 ? std::sqrt(squares / static_cast<double>(seeds - 1))
                            : std::numeric_limits<double>::quiet_NaN();
+      // Finite seed predictions far apart can still overflow their mean or squares.
+      const char* why = !std::isfinite(mean)                    ? "the prediction is not a finite number"
+                        : seeds > 1 && !std::isfinite(p.spread) ? "the spread is not a finite number"
+                                                                : nullptr;
+      if (why != nullptr) {
+        p = MoleculePrediction();
+        p.status = why;
+      }
     }
   }
 };

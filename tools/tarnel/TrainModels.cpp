@@ -114,6 +114,8 @@ TrainingTable readDataSetTable(const std::string& path) {
   for (int i = 0; i < count; ++i) {
     const std::streamoff start = in.tellg();
     const Molecule molecule(in, i, path);
+    const std::string refused = targetRefusal(molecule.target);
+    if (!refused.empty()) fatal(path + ": molecule " + std::to_string(i) + " (" + molecule.token + "): " + refused + "\n");
     const std::streamoff end = in.eof() ? static_cast<std::streamoff>(text.size()) : std::streamoff(in.tellg());
     table.records.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)) + "\n");
     table.ids.push_back(molecule.token);
