@@ -12,6 +12,7 @@
 #include "CsvSource.h"
 #include "Console.h"
 #include "DataSet.h"
+#include "DirectoryLock.h"
 #include "General.h"
 #include "LineSink.h"
 #include "ModelDirectory.h"
@@ -30,7 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kLogName = "tarnel.log";
+// The batch trainer's own text (its options, epochs, scaling), in a log named
+// for it.
+const char* const kLogName = "tarnelTrain.log";
 
 // A new model directory: absent, or an empty directory.
 void makeModelDirectory(const std::string& dir) {
@@ -68,6 +71,9 @@ void runSeedModel(const std::string& dataSet, const std::vector<int>& train, con
   refuseFlatLogP(data, train, options);
   runTrainingSequence(args, options, data, train, validation, {});
   if (!sink.finish()) fatal("cannot write " + seedDir + "/" + kLogName + "\n");
+  // The lock kept other writers out while this run trained; the directory is
+  // this run's alone, so nothing waits on it and it goes.
+  std::remove((seedDir + "/" + DirectoryLock::fileName).c_str());
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
