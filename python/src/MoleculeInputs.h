@@ -11,23 +11,18 @@
 
 #include "Molecule.h"
 #include "MoleculeToRecord.h"
+#include "TrainModels.h"
 
 struct MoleculeText {
   std::string text;
   bool molBlock = false;  // a connection table ("M  END" included), else a SMILES
 };
 
-struct InputTable {
-  std::string dataSetText;            // the count line, then the records of the rows that converted
-  int molecules = 0;
-  long read = 0, skipped = 0;
-  std::vector<std::string> statuses;  // per row: "ok" or why it was left out
-};
-
 // Rows with their targets and logP (empty: computed from the structure; else
 // one per row), converted as `tarnel train` converts them; each record is
-// named after its row. Throws Fatal when the lengths differ.
-InputTable trainingTable(const std::vector<MoleculeText>& molecules, const std::vector<double>& targets,
+// named after its row; statuses says, per row, "ok" or why it was left out.
+// Throws Fatal when the lengths differ.
+TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, const std::vector<double>& targets,
                          const std::vector<double>& logP, const RecordSettings& settings);
 
 // The molecules read as the model directory's reader reads them; null where

@@ -12,6 +12,8 @@
 #include "mainPredict.h"
 #include "myOptions.h"
 
+using namespace tarnel;
+
 namespace {
 
 struct SeedFiles {
@@ -79,9 +81,9 @@ std::vector<ExplainedMolecule> explainWithSeeds(const std::vector<SeedModelPaths
     }
     if (fit.empty()) continue;
     Tarnel model(fit.data(), files.options, static_cast<int>(fit.size()), seed.modelDir, 1);
-    model.checkWeightPairs(model.readModelNames(10));
+    model.checkWeightPairs(model.readModelNames(kKeptEpochs));
     const std::vector<MoleculeContributions> explained =
-        explainPredictions(model, fit.data(), static_cast<int>(fit.size()), files.bounds, 10);
+        explainPredictions(model, fit.data(), static_cast<int>(fit.size()), files.bounds, kKeptEpochs);
     for (std::size_t k = 0; k < fit.size(); ++k) perSeed[where[k]].push_back(explained[k]);
   }
   for (std::size_t i = 0; i < molecules.size(); ++i) {

@@ -10,6 +10,8 @@
 #include "NumberText.h"
 #include "RdkitLog.h"
 
+using namespace tarnel;
+
 namespace {
 
 int findColumn(const std::vector<std::string>& header, const std::string& name, const std::string& path) {

@@ -17,6 +17,8 @@ int explainCommand(int, char**) {
 #include "ModelDirectory.h"
 #include "ModelManifest.h"
 
+using namespace tarnel;
+
 namespace {
 
 const char* const kHelp =

@@ -10,6 +10,8 @@
 #include <streambuf>
 #include <string>
 
+#include "NullStream.h"
+
 class LineSink : public std::streambuf {
  public:
   // `shared` and `epochs` may be null.
@@ -33,13 +35,4 @@ class LineSink : public std::streambuf {
 // The lock every LineSink takes to write to its shared stream.
 std::mutex& sharedStreamLock();
 
-// A stream that drops everything (for library text nobody wants).
-class NullStream : public std::ostream {
- public:
-  NullStream() : std::ostream(&buffer_) {}
-
- private:
-  struct Buffer : std::streambuf {
-    int overflow(int c) override { return traits_type::not_eof(c); }
-  } buffer_;
-};
+using tarnel::NullStream;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -18,9 +19,12 @@
 #include "MoleculeRecords.h"
 #include "NumberText.h"
 #include "Predictor.h"
+#include "RangeStream.h"
 #include "RdkitLog.h"
 #include "SdSource.h"
 #include "ThreadPool.h"
+
+using namespace tarnel;
 
 namespace {
 
@@ -153,6 +157,11 @@ std::string formatOfPath(const std::string& path) {
   return "csv";
 }
 
+char inputDelimiter(const PredictFileRequest& request) {
+  if (request.delimiter != 0) return request.delimiter;
+  return endsWith(lowercase(request.input), ".tsv") ? '\t' : ',';
+}
+
 PredictFileSummary predictFile(const PredictFileRequest& request,
                                const std::function<void(long, double)>& progress) {
   const Predictor predictor(request.modelDir);
@@ -166,11 +175,19 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     fatal("the model was trained on a data set file, whose conversion is not recorded: give a data set file, or "
           "train the model from the CSV or SD file\n");
 
-  std::ifstream in(request.input, std::ios::binary);
+  std::unique_ptr<std::istream> stream;
+  if (request.ranged)
+    stream = std::make_unique<tarnel::RangeStream>(request.input, request.headEnd, request.rangeBegin, request.rangeEnd);
+  else
+    stream = std::make_unique<std::ifstream>(request.input, std::ios::binary);
+  std::istream& in = *stream;
   if (!in) fatal("cannot open input file " + request.input + "\n");
-  in.seekg(0, std::ios::end);
-  const double size = static_cast<double>(in.tellg());
-  in.seekg(0, std::ios::beg);
+  // The share read, for the time left, where the size is known: a pipe has
+  // none, and is read once, from its start.
+  std::error_code sizeError;
+  const double size = std::filesystem::is_regular_file(request.input, sizeError)
+                          ? static_cast<double>(std::filesystem::file_size(request.input, sizeError))
+                          : -1.0;
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   {
@@ -182,7 +199,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     std::string status;
     moleculeFromSource(warm, m.conversion.record, 0, status);
   }
-  char delimiter = request.delimiter != 0 ? request.delimiter : (endsWith(lowercase(request.input), ".tsv") ? '\t' : ',');
+  char delimiter = inputDelimiter(request);
   std::unique_ptr<RowReader> rows;
   if (format == "csv") {
     const std::string smiles = request.smilesColumn.empty() ? m.conversion.smilesColumn : request.smilesColumn;
@@ -225,7 +242,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   std::vector<MoleculePrediction> predicted;
   for (bool more = true; more;) {
     std::size_t n = 0;
-    while (n < chunk && (more = rows->next(batch[n]))) ++n;
+    while (n < chunk && (more = rows->next(batch[n]))) batch[n++].source.row += request.firstRow;
     convertRows(batch, n, m.conversion.record, request.threads);
     ready.clear();
     where.clear();
@@ -256,7 +273,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     summary.rows += static_cast<long>(n);
     if (!out) fatal("cannot write " + request.output + "\n");
     if (progress) {
-      const double at = static_cast<double>(in.tellg());
+      const double at = size > 0 ? static_cast<double>(in.tellg()) : -1.0;
       progress(summary.rows, size > 0 && at >= 0 ? at / size : (more ? -1.0 : 1.0));
     }
   }

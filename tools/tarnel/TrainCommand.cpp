@@ -1,18 +1,14 @@
 // tarnel train: one self-contained model directory from a table of molecules.
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "CliArgs.h"
 #include "TarnelCommands.h"
 #include "General.h"
-#include "ProgressLine.h"
+#include "EpochProgress.h"
 #include "TrainingInput.h"
+
+using namespace tarnel;
 
 namespace {
 
@@ -44,45 +40,14 @@ int trainCommand(int argc, char** argv) {
   const std::string output = args.text("output");
 
   refuseUsedDirectory(args, output);
+  TrainSettings settings = trainingSettings(args);
   Manifest manifest;
   manifest.commandLine = "tarnel " + commandLineText(argc, argv);
   const TrainingTable table = readTrainingInput(args, "train", input, manifest);
-  TrainSettings settings = trainingSettings(args);
-  std::atomic<long> epochs{0};
-  settings.epochsDone = &epochs;
-
-  ProgressLine progress;
-  std::mutex lock;
-  std::condition_variable wake;
-  bool finished = false;
-  const double total = static_cast<double>(settings.models) * settings.options.nEpochs;
-  std::thread display;
-  try {
-    display = std::thread([&]() {
-      std::unique_lock<std::mutex> hold(lock);
-      while (!wake.wait_for(hold, std::chrono::milliseconds(500), [&] { return finished; }))
-        if (settings.verbose == nullptr) progress.show(static_cast<double>(epochs.load()), total, "epochs");
-    });
-  } catch (const std::system_error&) {
-    // No thread to spare for the progress line: the work goes on without it.
-  }
-  const auto stopDisplay = [&]() {
-    {
-      const std::lock_guard<std::mutex> hold(lock);
-      finished = true;
-    }
-    wake.notify_all();
-    if (display.joinable()) display.join();
-    progress.finish();
-  };
-  Manifest trained;
-  try {
-    trained = trainModelDirectory(table, settings, manifest, output);
-  } catch (...) {
-    stopDisplay();
-    throw;
-  }
-  stopDisplay();
+  EpochProgress progress(static_cast<double>(settings.models) * settings.options.nEpochs, settings.verbose == nullptr);
+  settings.epochsDone = progress.counter();
+  const Manifest trained = trainModelDirectory(table, settings, manifest, output);
+  progress.stop();
   const std::size_t models = trained.models.size();
   std::cerr << "tarnel train: " << models << (models == 1 ? " model (seed " : " models (seeds ")
             << trained.models.front().seed;

@@ -21,7 +21,7 @@ extern const char* const kTrainingOptionsHelp;
 // Converts (or reads) `input` as the options say; skipped rows are reported on
 // standard error. Fills the manifest's input, checksum, conversion and target.
 TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
-                                Manifest& manifest);
+                                tarnel::Manifest& manifest);
 
 // The model options, seed models, validation share and split seed of the options.
 TrainSettings trainingSettings(const CliArgs& args);

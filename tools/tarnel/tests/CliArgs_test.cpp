@@ -8,6 +8,8 @@
 #include "General.h"
 #include "trainedModel.h"
 
+using namespace tarnel;
+
 namespace {
 
 const std::vector<CliOption> kKnown = {

@@ -8,6 +8,8 @@
 #include "ModelDirectory.h"
 #include "trainedModel.h"
 
+using namespace tarnel;
+
 using namespace trainedModel;
 
 namespace {

@@ -16,6 +16,8 @@
 #include "myOptions.h"
 #include "trainedModel.h"
 
+using namespace tarnel;
+
 using namespace trainedModel;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "Converter.h"
 #include "trainedModel.h"
 
+using namespace tarnel;
+
 using namespace trainedModel;
 
 TEST(TrainingTable, SmilesListsConvertAsTheirCsvDoes) {

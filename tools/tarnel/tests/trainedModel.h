@@ -60,9 +60,9 @@ inline TrainSettings smallSettings() {
 }
 
 // Trains the directory `dir` from data/esol.dat.
-inline Manifest train(const std::string& dir) {
+inline tarnel::Manifest train(const std::string& dir) {
   const TrainingTable table = readDataSetTable(std::string(TARNEL_SOURCE_DIR) + "/data/esol.dat");
-  Manifest description;
+  tarnel::Manifest description;
   description.programVersion = "test";
   description.commandLine = "trainedModel";
   description.input = "esol.dat";

@@ -1,0 +1,25 @@
+#pragma once
+// A self-contained model directory: the manifest and, per seed model k, the
+// trainer's own files in fold0/model<k>/ (so `tarnelPredict -md DIR -f 0 -m k`
+// reads each of them). Every path in it is relative to the directory.
+
+#include <string>
+#include <vector>
+
+#include "ModelManifest.h"
+
+namespace tarnel {
+
+// "fold0/model<k>", relative to the model directory.
+std::string seedModelPath(int k);
+// The files seed model k predicts with (options, vocabulary, child slots, bounds,
+// kept epochs and their weight pairs), relative to the model directory.
+std::vector<std::string> seedModelFiles(int k, const SeedModel& model);
+
+// Loads the manifest and checks the directory against it: every seed model's
+// myOptions, totalAtoms, MAX_CHILDREN, bound and models files say what the
+// manifest says, and every listed file has its checksum. Throws Fatal naming
+// the first file that does not.
+Manifest openModelDirectory(const std::string& dir);
+
+}  // namespace tarnel

@@ -1,0 +1,272 @@
+#include "Predictor.h"
+
+#include <algorithm>
+#include <exception>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "Console.h"
+#include "CsvSource.h"
+#include "FastPath.h"
+#include "General.h"
+#include "Graph.h"
+#include "NullStream.h"
+#include "ModelDirectory.h"
+#include "ModelFit.h"
+#include "Molecule.h"
+#include "MoleculeRecords.h"
+#include "RdkitLog.h"
+#include "Sha256.h"
+#include "Tarnel.h"
+#include "TextFiles.h"
+#include "ThreadPool.h"
+#include "myOptions.h"
+
+namespace tarnel {
+
+namespace {
+
+std::string readChecked(const std::string& root, const std::string& relative, const Manifest& m) {
+  const std::string path = root + "/" + relative;
+  const std::string text = readWholeFile(path);
+  // The text parsed is the text checked, whatever happens to the file meanwhile.
+  for (const auto& file : m.files)
+    if (file.first == relative && file.second != sha256Hex(text))
+      fatal(path + " has changed since the model was trained (its SHA-256 is not the manifest's)\n");
+  return text;
+}
+
+// The weight texts of every kept epoch of every seed model, read once.
+struct WeightTexts {
+  std::vector<myOptions> options;                             // per seed model
+  std::vector<std::vector<std::pair<std::string, std::string>>> pairs;  // [seed][epoch]: ONN, MNN text
+};
+
+// One copy of every network, for one thread: a forward pass writes into the
+// output network's buffers, so threads cannot share them.
+struct NetworkSet {
+  std::vector<std::vector<std::unique_ptr<Tarnel>>> epochs;  // [seed][epoch]
+};
+
+}  // namespace
+
+struct Predictor::Impl {
+  std::string dir;
+  Manifest manifest;
+  WeightTexts weights;
+  std::vector<std::unique_ptr<NetworkSet>> sets;  // one per thread, made when first needed
+  std::vector<int> vocabularyCodes;
+  bool childSums = false;
+  std::mutex running;  // one prediction at a time uses the sets
+
+  std::unique_ptr<NetworkSet> load() const {
+    auto set = std::make_unique<NetworkSet>();
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
+    for (std::size_t k = 0; k < weights.pairs.size(); ++k) {
+      const std::string seedDir = dir + "/" + seedModelPath(static_cast<int>(k));
+      std::vector<std::unique_ptr<Tarnel>> epochs;
+      for (std::size_t e = 0; e < weights.pairs[k].size(); ++e) {
+        auto model = std::make_unique<Tarnel>(nullptr, weights.options[k], 0, seedDir, 1);
+        const std::string epoch = std::to_string(manifest.models[k].keptEpochs[e]);
+        std::istringstream onn(weights.pairs[k][e].first), mnn(weights.pairs[k][e].second);
+        model->ONN->read(onn, seedDir + "/ONN" + epoch);
+        model->MNN->read(mnn, seedDir + "/MNN" + epoch);
+        epochs.push_back(std::move(model));
+      }
+      set->epochs.push_back(std::move(epochs));
+    }
+    return set;
+  }
+
+  // Why the model cannot take the molecule, or "".
+  std::string refusal(Molecule& molecule) const {
+    return unfitReason(molecule, vocabularyCodes, manifest.maxChildren, childSums);
+  }
+
+  void predictBlock(NetworkSet& set, Molecule* const* molecules, int count, MoleculePrediction* out) const {
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
+    std::vector<Molecule*> accepted;
+    std::vector<int> position;
+    for (int i = 0; i < count; ++i) {
+      out[i] = MoleculePrediction();
+      const std::string why = refusal(*molecules[i]);
+      if (!why.empty()) {
+        out[i].status = why;
+        continue;
+      }
+      accepted.push_back(molecules[i]);
+      position.push_back(i);
+    }
+    if (accepted.empty()) return;
+    // The seed models share vocabulary, child slots and options, so one fast
+    // path (the orientations, and the evaluator's scratch) serves every network,
+    // as one Tarnel's fast path serves each weight pair tarnelPredict loads.
+    Tarnel& first = *set.epochs[0][0];
+    std::unique_ptr<FastPath> path;
+    try {
+      path = std::make_unique<FastPath>(first, std::initializer_list<MoleculeList>{
+                                                   {accepted.data(), static_cast<int>(accepted.size())}});
+    } catch (const Fatal&) {
+      // A molecule too large for the fast path: it gets the reason, the others go on.
+      std::vector<Molecule*> fitting;
+      std::vector<int> fittingPosition;
+      for (std::size_t j = 0; j < accepted.size(); ++j) {
+        try {
+          FastPath alone(first, {{&accepted[j], 1}});
+          fitting.push_back(accepted[j]);
+          fittingPosition.push_back(position[j]);
+        } catch (const Fatal& e) {
+          std::string why = e.message();
+          while (!why.empty() && why.back() == '\n') why.pop_back();
+          out[position[j]].status = why;
+        }
+      }
+      accepted.swap(fitting);
+      position.swap(fittingPosition);
+      if (accepted.empty()) return;
+      path = std::make_unique<FastPath>(first, std::initializer_list<MoleculeList>{
+                                                   {accepted.data(), static_cast<int>(accepted.size())}});
+    }
+    const std::size_t seeds = set.epochs.size();
+    const std::vector<double>& bounds = manifest.bounds;
+    double onnAttributes[1] = {0.0};
+    for (std::size_t j = 0; j < accepted.size(); ++j) {
+      MoleculePrediction& p = out[position[j]];
+      p.perSeed.assign(seeds, 0.0);
+      for (std::size_t k = 0; k < seeds; ++k) {
+        // As tarnelPredict: the kept epochs' outputs summed in their order, the
+        // mean scaled back.
+        double sum = 0.0;
+        for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
+          onnAttributes[0] = accepted[j]->logP;
+          if (model->popertiesNum == 1) onnAttributes[0] = model->normalizeLogP(accepted[j]->logP, bounds);
+          sum += path->forward(*model, static_cast<int>(j), onnAttributes, nullptr);
+        }
+        p.perSeed[k] = Tarnel::denormalize(sum / static_cast<double>(set.epochs[k].size()), bounds);
+      }
+      // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
+      if (!std::all_of(p.perSeed.begin(), p.perSeed.end(), [](double y) { return std::isfinite(y); })) {
+        p.status = "the prediction is not a finite number";
+        p.perSeed.clear();
+        continue;
+      }
+      double mean = 0.0;
+      for (double y : p.perSeed) mean += y;
+      mean /= static_cast<double>(seeds);
+      double squares = 0.0;
+      for (double y : p.perSeed) squares += (y - mean) * (y - mean);
+      p.prediction = mean;
+      p.spread = seeds > 1 ? std::sqrt(squares / static_cast<double>(seeds - 1))
+                           : std::numeric_limits<double>::quiet_NaN();
+      // Finite seed predictions far apart can still overflow their mean or squares.
+      const char* why = !std::isfinite(mean)                    ? "the prediction is not a finite number"
+                        : seeds > 1 && !std::isfinite(p.spread) ? "the spread is not a finite number"
+                                                                : nullptr;
+      if (why != nullptr) {
+        p = MoleculePrediction();
+        p.status = why;
+      }
+    }
+  }
+};
+
+Predictor::Predictor(const std::string& modelDir) : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.dir = modelDir;
+  d.manifest = openModelDirectory(modelDir);
+  for (std::size_t k = 0; k < d.manifest.models.size(); ++k) {
+    const std::string seedPath = seedModelPath(static_cast<int>(k));
+    std::istringstream optionsText(readChecked(modelDir, seedPath + "/myOptions", d.manifest));
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
+    myOptions options(optionsText);
+    options.validate();
+    d.weights.options.push_back(options);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int e : d.manifest.models[k].keptEpochs) {
+      const std::string epoch = std::to_string(e);
+      pairs.emplace_back(readChecked(modelDir, seedPath + "/ONN" + epoch, d.manifest),
+                         readChecked(modelDir, seedPath + "/MNN" + epoch, d.manifest));
+    }
+    d.weights.pairs.push_back(std::move(pairs));
+  }
+  d.sets.push_back(d.load());
+  const Tarnel& first = *d.sets[0]->epochs[0][0];
+  for (const std::string& symbol : first.totalAtoms) d.vocabularyCodes.push_back(Molecule::translateU(symbol));
+  d.childSums = first.options.childSums != 0;
+}
+
+Predictor::~Predictor() {
+  // The model's destructor has its own console line.
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  impl_.reset();
+}
+
+const Manifest& Predictor::manifest() const { return impl_->manifest; }
+
+int Predictor::seedModels() const { return static_cast<int>(impl_->manifest.models.size()); }
+
+void Predictor::predictMolecules(Molecule* const* molecules, int count, int threads, MoleculePrediction* out) const {
+  Impl& d = *impl_;
+  const std::lock_guard<std::mutex> hold(d.running);
+  // Small blocks handed out as threads come free: molecules differ in cost.
+  static constexpr std::size_t kBlock = 16;
+  const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
+  // Each thread needs its own copy of the networks: no more copies than the
+  // threads that can be busy, and fewer threads when memory runs out for them.
+  const int used = tarnel::threadsFor(threads, (n + kBlock - 1) / kBlock);
+  try {
+    while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
+  } catch (const std::bad_alloc&) {
+    if (d.sets.empty()) throw;
+  }
+  tarnel::forEachBlock(n, kBlock, static_cast<int>(d.sets.size()), [&d, molecules, out](int t, std::size_t begin, std::size_t end) {
+    d.predictBlock(*d.sets[static_cast<std::size_t>(t)], molecules + begin, static_cast<int>(end - begin), out + begin);
+  });
+}
+
+std::vector<MoleculePrediction> Predictor::predictSmiles(const std::vector<std::string>& smiles,
+                                                         const std::vector<double>& logP, int threads) const {
+  const Manifest& m = impl_->manifest;
+  const bool givenLogP = !m.conversion.logPSource.empty();
+  if (givenLogP && logP.size() != smiles.size())
+    fatal("the model takes logP from the column " + m.conversion.logPSource + ": give one logP per SMILES\n");
+  std::vector<MoleculePrediction> out(smiles.size());
+  std::vector<std::unique_ptr<Molecule>> molecules(smiles.size());
+  {
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
+    RdkitLogCapture log;
+    for (std::size_t i = 0; i < smiles.size(); ++i) {
+      SourceRecord source;
+      source.row = static_cast<long>(i);
+      if (givenLogP) source.logP = shortestDecimal(logP[i]);
+      if (smiles[i].empty())
+        source.error = "empty SMILES";
+      else
+        source.mol = parseSmiles(smiles[i], log, source.error);
+      molecules[i] = moleculeFromSource(source, m.conversion.record, static_cast<long>(i), out[i].status);
+    }
+  }
+  std::vector<Molecule*> ready;
+  std::vector<std::size_t> where;
+  for (std::size_t i = 0; i < molecules.size(); ++i)
+    if (molecules[i]) {
+      ready.push_back(molecules[i].get());
+      where.push_back(i);
+    }
+  std::vector<MoleculePrediction> predicted(ready.size());
+  predictMolecules(ready.data(), static_cast<int>(ready.size()), threads, predicted.data());
+  for (std::size_t j = 0; j < ready.size(); ++j) out[where[j]] = std::move(predicted[j]);
+  return out;
+}
+
+}  // namespace tarnel
