@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "AtomicFile.h"
+#include "AtomicWrite.h"
 #include "Console.h"
 #include "CvError.h"
 #include "DataSet.h"
@@ -25,13 +25,6 @@ namespace tarnel {
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeText(const std::string& path, const std::string& text) {
-  AtomicFile out(path);
-  if (!out.isOpen()) fatal("cannot write " + path + "\n");
-  out.stream() << text;
-  out.commit();
-}
 
 void makeDirectory(const std::string& path) {
   std::error_code error;
@@ -122,11 +115,11 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
 
   makeDirectory(e.at("data"));
   makeDirectory(e.at("models"));
-  writeText(e.at("data/" + e.data), table.dataSetText());
+  writeFileAtomically(e.at("data/" + e.data), table.dataSetText());
   std::string side = "index,id,smiles\n";
   for (int i = 0; i < table.molecules(); ++i)
     side += std::to_string(i) + "," + csvField(table.ids[i]) + "," + csvField(table.smiles[i]) + "\n";
-  writeText(e.at("data/" + e.data + ".molecules.csv"), side);
+  writeFileAtomically(e.at("data/" + e.data + ".molecules.csv"), side);
 
   std::vector<TrainingTable> foldTables(static_cast<std::size_t>(cv.folds));
   std::vector<std::unique_ptr<ModelTraining>> trainings;
