@@ -8,8 +8,7 @@ build=$1 source=$2
 source "$(dirname "$0")/scratch.bash"
 T=$build/tarnel
 
-head -41 "$source/data/esol.csv" > data.csv
-printf 'nEpochs 2\nepsEpoch 2\n' > short
+quick_training_input
 "$T" train data.csv --target-col "measured log solubility in mols per litre" --options short --models 2 -o model \
   2> train.err || { cat train.err; fail "train"; }
 printf 'smiles\nCCO\nc1ccccc1O\n' > good.csv

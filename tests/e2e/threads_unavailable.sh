@@ -19,8 +19,7 @@ fi
 # The sanitizer's leak check needs a thread of its own at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
-head -61 "$source/data/esol.csv" > data.csv
-printf 'nEpochs 2\nepsEpoch 2\n' > short
+quick_training_input
 train() { "$T" train data.csv --target-col "measured log solubility in mols per litre" --options short --models 3 "$@"; }
 train -j 1 -o out/serial 2> serial.err || { cat serial.err; fail "train -j 1"; }
 limited "$T" train data.csv --target-col "measured log solubility in mols per litre" --options short --models 3 \

@@ -7,8 +7,7 @@ build=$1 source=$2
 source "$(dirname "$0")/scratch.bash"
 T=$build/tarnel
 
-head -41 "$source/data/esol.csv" > data.csv
-printf 'nEpochs 2\nepsEpoch 2\n' > short
+quick_training_input
 for case in "1:1 model (seed 1)" "2:2 models (seeds 1 to 2)"; do
   models=${case%%:*} words=${case#*:}
   "$T" train data.csv --target-col "measured log solubility in mols per litre" --options short --models "$models" \

@@ -18,6 +18,7 @@
 #include <GraphMol/SanitException.h>
 
 #include "General.h"
+#include "HtmlText.h"
 #include "RdkitLog.h"
 
 namespace {
@@ -92,21 +93,6 @@ struct LegendPlace {
 
 constexpr double kOwnLegendFontSize = 14;  // pixels
 const char* const kOwnLegendFont = "DejaVu Sans";
-
-std::string xmlEscaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // The molecule as drawn: hydrogens folded away when asked, and the
 // contributions of the atoms that stay, by their new index.
@@ -325,7 +311,7 @@ std::string drawContributionsSvg(const RDKit::ROMol& mol, const ContributionPict
     std::snprintf(place, sizeof place, "<text x='%.1f' y='%.1f' font-size='%.0fpx'", 0.5 * p.width, legend.baseline(i),
                   kOwnLegendFontSize);
     text += std::string(place) + " class='legend' text-anchor='middle' font-family='" + kOwnLegendFont +
-            ", sans-serif' fill='#000000'>" + xmlEscaped(legend.lines[i]) + "</text>\n";
+            ", sans-serif' fill='#000000'>" + tarnel::htmlEscaped(legend.lines[i]) + "</text>\n";
   }
   const std::size_t end = svg.rfind("</svg>");
   svg.insert(end == std::string::npos ? svg.size() : end, text);

@@ -11,6 +11,7 @@
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/MolOps.h>
 #include <cairo.h>
+#include <unistd.h>
 
 #include "ContributionDrawing.h"
 #include "General.h"
@@ -162,19 +163,14 @@ namespace {
 
 // The dark pixels of a PNG's band of rows [top, bottom).
 long inkBetween(const std::string& png, int top, int bottom) {
-  struct Reader {
-    const std::string* data;
-    std::size_t at = 0;
-  } reader{&png};
-  const auto read = [](void* closure, unsigned char* out, unsigned int length) -> cairo_status_t {
-    Reader& r = *static_cast<Reader*>(closure);
-    if (r.data->size() - r.at < length) return CAIRO_STATUS_READ_ERROR;
-    std::copy_n(r.data->data() + r.at, length, reinterpret_cast<char*>(out));
-    r.at += length;
-    return CAIRO_STATUS_SUCCESS;
-  };
-  const std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> image(
-      cairo_image_surface_create_from_png_stream(read, &reader), cairo_surface_destroy);
+  char path[] = "/tmp/inkXXXXXX";
+  const int fd = ::mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, png.data(), png.size()), static_cast<ssize_t>(png.size()));
+  ::close(fd);
+  const std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> image(cairo_image_surface_create_from_png(path),
+                                                                           cairo_surface_destroy);
+  std::remove(path);
   EXPECT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
   const int width = cairo_image_surface_get_width(image.get()), stride = cairo_image_surface_get_stride(image.get());
   const unsigned char* pixels = cairo_image_surface_get_data(image.get());
