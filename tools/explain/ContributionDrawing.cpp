@@ -277,6 +277,12 @@ std::string withLegend(const std::string& png, const LegendPlace& legend, int wi
 
 }  // namespace
 
+#ifdef __SANITIZE_ADDRESS__
+// Cairo's text looks its font up through fontconfig, which keeps what it read
+// for the life of the process and never frees it: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#endif
+
 RDKit::DrawColour contributionColour(double value, double fullScale) { return scaleColour(value / fullScale); }
 
 unsigned foldsOnto(const RDKit::ROMol& mol, unsigned atom) {
