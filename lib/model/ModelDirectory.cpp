@@ -34,7 +34,7 @@ namespace {
 
 void checkSeedModel(const std::string& root, int k, const Manifest& m) {
   const std::string dir = root + "/" + seedModelPath(k) + "/";
-  ModelOptions options = m.options;
+  tarnel::ModelOptions options = m.options;
   options.seed = m.models[k].seed;
   if (readWholeFile(dir + "myOptions") != modelOptionsText(options)) mismatch(dir + "myOptions", "other options");
   if (wordsOf(readWholeFile(dir + "totalAtoms")) != m.vocabulary) mismatch(dir + "totalAtoms", "another vocabulary");

@@ -219,10 +219,10 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
     std::istringstream options(optionText);
     // The lines name every option but the extensions that are off: those read
     // over the original model's options, not over today's defaults.
-    m.options = originalModelOptions();
+    m.options = tarnel::extensionsOff(tarnel::ModelOptions());
     readModelOptions(options, source + " (option lines)", m.options);
     checkModelOptions(m.options, source + " (option lines)");
-  } catch (const CvError& e) {
+  } catch (const tarnel::OptionError& e) {
     fatal(std::string(e.what()) + "\n");
   }
 
