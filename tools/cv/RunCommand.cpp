@@ -23,6 +23,8 @@
 #include "TrainRuns.h"
 #include "ThreadPool.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -24,6 +24,8 @@
 #include "SearchTable.h"
 #include "AtomicWrite.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {

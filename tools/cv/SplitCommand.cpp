@@ -16,6 +16,8 @@
 #include "NumberText.h"
 #include "AtomicWrite.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -23,6 +23,8 @@
 #include "SeedExplainer.h"
 #include "SpreadCalibration.h"
 
+using namespace tarnel;
+
 namespace {
 
 // Fixed decimals; "n/a" for a value that is not a number.
