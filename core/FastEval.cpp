@@ -37,7 +37,13 @@ inline Vec load(const double* x) {
   return v;
 }
 
-inline void store(double* y, Vec v) { std::memcpy(y, &v, sizeof v); }
+// y = tanh of the V vectors of sums.
+template <int V>
+inline void storeTanh(double* y, const Vec* sums) {
+#pragma GCC unroll 8
+  for (int v = 0; v < V; ++v) std::memcpy(y + 4 * v, &sums[v], sizeof(Vec));
+  VectorTanh::apply(y, y, 4 * V);
+}
 
 inline void addRootOutputs(const RootedGraphs::View& g, const double* cellOut, int n, double* sum) {
   for (int r = 0; r < g.numRoots; ++r) {
@@ -436,9 +442,7 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const N
       }
     }
     double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * Hp;
-#pragma GCC unroll 8
-    for (int v = 0; v < HV; ++v) store(h + 4 * v, net[v]);
-    VectorTanh::apply(h, h, Hp);
+    storeTanh<HV>(h, net);
     Vec out[NV];
 #pragma GCC unroll 8
     for (int v = 0; v < NV; ++v) out[v] = load(Bu + 4 * v);
@@ -448,10 +452,7 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const N
 #pragma GCC unroll 8
       for (int v = 0; v < NV; ++v) out[v] += load(w + 4 * v) * hk;
     }
-    double* o = cellOut_.data() + static_cast<std::size_t>(u) * n;
-#pragma GCC unroll 8
-    for (int v = 0; v < NV; ++v) store(o + 4 * v, out[v]);
-    VectorTanh::apply(o, o, n);
+    storeTanh<NV>(cellOut_.data() + static_cast<std::size_t>(u) * n, out);
   }
   addRootOutputs(g, cellOut_.data(), n, sum);
 }
