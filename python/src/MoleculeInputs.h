@@ -1,7 +1,7 @@
 #pragma once
 // Molecules as Python hands them over (SMILES strings, or connection tables
 // written from RDKit molecules) read by the converter's own readers, and from
-// there to a training table or to molecules the model predicts. Each molecule
+// there to a training table (the model converts molecules it predicts). Each molecule
 // becomes exactly what `tarnel train` or `tarnel predict` makes of the same
 // SMILES in a CSV, or of the same connection table in an SD file.
 
@@ -10,12 +10,8 @@
 #include <vector>
 
 #include "Molecule.h"
+#include "MoleculeRecords.h"
 #include "MoleculeToRecord.h"
-
-struct MoleculeText {
-  std::string text;
-  bool molBlock = false;  // a connection table ("M  END" included), else a SMILES
-};
 
 struct InputTable {
   std::string dataSetText;            // the count line, then the records of the rows that converted
@@ -27,12 +23,5 @@ struct InputTable {
 // Rows with their targets and logP (empty: computed from the structure; else
 // one per row), converted as `tarnel train` converts them; each record is
 // named after its row. Throws Fatal when the lengths differ.
-InputTable trainingTable(const std::vector<MoleculeText>& molecules, const std::vector<double>& targets,
+InputTable trainingTable(const std::vector<tarnel::MoleculeText>& molecules, const std::vector<double>& targets,
                          const std::vector<double>& logP, const RecordSettings& settings);
-
-// The molecules read as the model directory's reader reads them; null where
-// the molecule cannot be converted, with the reason in statuses.
-std::vector<std::unique_ptr<Molecule>> predictionMolecules(const std::vector<MoleculeText>& molecules,
-                                                           const std::vector<double>& logP,
-                                                           const RecordSettings& settings,
-                                                           std::vector<std::string>& statuses);

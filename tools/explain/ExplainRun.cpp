@@ -5,6 +5,8 @@
 
 #include "General.h"
 
+using namespace tarnel;
+
 const char* const kExplainUsage =
     "USAGE: tarnelExplain -md DIR -i INPUT.csv -o OUTDIR [options]\n"
     "  Per-atom contributions to the predictions of the seed models DIR/fold0/model<M>\n"
@@ -60,7 +62,7 @@ ExplainArgs parseExplainArgs(int argc, char** argv) {
     } else if (arg == "-md") {
       modelDir = value();
     } else if (arg == "-i") {
-      r.input = value();
+      r.input.path = value();
     } else if (arg == "-o") {
       r.outDir = value();
     } else if (arg == "-f") {
@@ -69,17 +71,17 @@ ExplainArgs parseExplainArgs(int argc, char** argv) {
     } else if (arg == "-m") {
       models = parseModelList(value());
     } else if (arg == "--smiles-col") {
-      r.columns.smiles = value();
+      r.conversion.smilesColumn = value();
     } else if (arg == "--id-col") {
-      r.columns.id = value();
+      r.input.idColumn = value();
     } else if (arg == "--logp-col") {
-      r.columns.logP = value();
+      r.conversion.logPSource = value();
     } else if (arg == "--label") {
       r.files.units = value();
     } else if (arg == "--explicit-h") {
-      r.record.explicitH = true;
+      r.conversion.record.explicitH = true;
     } else if (arg == "--aromatic") {
-      r.record.aromatic = true;
+      r.conversion.record.aromatic = true;
     } else if (arg == "--per-seed") {
       r.files.perSeed = true;
     } else if (arg == "--no-pictures") {
@@ -90,7 +92,7 @@ ExplainArgs parseExplainArgs(int argc, char** argv) {
       usageError("unknown option " + arg);
     }
   }
-  if (modelDir.empty() || r.input.empty() || r.outDir.empty()) usageError("-md, -i and -o are needed");
+  if (modelDir.empty() || r.input.path.empty() || r.outDir.empty()) usageError("-md, -i and -o are needed");
   r.seeds = runLayoutModels(modelDir, fold, models);
   return a;
 }
@@ -105,7 +107,10 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   // An earlier run's pictures would stand beside this run's rows.
   if (std::filesystem::exists(request.outDir + "/explain.log", exists))
     std::filesystem::remove_all(request.outDir + "/molecules", exists);
-  const std::vector<InputMolecule> inputs = readSmilesInput(request.input, request.columns, request.record);
+  const std::unique_ptr<const Model> model = request.seeds.empty()
+                                                 ? std::make_unique<const Model>(request.modelDir)
+                                                 : Model::openRunLayout(request.seeds, request.conversion);
+  const std::vector<InputMolecule> inputs = readInputMolecules(*model, request.input);
   std::vector<Molecule*> molecules;
   std::vector<std::size_t> where;
   for (std::size_t i = 0; i < inputs.size(); ++i)
@@ -118,10 +123,15 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   if (ec) fatal("cannot create " + request.outDir + ": " + ec.message() + "\n");
   std::vector<ExplainedMolecule> explained(inputs.size());
   if (!molecules.empty()) {
+    const std::vector<ExplainedMolecule> some = model->explain(molecules.data(), static_cast<int>(molecules.size()));
+    for (std::size_t k = 0; k < some.size(); ++k) explained[where[k]] = some[k];
+  }
+  {
+    // The run's log names what was explained with; the networks' own text is not kept.
     std::ofstream log(request.outDir + "/explain.log");
     if (!log) fatal("cannot write " + request.outDir + "/explain.log\n");
-    const std::vector<ExplainedMolecule> some = explainWithSeeds(request.seeds, molecules, log);
-    for (std::size_t k = 0; k < some.size(); ++k) explained[where[k]] = some[k];
+    log << "model " << (request.seeds.empty() ? request.modelDir : request.seeds[0].modelDir) << '\n'
+        << "input " << request.input.path << '\n';
   }
   writeExplanation(request.outDir, inputs, explained, request.files);
   ExplainSummary summary;

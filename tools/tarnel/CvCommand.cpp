@@ -27,7 +27,7 @@
 #include "General.h"
 #include "LineSink.h"
 #include "ListFile.h"
-#include "Predictor.h"
+#include "Model.h"
 #include "ProgressLine.h"
 #include "ReportExtras.h"
 #include "TrainingInput.h"
@@ -93,12 +93,12 @@ std::vector<int> predictFold(const Experiment& e, int f, const std::string& mode
                              const std::vector<int>& test, int threads) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
-  const Predictor predictor(modelDir);
+  const Model model(modelDir);
   std::istringstream records(table.subset(test).dataSetText());
   DataSet data(records, 1, "fold " + std::to_string(f) + " test molecules");
   const std::vector<Molecule*> molecules = data.pointers();
   std::vector<MoleculePrediction> out(molecules.size());
-  predictor.predictMolecules(molecules.data(), static_cast<int>(molecules.size()), threads, out.data());
+  model.predict(molecules.data(), static_cast<int>(molecules.size()), threads, out.data());
   std::vector<int> kept;
   std::vector<std::ostringstream> logs(static_cast<std::size_t>(e.models));
   for (std::size_t i = 0; i < out.size(); ++i) {

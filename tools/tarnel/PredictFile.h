@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "InputRows.h"
+
 struct PredictFileRequest {
   std::string modelDir, input, output;
   std::string format;     // "csv", "sdf", "smiles", "dataset"; "" = from the file name
@@ -22,10 +24,6 @@ struct PredictFileRequest {
 struct PredictFileSummary {
   long rows = 0, predicted = 0;
 };
-
-// The format a file name suggests: sdf for .sdf/.sd/.mol, smiles for .smi/.smiles,
-// dataset for .dat, else csv.
-std::string formatOfPath(const std::string& path);
 
 // Throws Fatal when the model, the input or the output cannot be used; a bad row
 // only gets its status. `progress` (when set) is called after each chunk with the

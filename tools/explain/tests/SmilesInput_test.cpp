@@ -15,6 +15,8 @@
 #include "SmilesInput.h"
 #include "Tarnel.h"
 
+using namespace tarnel;
+
 namespace {
 
 std::set<std::pair<int, int>> recordBonds(const Molecule& m) {

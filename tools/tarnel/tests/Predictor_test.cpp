@@ -1,4 +1,4 @@
-#include "Predictor.h"
+#include "Model.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +49,12 @@ std::vector<double> tarnelPredictNumbers(const std::string& modelDir, int k) {
 }  // namespace
 
 TEST_F(PredictorTest, EachSeedModelGivesTarnelPredictsNumbersBitForBit) {
-  const Predictor predictor(modelDir());
+  const Model predictor(modelDir());
   ASSERT_EQ(predictor.seedModels(), 3);
   const std::unique_ptr<DataSet> data = esol();
   const std::vector<Molecule*> molecules = data->pointers();
   std::vector<MoleculePrediction> out(molecules.size());
-  predictor.predictMolecules(molecules.data(), static_cast<int>(molecules.size()), 3, out.data());
+  predictor.predict(molecules.data(), static_cast<int>(molecules.size()), 3, out.data());
   for (int k = 0; k < 3; ++k) {
     const std::vector<double> expected = tarnelPredictNumbers(modelDir(), k);
     for (std::size_t i = 0; i < molecules.size(); ++i) {
@@ -74,12 +74,12 @@ TEST_F(PredictorTest, EachSeedModelGivesTarnelPredictsNumbersBitForBit) {
 TEST_F(PredictorTest, ThreadsAndRelocationChangeNoNumber) {
   std::vector<MoleculePrediction> one, many;
   {
-    const Predictor predictor(modelDir());
+    const Model predictor(modelDir());
     one = predictor.predictSmiles({"CCO", "c1ccccc1O", "CC(=O)Nc1ccc(O)cc1", "ClCCl", "CCCCCCCCN"}, {}, 1);
   }
   const std::string moved = scratch_->path("moved");
   std::filesystem::copy(modelDir(), moved, std::filesystem::copy_options::recursive);
-  const Predictor predictor(moved);
+  const Model predictor(moved);
   many = predictor.predictSmiles({"CCO", "c1ccccc1O", "CC(=O)Nc1ccc(O)cc1", "ClCCl", "CCCCCCCCN"}, {}, 4);
   ASSERT_EQ(one.size(), many.size());
   for (std::size_t i = 0; i < one.size(); ++i) {
@@ -91,7 +91,7 @@ TEST_F(PredictorTest, ThreadsAndRelocationChangeNoNumber) {
 }
 
 TEST_F(PredictorTest, RowsTheModelCannotTakeGetTheirReasonAndStopNothing) {
-  const Predictor predictor(modelDir());
+  const Model predictor(modelDir());
   const struct {
     std::string smiles, status;
   } cases[] = {
@@ -127,7 +127,7 @@ TEST_F(PredictorTest, PredictionThatIsNotAFiniteNumberIsTheRowsReason) {
     writeText(edge + "/" + seedModelPath(static_cast<int>(k)) + "/bound", bound);
   for (auto& file : m.files) file.second = sha256File(edge + "/" + file.first);
   saveManifest(edge, m);
-  const Predictor predictor(edge);
+  const Model predictor(edge);
   const std::vector<MoleculePrediction> out = predictor.predictSmiles({"CCO", "c1ccccc1O"}, {}, 2);
   for (const MoleculePrediction& p : out) {
     EXPECT_EQ(p.status, "the prediction is not a finite number");

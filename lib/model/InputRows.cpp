@@ -1,0 +1,173 @@
+#include "InputRows.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include "Console.h"
+#include "CsvSource.h"
+#include "General.h"
+#include "NumberText.h"
+#include "Molecule.h"
+#include "NullStream.h"
+#include "RdkitLog.h"
+#include "SdSource.h"
+
+namespace tarnel {
+
+namespace {
+
+class SourceRows : public InputRows {
+ public:
+  SourceRows(std::unique_ptr<MoleculeSource> source, std::vector<std::string> header, const CsvSource* csv)
+      : source_(std::move(source)), header_(std::move(header)), csv_(csv) {}
+  std::vector<std::string> header() const override { return header_; }
+  bool next(InputRow& row) override {
+    if (!source_->next(row.source)) return false;
+    if (csv_ != nullptr) {
+      row.fields = csv_->fields();
+      row.fields.resize(header_.size());
+    } else {
+      row.fields = {row.source.id};
+    }
+    row.converted = false;
+    return true;
+  }
+
+ private:
+  std::unique_ptr<MoleculeSource> source_;
+  std::vector<std::string> header_;
+  const CsvSource* csv_;
+};
+
+// One SMILES and an optional name per line; blank lines are no rows.
+class SmilesLines : public InputRows {
+ public:
+  explicit SmilesLines(std::istream& in) : in_(in) {}
+  std::vector<std::string> header() const override { return {"smiles", "name"}; }
+  bool next(InputRow& row) override {
+    std::string line;
+    while (std::getline(in_, line)) {
+      const std::string text = trimmed(line);
+      if (text.empty()) continue;
+      const std::size_t blank = text.find_first_of(" \t");
+      SourceRecord& record = row.source;
+      record = SourceRecord();
+      record.row = row_++;
+      record.smiles = text.substr(0, blank);
+      record.id = blank == std::string::npos ? "" : trimmed(text.substr(blank));
+      record.mol = parseSmiles(record.smiles, log_, record.error);
+      row.fields = {record.smiles, record.id};
+      row.converted = false;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::istream& in_;
+  RdkitLogCapture log_;
+  long row_ = 0;
+};
+
+// A data set file, read record by record: its records have no separators, so a
+// malformed one ends the run (naming the file and the record). A record that
+// shows other conversion flags than the model's gets the reason.
+class DataSetRecords : public InputRows {
+ public:
+  DataSetRecords(const Model& model, std::istream& in, const std::string& path)
+      : model_(model), in_(in), path_(path) {
+    std::string word;
+    if (!(in_ >> word) || !parseWholeInt(word, count_) || count_ < 0)
+      fatal(path + ": expected the number of molecules, found \"" + word.substr(0, 40) + "\"\n");
+  }
+  std::vector<std::string> header() const override { return {"position", "label"}; }
+  bool next(InputRow& row) override {
+    if (index_ >= count_) return false;
+    auto molecule = std::make_unique<Molecule>(in_, index_, path_);
+    molecule->rawTarget = molecule->target;
+    molecule->lightenMolecule();
+    row.fields = {std::to_string(index_), molecule->token};
+    row.source = SourceRecord();
+    row.source.row = index_;
+    row.status = model_.recordRefusal(*molecule);
+    if (row.status.empty()) row.molecule = std::move(molecule);
+    row.converted = true;
+    ++index_;
+    return true;
+  }
+
+ private:
+  const Model& model_;
+  std::istream& in_;
+  std::string path_;
+  int count_ = 0, index_ = 0;
+};
+
+}  // namespace
+
+std::string formatOfPath(const std::string& path) {
+  const std::string name = lowercase(path);
+  if (endsWith(name, ".sdf") || endsWith(name, ".sd") || endsWith(name, ".mol")) return "sdf";
+  if (endsWith(name, ".smi") || endsWith(name, ".smiles")) return "smiles";
+  if (endsWith(name, ".dat")) return "dataset";
+  return "csv";
+}
+
+std::unique_ptr<InputRows> openInputRows(const Model& model, std::istream& in, InputRequest& request) {
+  const Manifest& m = model.manifest();
+  if (request.format.empty()) request.format = formatOfPath(request.path);
+  const std::string& format = request.format;
+  if (format != "csv" && format != "sdf" && format != "smiles" && format != "dataset")
+    fatal("unknown input format " + format + " (csv, sdf, smiles or dataset)\n");
+  const std::string logP = model.inputLogPSource(format, request.logPColumn);
+  if (format == "csv") {
+    if (request.delimiter == 0) request.delimiter = endsWith(lowercase(request.path), ".tsv") ? '\t' : ',';
+    const std::string smiles = request.smilesColumn.empty() ? m.conversion.smilesColumn : request.smilesColumn;
+    auto csv = std::make_unique<CsvSource>(in, request.path, CsvColumns{smiles, "", logP, request.idColumn},
+                                           request.delimiter);
+    const CsvSource* view = csv.get();
+    std::vector<std::string> header = csv->header();
+    return std::make_unique<SourceRows>(std::move(csv), header, view);
+  }
+  request.delimiter = ',';
+  if (format == "sdf")
+    return std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, ""}),
+                                        std::vector<std::string>{"name"}, nullptr);
+  if (format == "smiles") return std::make_unique<SmilesLines>(in);
+  return std::make_unique<DataSetRecords>(model, in, request.path);
+}
+
+void convertInputRows(const Model& model, std::vector<InputRow>& rows, std::size_t n, int threads,
+                      bool keepStructures) {
+  threads = std::max(threads, 1);
+  std::atomic<std::size_t> next{0};
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(threads));
+  // What escapes a worker (memory running out) ends the run in the caller, not in std::terminate.
+  const auto worker = [&](int t) {
+    try {
+      NullStream quiet;
+      const ConsoleRedirect redirect(quiet);
+      for (std::size_t i = next++; i < n; i = next++) {
+        InputRow& row = rows[i];
+        if (row.converted) continue;
+        row.molecule = model.convert(row.source, row.source.row, row.status);
+        if (!keepStructures) row.source.mol.reset();
+        row.converted = true;
+      }
+    } catch (...) {
+      failed[static_cast<std::size_t>(t)] = std::current_exception();
+      next = n;  // the others stop too
+    }
+  };
+  const RdkitLogPause pause;
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+  worker(0);
+  for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
+
+}  // namespace tarnel
