@@ -98,7 +98,8 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
     exactly as `tarnel train` does on the same rows; predictions are the mean
     over the seeds. `errors="raise"` refuses a molecule that cannot be used
     with a ValueError naming its position; `errors="ignore"` leaves it out of
-    training and predicts NaN for it.
+    training and predicts NaN for it (`predict(X, return_status=True)` gives
+    the reasons).
 
     The model options and their defaults are `tarnel train`'s (the options
     file's keys in snake case); child_sums, atom_inputs, parent_bond, adam and
@@ -168,9 +169,10 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         manifest = _tarnel.train(table, path, options, n_models, validation, split_seed, _jobs(self.n_jobs),
                                  settings, "" if logp is None else self.logp, str(self.smiles_col),
                                  "python: tarnel." + " ".join(repr(self).split()) + ".fit")
-        self.model_files_ = _modeldir.read_tree(path)
+        model = _tarnel.Model(path)
+        self.model_files_ = model.files
         self.manifest_ = manifest
-        self._attach(_tarnel.Model(path), scratch)
+        self._attach(model, scratch)
         return self
 
     def _model_options(self):
@@ -190,20 +192,24 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
 
     # -- prediction ---------------------------------------------------------
 
-    def predict(self, X, return_std=False):
+    def predict(self, X, return_std=False, return_status=False):
         """Mean prediction over the seeds for each molecule of X; with
         return_std, also the sample standard deviation over the seeds (NaN
-        with a single seed)."""
+        with a single seed); with return_status, also per molecule "ok" or
+        why it has no prediction (with errors="ignore" its prediction is NaN).
+        The arrays come in that order: mean[, std][, status]."""
         self._check_errors_param()
         model = self._model()
         texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
         logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
         mean, std, statuses, _ = model.predict(texts, blocks, [] if logp is None else logp.tolist(),
                                                _jobs(self.n_jobs))
+        statuses = _inputs.row_statuses(reasons, statuses)
         for i, status in enumerate(statuses):
             if status != "ok" and self.errors == "raise":
-                raise ValueError(f"molecule {i}: {reasons[i] or status}")
-        return (mean, std) if return_std else mean
+                raise ValueError(f"molecule {i}: {status}")
+        result = (mean,) + ((std,) if return_std else ()) + ((statuses,) if return_status else ())
+        return result if len(result) > 1 else mean
 
     def explain(self, molecule, logp=None):
         """Per-atom contributions to the prediction of one molecule (a SMILES
