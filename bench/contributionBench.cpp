@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         const std::vector<double> bounds = readBounds(optionsDir + "/bound");
         Tarnel model(molecules.data(), options, data.numMolecules, run + "/fold" + fold + "/model" + argv[a], 1);
         const auto start = std::chrono::steady_clock::now();
-        perSeed.push_back(explainPredictions(model, molecules.data(), data.numMolecules, bounds, 10, panels, tolerance));
+        perSeed.push_back(explainPredictions(model, molecules.data(), data.numMolecules, bounds, kKeptEpochs, panels, tolerance));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (const MoleculeContributions& m : perSeed.back())
           for (const Contributions& c : m.models) {

@@ -15,7 +15,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -gt 0 ] || set -- esol aqsoldb
 cp "$source_dir/data/esol.dat" "$work/data/esol.dat"
 if [[ " $* " == *" aqsoldb "* ]] && [ ! -s "$work/data/aqsoldb.dat" ]; then
-  "$build/tools/convert/tarnelConvert" "$source_dir/data/aqsoldb.csv" --smiles-col SMILES \
+  "$build/tarnelConvert" "$source_dir/data/aqsoldb.csv" --smiles-col SMILES \
     --target-col Solubility -o "$work/data/aqsoldb.dat" 2>/dev/null
 fi
 # The defaults until the model extensions came.

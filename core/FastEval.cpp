@@ -352,15 +352,16 @@ double FastEval::forward(const NNt& mnn, NNt& onn, const RootedGraphs::View& g,
   return onn.upper->output[0];
 }
 
-double FastEval::trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, double target,
-                           double logP, int properties, double* onnAttributes) {
+double FastEval::trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, const OutputLoss& loss,
+                           const double* labels, double logP, int properties, double* onnAttributes) {
   std::fill(sum_.begin(), sum_.end(), 0.0);
   forwardMNN(mnn, g, sum_.data());
   onnAttributes[0] = logP;
   onn.forward(onnAttributes, sum_.data());
-  const double targets[1] = {target};
-  onn.backward(targets, 1.0);
-  onn.gradient(onnAttributes, sum_.data(), targets);
+  onnError_.resize(static_cast<std::size_t>(onn.nOutputs));
+  loss.outputError(onn.upper->output.data(), labels, onnError_.data());
+  onn.backwardFromOutputError(onnError_.data());
+  onn.gradient(onnAttributes, sum_.data(), labels);
   backwardMNN(mnn, g, onn.inputDelta.data() + properties);
   return onn.upper->output[0];
 }

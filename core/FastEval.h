@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "NNt.h"
+#include "OutputLoss.h"
 #include "RootedGraphs.h"
 
 class FastEval {
@@ -52,9 +53,10 @@ class FastEval {
   double forward(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes,
                  double* descriptors);
   // One training step: forward, ONN and MNN gradients accumulated against the
-  // target, no update. onnAttributes[0] is set to logP. Returns ONN's first output.
-  double trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, double target, double logP,
-                   int properties, double* onnAttributes);
+  // labels (one per ONN output, NaN for missing) under the loss, no update.
+  // onnAttributes[0] is set to logP. Returns ONN's first output.
+  double trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, const OutputLoss& loss,
+                   const double* labels, double logP, int properties, double* onnAttributes);
 
   // Multiply-adds and tanh evaluations of forwardMNN and of backwardMNN on g.
   static Work forwardWork(const RootedGraphs::View& g, int hidden, int outputs);
@@ -88,6 +90,7 @@ class FastEval {
   std::vector<double> cellOut_;    // per cell: network outputs
   std::vector<double> cellError_;  // per cell: error at its outputs
   std::vector<double> context_, net_, outputError_, hiddenError_, sum_, childError_;
+  std::vector<double> onnError_;  // error at the output network's outputs
   // Transposed weights: contextWeights_[t*hidden + k] (hidden layer, contextual
   // input t), upperWeights_[k*outputs + j] (output layer).
   std::vector<double> contextWeights_, upperWeights_;

@@ -64,8 +64,8 @@ double FastPath::forward(Tarnel& model, int m, const double* onnAttributes, doub
 }
 
 double FastPath::trainStep(Tarnel& model, int m, const Molecule& molecule, double* onnAttributes) {
-  return eval_.trainStep(*model.MNN, *model.ONN, graphs_.molecule(m), molecule.target, molecule.logP,
-                         model.popertiesNum, onnAttributes);
+  return eval_.trainStep(*model.MNN, *model.ONN, graphs_.molecule(m), model.outputLoss,
+                         model.labelsOf(molecule), molecule.logP, model.popertiesNum, onnAttributes);
 }
 
 FastScope::FastScope(Tarnel& model, std::initializer_list<MoleculeList> lists) : model_(model) {

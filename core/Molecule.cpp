@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "Console.h"
@@ -86,6 +87,15 @@ class RecordReader {
     return value;
   }
 
+  // A number, or NaN for the missing-label word.
+  double numberOrMissing(const char* what, int item, const char* missing) {
+    const std::string& w = word(what, item);
+    if (w == missing) return std::numeric_limits<double>::quiet_NaN();
+    double value = 0;
+    if (!parseWholeReal(w, value)) failOn(what, item, w);
+    return value;
+  }
+
   // An atom number of a bond or property line, checked against 1..numAtoms.
   int atomNumber(const char* what, int item, int numAtoms) {
     const int a = integer(what, item);
@@ -132,7 +142,8 @@ void readPropertyPairs(RecordReader& reader, const char* property, int numAtoms,
 
 }  // namespace
 
-Molecule::Molecule(std::istream& in, int index, const std::string& source) : index_(index), source_(source) {
+Molecule::Molecule(std::istream& in, int index, const std::string& source, int targetCount)
+    : index_(index), source_(source) {
   RecordReader reader(in, where());
 
   reader.word("the first header word (molecule name)");
@@ -222,7 +233,15 @@ Molecule::Molecule(std::istream& in, int index, const std::string& source) : ind
   }
 
   token = reader.word("the label word after M END");
-  target = reader.number("the target value");
+  if (targetCount == 0) {
+    target = reader.number("the target value");
+  } else {
+    // Several targets: one word each, a number or the missing label.
+    target = reader.numberOrMissing("target value (a number or NA)", 1, missingLabel);
+    for (int k = 1; k < targetCount; ++k)
+      moreTargets.push_back(reader.numberOrMissing("target value (a number or NA)", k + 1, missingLabel));
+    moreRawTargets = moreTargets;
+  }
   logP = reader.number("the logP value");
   rawTarget = target;
 

@@ -45,6 +45,9 @@ class Molecule {
   double target = 0;
   double rawTarget = 0;
   double logP = 0;
+  // Targets 2 and on of a data set file with several targets, as `target` and
+  // `rawTarget` hold the first; a missing label is NaN in both.
+  std::vector<double> moreTargets, moreRawTargets;
   std::vector<double> atomWeights;  // filled only by loadweights
 
   // Filled only by getMol2Info: the mol2 charge of each atom, and every atom's mol2 type
@@ -60,7 +63,16 @@ class Molecule {
   // Reads one record from a stream positioned at its first header word. `index` (the
   // record's 0-based position in its data set) and `source` (the file) only name the
   // record in messages. Malformed input throws Fatal with a one-line message.
-  explicit Molecule(std::istream& in, int index = 0, const std::string& source = "");
+  // targetCount 0: one target value, as in a file without a targets header;
+  // otherwise that many target words, each a number or the missing label NA.
+  explicit Molecule(std::istream& in, int index = 0, const std::string& source = "", int targetCount = 0);
+
+  // The word that marks a missing label in a file with several targets.
+  static constexpr const char* missingLabel = "NA";
+  // Target k (0-based) as normalised, and as read; NaN when missing.
+  double targetAt(int k) const { return k == 0 ? target : moreTargets[static_cast<std::size_t>(k - 1)]; }
+  double rawTargetAt(int k) const { return k == 0 ? rawTarget : moreRawTargets[static_cast<std::size_t>(k - 1)]; }
+  void setTargetAt(int k, double value) { (k == 0 ? target : moreTargets[static_cast<std::size_t>(k - 1)]) = value; }
   ~Molecule();
   // The graph points into this object, so it stays where it was built.
   Molecule(const Molecule&) = delete;

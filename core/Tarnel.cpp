@@ -85,7 +85,9 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
   } else {
     fatal("properties must be 0 or 1, not " + std::to_string(popertiesNum) + "\n");
   }
-  if (options.linearOutput != 0) ONN->useLinearOutput();
+  // A classification output is a logit, unbounded; the sigmoid is applied outside.
+  if (options.linearOutput != 0 || options.classification != 0) ONN->useLinearOutput();
+  outputLoss = OutputLoss(options.ONN_OUTPUTS_NUMBER, options.classification != 0);
   ONN->initWeights(options.seed);
 }
 

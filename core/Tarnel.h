@@ -11,6 +11,7 @@
 #include "Graph.h"
 #include "Molecule.h"
 #include "NNt.h"
+#include "OutputLoss.h"
 #include "RootedGraphs.h"
 #include "myOptions.h"
 #include "nodeIO.h"
@@ -26,6 +27,10 @@ using ChildLists = std::vector<Graph::NeighbourList>;
 // Ranking table of training: per epoch (epoch number, validation RMSE).
 // An epoch number below 0 marks a row this run has not validated.
 using EpochErrors = std::vector<std::array<double, 2>>;
+
+// How many of a run's best validated epochs it keeps, and predicts with the
+// mean of.
+inline constexpr int kKeptEpochs = 10;
 
 class Tarnel {
  public:
@@ -52,6 +57,11 @@ class Tarnel {
   // Open while a training or prediction loop runs (FastScope): forward and
   // trainStep then evaluate that loop's molecules through it.
   std::unique_ptr<FastPath> fastPath;
+  // One output per target (ONN_OUTPUTS_NUMBER), regression or classification.
+  OutputLoss outputLoss;
+  // The targets' names, from the data set's header or the model directory's
+  // `targets` file; empty for a model of one unnamed target.
+  std::vector<std::string> targetNames;
 
   // predictMode 0: learn vocabulary and MAX_CHILDREN from the molecules and
   // write them to modelDir; otherwise read them back and check the molecules.
@@ -88,6 +98,35 @@ class Tarnel {
                    const std::vector<int>& childCounts, int c);
   void backwardMNN(Molecule* molecule, NodeIOTable& table);
 
+  // --- targets
+  int targetCount() const { return outputLoss.targets(); }
+  bool classification() const { return outputLoss.classification(); }
+  // Several targets or classification: outputs, statistics and logs per target.
+  bool severalOutputs() const { return targetCount() > 1 || classification(); }
+  // The molecule's normalised labels, one per target (NaN: missing), in a
+  // buffer of the model's that the next call overwrites.
+  const double* labelsOf(const Molecule& molecule);
+  // The six bounds of target k: the bound vector holds the six of the first
+  // target, then the lowest and highest training value of each further one.
+  static std::vector<double> targetBounds(int k, const std::vector<double>& bounds);
+  // Output k (normalised, or a logit) on the data set's scale, or as a probability.
+  double reported(double output, int k, const std::vector<double>& bounds) const;
+  // Target k's name in messages and columns: its header name, or target<k+1>.
+  std::string targetName(int k) const;
+  // Row `row` of rows and labels (K values each): the outputs ONN holds, as
+  // reported, and the molecule's labels as read.
+  void recordOutputs(const Molecule& molecule, const std::vector<double>& bounds, int row,
+                     std::vector<double>& rows, std::vector<double>& labels) const;
+  // Adds the outputs ONN holds to row `row` of an ensemble's sums (probabilities
+  // for classification); ensembleValue turns a sum over `models` into the
+  // reported value of target k.
+  void addOutputs(int row, std::vector<double>& sums) const;
+  double ensembleValue(double sum, int models, int k, const std::vector<double>& bounds) const;
+  // Per molecule the ensemble's value and the label (NA when missing) of each
+  // target, tab-separated, into the log `name` and standard output; closes the log.
+  void writeEnsemble(Molecule* const* molecules, int n, const std::vector<double>& sums, int models,
+                     const std::vector<double>& bounds, const std::string& name, std::ofstream& log);
+
   // --- training
   // One training step: forward, ONN and MNN gradients accumulated, no update.
   // Returns ONN's first output (normalised scale). The orientation is loaded
@@ -102,9 +141,15 @@ class Tarnel {
   void validate(Molecule* const* validationMolecules, const std::vector<double>& bounds,
                 std::vector<double>& bestEpochs, std::vector<double>& predictions,
                 std::vector<double>& targets, int epoch, int nModels, EpochErrors& epochErrors);
+  // Saves the networks as the weight pair of the epoch.
+  void saveEpoch(int epoch);
+  // Several outputs: ranks the epoch by its mean loss and saves its pair.
+  void validateSeveral(double key, int epoch, EpochErrors& epochErrors);
   // Refuses options the training loop cannot run with, and a validation list
   // too short to select a model.
   static void checkTrainingSetup(const myOptions& trainingOptions, int validationCount);
+  // Refuses a model whose output count is not the data set's number of targets.
+  static void checkTargetCount(const myOptions& trainingOptions, int dataSetTargets);
 
   // --- prediction
   void predict(Molecule* const* testMolecules, const std::vector<double>& bounds, int nModels);
@@ -150,4 +195,5 @@ class Tarnel {
 
  private:
   int mnnOutputs() const { return options.MNN_OUTPUTS_NUMBER; }
+  std::vector<double> labels_;
 };

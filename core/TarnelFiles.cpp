@@ -99,11 +99,14 @@ void Tarnel::checkExtensions(const std::string& path, const myOptions& given) {
       *member = value == "1" ? 1 : 0;
     }
   }
-  // Adam only changes how the weights were learnt, not what they predict.
+  // Adam and the class weights only change how the weights were learnt, not
+  // what they predict.
   auto describe = [](const myOptions& o) {
     std::string text;
-    for (const auto& extension : o.extensions())
-      if (extension.value != 0 && std::string(extension.key) != "adam") text += std::string(extension.key) + " ";
+    for (const auto& extension : o.extensions()) {
+      const std::string key = extension.key;
+      if (extension.value != 0 && key != "adam" && key != "balance") text += key + " ";
+    }
     return text.empty() ? std::string("none") : text.substr(0, text.size() - 1);
   };
   if (describe(recorded) != describe(given))

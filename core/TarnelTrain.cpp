@@ -11,6 +11,7 @@
 #include "FastPath.h"
 #include "General.h"
 #include "Tarnel.h"
+#include "TargetScores.h"
 
 namespace {
 
@@ -33,7 +34,55 @@ void updateAndReset(NNt& onn, NNt& mnn, double rate, bool adam) {
   mnn.resetGradient();
 }
 
+// Each target's range on the data set's scale (regression) or 1 (classification).
+std::vector<double> targetRanges(const Tarnel& model, const std::vector<double>& bounds) {
+  std::vector<double> ranges;
+  for (int k = 0; k < model.targetCount(); ++k) {
+    const std::vector<double> b = Tarnel::targetBounds(k, bounds);
+    ranges.push_back(model.classification() ? 1.0 : b[1] - b[0]);
+  }
+  return ranges;
+}
+
+// With several outputs: per target its console lines and its fields of the log
+// line, then the mean loss that ranks the epochs. Answers that loss.
+double reportScores(const Tarnel& model, const std::string& prefix, int epoch, const std::vector<double>& rows,
+                    const std::vector<double>& labels, int n, const std::vector<double>& bounds, std::ostream& log) {
+  const std::vector<TargetScore> scores =
+      scoreTargets(rows, labels, n, model.targetCount(), model.classification());
+  for (int k = 0; k < model.targetCount(); ++k) {
+    const TargetScore& s = scores[static_cast<std::size_t>(k)];
+    const std::string name = model.targetName(k);
+    if (model.classification()) {
+      console() << prefix << "LOG LOSS and AUROC of " << name << " at epoch " << epoch << ' ' << s.logLoss << ' '
+                << s.auroc << '\n'
+                << prefix << "ACCURACY of " << name << ' ' << s.accuracy << '\n';
+      log << s.logLoss << '\t' << s.auroc << '\t' << s.accuracy << '\t';
+    } else {
+      console() << prefix << "RMSE and AAE of " << name << " at epoch " << epoch << ' ' << s.rmse << ' ' << s.aae
+                << '\n'
+                << prefix << "PEARSON of " << name << ' ' << s.r2 << '\n';
+      log << s.rmse << '\t' << s.aae << '\t' << s.r2 << '\t';
+    }
+  }
+  const double key = meanLoss(scores, targetRanges(model, bounds), model.classification());
+  console() << prefix << "MEAN LOSS at epoch " << epoch << ' ' << key << '\n';
+  log << key << '\n';
+  return key;
+}
+
 }  // namespace
+
+void Tarnel::recordOutputs(const Molecule& molecule, const std::vector<double>& bounds, int row,
+                           std::vector<double>& rows, std::vector<double>& labels) const {
+  const int K = targetCount();
+  const std::vector<double>& outputs = ONN->outputs();
+  for (int k = 0; k < K; ++k) {
+    const std::size_t at = static_cast<std::size_t>(row) * K + k;
+    rows[at] = reported(outputs[static_cast<std::size_t>(k)], k, bounds);
+    labels[at] = molecule.rawTargetAt(k);
+  }
+}
 
 int Tarnel::rankEpochs(EpochErrors& epochErrors) {
   // Rows of epochs before a restart hold no values: they are left out.
@@ -52,16 +101,19 @@ int Tarnel::rankEpochs(EpochErrors& epochErrors) {
 }
 
 void Tarnel::checkTrainingSetup(const myOptions& trainingOptions, int validationCount) {
-  if (trainingOptions.ONN_OUTPUTS_NUMBER != 1) {
-    fatal("ONN_OUTPUTS_NUMBER is " + std::to_string(trainingOptions.ONN_OUTPUTS_NUMBER) +
-          ": training needs exactly 1 (only output 0 has a target)\n");
-  }
   if (trainingOptions.batchBlocks < 1) fatal("batchBlocks must be 1 or more for training\n");
   if (trainingOptions.epsEpoch < 1) fatal("epsEpoch must be 1 or more for training\n");
   if (validationCount < 2) {
     fatal("THE VALIDATION SET HOLDS " + std::to_string(validationCount) +
           " MOLECULES: AT LEAST 2 ARE NEEDED TO SELECT A MODEL\n");
   }
+}
+
+void Tarnel::checkTargetCount(const myOptions& trainingOptions, int dataSetTargets) {
+  if (trainingOptions.ONN_OUTPUTS_NUMBER != dataSetTargets)
+    fatal("ONN_OUTPUTS_NUMBER is " + std::to_string(trainingOptions.ONN_OUTPUTS_NUMBER) + ": the data set gives " +
+          std::to_string(dataSetTargets) + (dataSetTargets == 1 ? " target" : " targets") +
+          " per molecule (training needs one output per target)\n");
 }
 
 std::vector<int> Tarnel::shuffle(int n, int seed) {
@@ -93,9 +145,11 @@ double Tarnel::trainStep(Molecule* molecule, double* onnAttributes) {
   forwardMNN(molecule, table, sum.data());
   onnAttributes[0] = molecule->logP;
   ONN->forward(onnAttributes, sum.data());
-  const double target[1] = {molecule->target};
-  ONN->backward(target, 1.0);
-  ONN->gradient(onnAttributes, sum.data(), target);
+  const double* labels = labelsOf(*molecule);
+  std::vector<double> error(static_cast<size_t>(ONN->nOutputs));
+  outputLoss.outputError(ONN->upper->output.data(), labels, error.data());
+  ONN->backwardFromOutputError(error.data());
+  ONN->gradient(onnAttributes, sum.data(), labels);
   backwardMNN(molecule, table);
   const double y = ONN->upper->output[0];
   table.clear();
@@ -109,6 +163,9 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
   const int T = static_cast<int>(trainIndices.size());
   const int V = static_cast<int>(validationIndices.size());
   checkTrainingSetup(options, V);
+  for (const MoleculeList& list : {MoleculeList{trainMolecules, T}, MoleculeList{validationMolecules, V}})
+    for (int i = 0; i < list.second; ++i)
+      checkTargetCount(options, static_cast<int>(list.first[i]->moreTargets.size()) + 1);
   const FastScope fast(*this, {{trainMolecules, T}, {validationMolecules, V}});
   const int nEpochs = options.nEpochs;
 
@@ -126,6 +183,9 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
   std::vector<double> validationTargets(static_cast<size_t>(V), 0.0);
   std::vector<double> predictions(static_cast<size_t>(T));
   std::vector<double> targets(static_cast<size_t>(T));
+  const bool several = severalOutputs();
+  const std::size_t K = static_cast<std::size_t>(targetCount());
+  std::vector<double> rows(several ? T * K : 0), labels(several ? T * K : 0);
 
   for (int e = restartEpoch; e < nEpochs; ++e) {
     console() << "Epoch:" << e << '\n';
@@ -138,18 +198,24 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
       const double y = trainStep(m, onnAttributes);
       predictions[p] = denormalize(y, bounds);
       targets[p] = m->rawTarget;
+      if (several) recordOutputs(*m, bounds, p, rows, labels);
       if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate, options.adam != 0);
     }
     updateAndReset(*ONN, *MNN, rate, options.adam != 0);
 
     logError.open(filePath("logError"), std::ios::app);
     if (!logError.is_open()) fatal("CANNOT OPEN logError file\n");
-    const std::vector<double> error = computeError(targets, predictions, T);
-    const double r2 = computeCorrelation(targets, predictions, T);
-    console() << "RMSE and AAE at epoch " << e << ' ' << error[0] << ' ' << error[1] << '\n'
-              << "PEARSON " << r2 << '\n'
-              << "epsilon:" << rate << '\n';
-    logError << error[0] << '\t' << error[1] << '\t' << r2 << '\n';
+    if (several) {
+      reportScores(*this, "", e, rows, labels, T, bounds, logError);
+      console() << "epsilon:" << rate << '\n';
+    } else {
+      const std::vector<double> error = computeError(targets, predictions, T);
+      const double r2 = computeCorrelation(targets, predictions, T);
+      console() << "RMSE and AAE at epoch " << e << ' ' << error[0] << ' ' << error[1] << '\n'
+                << "PEARSON " << r2 << '\n'
+                << "epsilon:" << rate << '\n';
+      logError << error[0] << '\t' << error[1] << '\t' << r2 << '\n';
+    }
     rate = lower(rate);
     ++seed;
     validate(validationMolecules, bounds, bestEpochs, validationPredictions, validationTargets, e,
@@ -158,6 +224,27 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
     console() << "epoch CPU_time_usage = "
               << get_CPU_time_usage(static_cast<long>(clock()), start) << '\n';
   }
+}
+
+void Tarnel::saveEpoch(int epoch) {
+  const std::string name = std::to_string(epoch);
+  // A pair that cannot be saved would leave a model that cannot be selected
+  // or predicted with: the run ends instead of going on.
+  AtomicFile mnnFile(filePath("MNN" + name));
+  AtomicFile onnFile(filePath("ONN" + name));
+  std::string refused;
+  if (!mnnFile.isOpen()) refused += "CANNOT WRITE MNN MODEL\n";
+  if (!onnFile.isOpen()) refused += "CANNOT WRITE ONN MODEL\n";
+  if (!refused.empty()) fatal(refused);
+  write(onnFile.stream(), mnnFile.stream());
+  mnnFile.commit();
+  onnFile.commit();
+}
+
+void Tarnel::validateSeveral(double key, int epoch, EpochErrors& epochErrors) {
+  // The validation set holds at least two molecules (checkTrainingSetup).
+  if (epoch >= 0 && epoch < static_cast<int>(epochErrors.size())) epochErrors[epoch] = {static_cast<double>(epoch), key};
+  saveEpoch(epoch);
 }
 
 void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<double>& bounds,
@@ -169,35 +256,34 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
   const int V = static_cast<int>(validationIndices.size());
   std::vector<double> epochPredictions(static_cast<size_t>(V));
   std::vector<double> epochTargets(static_cast<size_t>(V));
+  const bool several = severalOutputs();
+  const std::size_t K = static_cast<std::size_t>(targetCount());
+  std::vector<double> rows(several ? V * K : 0), labels(several ? V * K : 0);
   double onnAttributes[1] = {0.0};
   for (int i = 0; i < V; ++i) {
     onnAttributes[0] = validationMolecules[i]->logP;
     epochPredictions[i] = denormalize(forward(validationMolecules[i], onnAttributes, nullptr), bounds);
     epochTargets[i] = validationMolecules[i]->rawTarget;
+    if (several) recordOutputs(*validationMolecules[i], bounds, i, rows, labels);
+  }
+  if (several) {
+    const double key = reportScores(*this, "Validation ", epoch, rows, labels, V, bounds, logValidationError);
+    validateSeveral(key, epoch, epochErrors);
   }
   const std::vector<double> error = computeError(epochTargets, epochPredictions, V);
-  console() << "Validation RMSE and AAE at epoch " << epoch << ' ' << error[0] << ' ' << error[1]
-            << '\n';
-  if (V <= 1) {
+  if (several) {
+    // Reported and saved above.
+  } else if (V <= 1) {
+    console() << "Validation RMSE and AAE at epoch " << epoch << ' ' << error[0] << ' ' << error[1] << '\n';
     logValidationError << error[0] << '\t' << error[1] << '\n';
   } else {
+    console() << "Validation RMSE and AAE at epoch " << epoch << ' ' << error[0] << ' ' << error[1] << '\n';
     const double r2 = computeCorrelation(epochTargets, epochPredictions, V);
     console() << "Validation PEARSON " << r2 << '\n';
     if (epoch >= 0 && epoch < static_cast<int>(epochErrors.size())) {
       epochErrors[epoch] = {static_cast<double>(epoch), error[0]};
     }
-    const std::string name = std::to_string(epoch);
-    // A pair that cannot be saved would leave a model that cannot be selected
-    // or predicted with: the run ends instead of going on.
-    AtomicFile mnnFile(filePath("MNN" + name));
-    AtomicFile onnFile(filePath("ONN" + name));
-    std::string refused;
-    if (!mnnFile.isOpen()) refused += "CANNOT WRITE MNN MODEL\n";
-    if (!onnFile.isOpen()) refused += "CANNOT WRITE ONN MODEL\n";
-    if (!refused.empty()) fatal(refused);
-    write(onnFile.stream(), mnnFile.stream());
-    mnnFile.commit();
-    onnFile.commit();
+    saveEpoch(epoch);
     logValidationError << error[0] << '\t' << error[1] << '\t' << r2 << '\n';
   }
   logValidationError.close();
@@ -227,13 +313,23 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
 
   // Each kept pair is loaded once; every molecule's sum still adds in rank order.
   std::vector<double> sums(static_cast<size_t>(V), 0.0);
+  std::vector<double> ensemble(several ? V * K : 0, 0.0);
   for (int k = 0; k < kept; ++k) {
     const std::string name = std::to_string(static_cast<int>(bestEpochs[k]));
     read(filePath("ONN" + name), filePath("MNN" + name));
     for (int i = 0; i < V; ++i) {
       onnAttributes[0] = validationMolecules[i]->logP;
       sums[i] += forward(validationMolecules[i], onnAttributes, nullptr);
+      if (several) addOutputs(i, ensemble);
     }
+  }
+  if (several) {
+    writeEnsemble(validationMolecules, V, ensemble, kept, bounds, "logTPVal", logTPVal);
+    AtomicFile flagVal(filePath("flagVal"));
+    if (!flagVal.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
+    flagVal.stream() << "DONE";
+    flagVal.commit();
+    return;
   }
   if (static_cast<int>(predictions.size()) < V) predictions.resize(static_cast<size_t>(V));
   if (static_cast<int>(targets.size()) < V) targets.resize(static_cast<size_t>(V));

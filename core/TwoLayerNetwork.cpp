@@ -47,6 +47,16 @@ double TwoLayerNetwork::backward(const double* v, double w) {
   return backwardTwoLayer(*upper, *lower, v, w, lowerBackprop, inputDelta);
 }
 
+double TwoLayerNetwork::backwardFromOutputError(const double* error) {
+  // With outputLayer 0 the layer's delta is f'(net) * error, the same product
+  // it forms from targets (f'(net) * (output - target)) when error is output - target.
+  const int saved = upper->outputLayer;
+  upper->outputLayer = 0;
+  const double e = backwardTwoLayer(*upper, *lower, error, 1.0, lowerBackprop, inputDelta);
+  upper->outputLayer = saved;
+  return e;
+}
+
 void TwoLayerNetwork::gradient(const int* a, const double*) { gradientTwoLayer(*upper, *lower, a); }
 void TwoLayerNetwork::gradient(const double* x, const double*) { gradientTwoLayer(*upper, *lower, x); }
 void TwoLayerNetwork::gradient(const int* a, const double* c, const double*) {

@@ -33,6 +33,9 @@ class TwoLayerNetwork {
   // v: targets (outputLayer 1) or the error at the outputs (0). Answers the
   // output layer's cost.
   double backward(const double* v, double w);
+  // backward with v taken as the error at the outputs (the loss's derivative
+  // by each output), whatever outputLayer says.
+  double backwardFromOutputError(const double* error);
   // The last argument is not read.
   void gradient(const int* a, const double* unused);
   void gradient(const double* x, const double* unused);

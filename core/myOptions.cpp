@@ -56,6 +56,8 @@ myOptions::myOptions(std::istream& in) {
     else if (word == "parentBond") ok = readValue(in, parentBond, word);
     else if (word == "adam") ok = readValue(in, adam, word);
     else if (word == "linearOutput") ok = readValue(in, linearOutput, word);
+    else if (word == "classification") ok = readValue(in, classification, word);
+    else if (word == "balance") ok = readValue(in, balance, word);
     if (!ok) break;
   }
   if (classes == 0) fatal("Classes = 0 program will quit\n");
@@ -63,7 +65,8 @@ myOptions::myOptions(std::istream& in) {
 
 std::vector<myOptions::Extension> myOptions::extensions() const {
   return {{"childSums", childSums}, {"atomInputs", atomInputs}, {"parentBond", parentBond},
-          {"adam", adam}, {"linearOutput", linearOutput}};
+          {"adam", adam}, {"linearOutput", linearOutput}, {"classification", classification},
+          {"balance", balance}};
 }
 
 int* myOptions::extensionMember(const std::string& key) {
@@ -72,6 +75,8 @@ int* myOptions::extensionMember(const std::string& key) {
   if (key == "parentBond") return &parentBond;
   if (key == "adam") return &adam;
   if (key == "linearOutput") return &linearOutput;
+  if (key == "classification") return &classification;
+  if (key == "balance") return &balance;
   return nullptr;
 }
 
@@ -113,4 +118,5 @@ void myOptions::validate() const {
   if (!(epsilonMin <= epsilon)) refuse("epsilonMin", epsilonMin, "at most epsilon");
   for (const auto& extension : extensions())
     if (extension.value != 0 && extension.value != 1) refuse(extension.key, extension.value, "0 or 1");
+  if (balance != 0 && classification == 0) refuse("balance", balance, "0 without classification 1");
 }

@@ -28,6 +28,10 @@ class myOptions {
   int parentBond = 0;    // the bond to the parent as an input of each node
   int adam = 0;          // Adam steps of size epsilon instead of clipped ones
   int linearOutput = 0;  // identity output unit instead of tanh
+  // Every target is a binary label (0 or 1): a sigmoid of an identity output,
+  // scored by cross-entropy.
+  int classification = 0;
+  int balance = 0;  // with classification: each target's rarer class weighted up
 
   myOptions() = default;
 

@@ -17,7 +17,7 @@ mkdir -p "$work/data" "$work/test/esol/fold0/model0"
 cp data/esol.dat "$work/data/esol.dat"
 cd "$work"
 
-# Default options (README "Quick start / defaults"). A model is read from
+# Default options (docs/defaults.md). A model is read from
 # test/esol/fold0/model0/myOptions; every key is documented there.
 cat > test/esol/fold0/model0/myOptions <<OPTIONS
 classes 1

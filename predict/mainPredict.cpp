@@ -147,7 +147,7 @@ int runPredict(int argc, char** argv) {
   }
   checkBounds(bounds, boundPath);
   // The whole model is checked before the first prediction.
-  const std::vector<std::string> names = tarnel->readModelNames(10);
+  const std::vector<std::string> names = tarnel->readModelNames(kKeptEpochs);
   tarnel->checkWeightPairs(names);
   if (!tablePath.empty()) refuseModelFileAsOutput(tablePath, *tarnel, fold0 + "/myOptions", names);
 

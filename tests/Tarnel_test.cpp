@@ -258,7 +258,7 @@ std::vector<double> train(Tarnel& model, const DataSet& data, const std::vector<
   for (int i : model.validationIndices) validationSet.push_back(data.molecules[i].get());
   const std::vector<double> bounds = {-1.0, 1.0, -0.5, 0.5, 0.0, 1.0};
   if (quiet) testing::internal::CaptureStdout();
-  model.trainAndValidate(trainSet.data(), validationSet.data(), bounds, 10);
+  model.trainAndValidate(trainSet.data(), validationSet.data(), bounds, kKeptEpochs);
   if (quiet) testing::internal::GetCapturedStdout();
   return bounds;
 }
@@ -308,7 +308,8 @@ TEST(TarnelTraining, RefusesWhatCannotSelectAModel) {
   two.ONN_OUTPUTS_NUMBER = 2;
   auto wide = buildModel(*data, two, dir.path().string());
   EXPECT_EQ(fatalMessage([&] { train(*wide, *data, {4, 5}, false); }),
-            "ONN_OUTPUTS_NUMBER is 2: training needs exactly 1 (only output 0 has a target)\n");
+            "ONN_OUTPUTS_NUMBER is 2: the data set gives 1 target per molecule (training needs one output per "
+            "target)\n");
 }
 
 TEST(TarnelPrediction, ModelsFileDecidesTheEnsemble) {
@@ -334,13 +335,13 @@ TEST(TarnelPrediction, ModelsFileDecidesTheEnsemble) {
   for (const Case& c : cases) {
     std::filesystem::remove(d + "/models");
     if (!c.models.empty()) writeText(d + "/models", c.models);
-    EXPECT_EQ(fatalMessage([&] { model->predictTarget(all.data(), bounds, 10); }), c.error) << c.name;
+    EXPECT_EQ(fatalMessage([&] { model->predictTarget(all.data(), bounds, kKeptEpochs); }), c.error) << c.name;
   }
 
   // One listed name: each prediction is that model's own output on the target scale.
   writeText(d + "/models", best + "\n");
   testing::internal::CaptureStdout();
-  const std::vector<double> one = model->predictTarget(all.data(), bounds, 10);
+  const std::vector<double> one = model->predictTarget(all.data(), bounds, kKeptEpochs);
   testing::internal::GetCapturedStdout();
   for (int j = 0; j < 3; ++j) {
     double attributes[1] = {model->normalizeLogP(all[j]->logP, bounds)};
@@ -364,7 +365,7 @@ TEST(TarnelPrediction, TestPredictionThatIsNotANumberIsRefused) {
   model->testIndices = {0, 1};
   bounds[0] = -1e308;
   bounds[1] = 1e308;
-  EXPECT_EQ(fatalMessage([&] { model->predict(all.data(), bounds, 10); }),
+  EXPECT_EQ(fatalMessage([&] { model->predict(all.data(), bounds, kKeptEpochs); }),
             "TEST MOLECULE 0 (label): the prediction is not a finite number\n");
   EXPECT_FALSE(std::filesystem::exists(d + "/flag"));
   EXPECT_EQ(readText(d + "/logTP"), "");

@@ -3,7 +3,7 @@
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 pkgs=(cmake g++ make libgtest-dev googletest
-      librdkit-dev libboost-dev libcairo2-dev
+      librdkit-dev libboost-dev libcairo2-dev libxgboost-dev
       gnuplot-nox
       slurm-wlm munge
       clang libclang-rt-14-dev

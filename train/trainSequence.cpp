@@ -124,14 +124,14 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
   if (request.validationMode) {
     const std::vector<Molecule*> v = notYetScaled(validationSet, scaled);
     data.normalizeTargets(v.data(), static_cast<int>(v.size()), data.maxTarget, data.minTarget);
-    model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, 10);
+    model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, kKeptEpochs);
   } else if (request.testMode) {
     const std::vector<Molecule*> t = notYetScaled(testSet, scaled);
     data.normalizeTargets(t.data(), static_cast<int>(t.size()), data.maxTarget, data.minTarget);
     const std::vector<Molecule*> v = notYetScaled(validationSet, scaled);
     data.normalizeTargets(v.data(), static_cast<int>(v.size()), data.maxTarget, data.minTarget);
-    model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, 10);
-    model->predict(testSet.data(), bounds, 10);
+    model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, kKeptEpochs);
+    model->predict(testSet.data(), bounds, kKeptEpochs);
   }
   model.reset();
   return 0;

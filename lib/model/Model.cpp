@@ -239,7 +239,7 @@ std::unique_ptr<Model> Model::openRunLayout(const std::vector<SeedModelPaths>& p
       NullStream quiet;
       const ConsoleRedirect redirect(quiet);
       Tarnel layout(nullptr, seed.options, 0, seed.dir, 1);
-      seed.epochs = layout.readModelNames(10);
+      seed.epochs = layout.readModelNames(kKeptEpochs);
       layout.checkWeightPairs(seed.epochs);
     }
     for (const std::string& epoch : seed.epochs)

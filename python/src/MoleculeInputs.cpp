@@ -29,29 +29,17 @@ void checkLengths(std::size_t molecules, std::size_t values, const char* what) {
 
 }  // namespace
 
-InputTable trainingTable(const std::vector<MoleculeText>& molecules, const std::vector<double>& targets,
-                         const std::vector<double>& logP, const RecordSettings& settings) {
+TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, const std::vector<double>& targets,
+                            const std::vector<double>& logP, const RecordSettings& settings) {
   checkLengths(molecules.size(), targets.size(), "targets");
   if (!logP.empty()) checkLengths(molecules.size(), logP.size(), "logP values");
-  InputTable out;
-  std::ostringstream records;
+  TrainingTable table;
   RdkitLogCapture log;
-  Record record;
   for (std::size_t i = 0; i < molecules.size(); ++i) {
     SourceRecord source = sourceOfText(molecules[i], static_cast<long>(i), log);
     source.target = numberField(targets[i]);
     if (!logP.empty()) source.logP = numberField(logP[i]);
-    ++out.read;
-    const std::string why = convertRecord(source, settings, record);
-    if (!why.empty()) {
-      ++out.skipped;
-      out.statuses.push_back(why);
-      continue;
-    }
-    writeRecord(records, record);
-    ++out.molecules;
-    out.statuses.emplace_back("ok");
+    appendTrainingRow(table, source, settings);
   }
-  out.dataSetText = std::to_string(out.molecules) + "\n" + records.str();
-  return out;
+  return table;
 }

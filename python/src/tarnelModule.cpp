@@ -5,8 +5,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <cstdio>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -107,27 +105,8 @@ RecordSettings makeSettings(bool explicitH, bool aromatic, const std::string& st
   return s;
 }
 
-// The table as the trainer takes it, read back from a data set file beside dir
-// (the reader that takes `tarnel train`'s data set input checks it too).
-TrainingTable readTable(const InputTable& input, const std::string& dir) {
-  const std::string path = dir + ".dat";
-  struct RemovedAfter {
-    std::string path;
-    ~RemovedAfter() { std::remove(path.c_str()); }
-  } removed{path};
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << input.dataSetText;
-    if (!out.flush()) fatal("cannot write " + path + "\n");
-  }
-  TrainingTable table = readDataSetTable(path);
-  table.read = input.read;
-  table.skipped = input.skipped;
-  return table;
-}
-
 // Trains into dir as `tarnel train` does with the same rows and settings.
-py::dict train(const InputTable& input, const std::string& dir, const ModelOptions& options, int models,
+py::dict train(const TrainingTable& table, const std::string& dir, const ModelOptions& options, int models,
                double validationShare, std::uint64_t splitSeed, int threads, const RecordSettings& record,
                const std::string& logPSource, const std::string& smilesColumn, const std::string& description) {
   checkOptions(options);
@@ -143,7 +122,7 @@ py::dict train(const InputTable& input, const std::string& dir, const ModelOptio
   manifest.programVersion = kTarnelVersion;
   manifest.commandLine = description;
   manifest.input = "(Python)";
-  manifest.inputSha256 = sha256Hex(input.dataSetText);
+  manifest.inputSha256 = sha256Hex(table.dataSetText());
   manifest.conversion.inputFormat = "csv";
   manifest.conversion.record = record;
   manifest.conversion.logPSource = logPSource;
@@ -152,7 +131,6 @@ py::dict train(const InputTable& input, const std::string& dir, const ModelOptio
   Manifest trained;
   {
     py::gil_scoped_release unlocked;
-    const TrainingTable table = readTable(input, dir);
     trained = trainModelDirectory(table, settings, manifest, dir);
   }
   return manifestDict(trained);
@@ -311,17 +289,17 @@ PYBIND11_MODULE(_tarnel, m) {
       .def_property_readonly("standardize",
                              [](const RecordSettings& s) { return standardizeText(s.standardize); });
 
-  py::class_<InputTable>(m, "TrainingTable", "Converted molecules ready for training.")
-      .def_readonly("molecules", &InputTable::molecules)
-      .def_readonly("read", &InputTable::read)
-      .def_readonly("skipped", &InputTable::skipped)
-      .def_readonly("data_set_text", &InputTable::dataSetText);
+  py::class_<TrainingTable>(m, "TrainingTable", "Converted molecules ready for training.")
+      .def_property_readonly("molecules", &TrainingTable::molecules)
+      .def_readonly("read", &TrainingTable::read)
+      .def_readonly("skipped", &TrainingTable::skipped)
+      .def_property_readonly("data_set_text", &TrainingTable::dataSetText);
 
   m.def("training_table",
         [](const std::vector<std::string>& texts, const std::vector<bool>& molBlocks,
            const std::vector<double>& targets, const std::vector<double>& logP, const RecordSettings& settings) {
           const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
-          InputTable t;
+          TrainingTable t;
           {
             py::gil_scoped_release unlocked;
             t = trainingTable(inputs, targets, logP, settings);

@@ -98,8 +98,9 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
     exactly as `tarnel train` does on the same rows; predictions are the mean
     over the seeds. `errors="raise"` refuses a molecule that cannot be used
     with a ValueError naming its position; `errors="ignore"` leaves it out of
-    training and predicts NaN for it (`predict(X, return_status=True)` gives
-    the reasons).
+    training and predicts NaN for it: after `fit`, `skipped_rows_` lists the
+    rows left out of training as (position, reason) pairs, and
+    `predict(X, return_status=True)` gives each row's "ok" or reason.
 
     The model options and their defaults are `tarnel train`'s (the options
     file's keys in snake case); child_sums, atom_inputs, parent_bond, adam and
@@ -159,9 +160,9 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
             raise ValueError(f"y must hold one target per molecule: {len(texts)} molecules, y of shape {y.shape}")
         table, statuses = _tarnel.training_table(texts, blocks, y.tolist(),
                                                  [] if logp is None else logp.tolist(), settings)
-        for i, status in enumerate(statuses):
-            if status != "ok" and self.errors == "raise":
-                raise ValueError(f"molecule {i}: {reasons[i] or status}")
+        skipped = [(i, s) for i, s in enumerate(_inputs.row_statuses(reasons, statuses)) if s != "ok"]
+        if skipped and self.errors == "raise":
+            raise ValueError(f"molecule {skipped[0][0]}: {skipped[0][1]}")
         if table.molecules == 0:
             raise ValueError(f"none of the {len(texts)} molecules of X can be used for training")
         scratch = _modeldir.ScratchDirectory()
@@ -172,6 +173,7 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         model = _tarnel.Model(path)
         self.model_files_ = model.files
         self.manifest_ = manifest
+        self.skipped_rows_ = skipped
         self._attach(model, scratch)
         return self
 

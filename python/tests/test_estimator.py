@@ -150,6 +150,11 @@ def test_bad_rows_in_training(fitted, esol60):
     # Ignored rows are left out: the model is the one trained without them.
     ignoring = tarnel.TarnelRegressor(**QUICK, errors="ignore").fit(X, Y)
     assert np.array_equal(ignoring.predict(smiles), fitted.predict(smiles))
+    # ...and named, with their reasons.
+    assert [i for i, _ in ignoring.skipped_rows_] == [5, 6]
+    assert ignoring.skipped_rows_[0][1].startswith("cannot parse SMILES")
+    assert ignoring.skipped_rows_[1][1] == "no molecule"
+    assert fitted.skipped_rows_ == []
     with pytest.raises(ValueError, match="molecule 1: no target value"):
         tarnel.TarnelRegressor(**QUICK).fit(smiles[:3], [1.0, np.nan, 2.0])
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 build=$1
 src=$2
-convert=$build/tools/convert/tarnelConvert
+convert=$build/tarnelConvert
 [ -x "$convert" ] || { echo "tarnelConvert not built: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

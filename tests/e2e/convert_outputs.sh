@@ -2,7 +2,7 @@
 # tarnelConvert: what it prints on standard output must arrive. Skipped when
 # tarnelConvert is not built (no RDKit).
 set -euo pipefail
-convert=$1/tools/convert/tarnelConvert
+convert=$1/tarnelConvert
 [ -x "$convert" ] || { echo "tarnelConvert not built: skipped"; exit 77; }
 status=0
 "$convert" --help > /dev/full 2> err || status=$?

@@ -18,7 +18,7 @@ cases=$(cat <<EOF
 tarnelPredict|-i data/tiny.dat -md test/fx -f 0 -m 0
 tarnelCV|--help
 tarnelCV|split -d tiny.dat -t OUT -k 3 -M 1
-tools/convert/tarnelConvert|--help
+tarnelConvert|--help
 tarnelExplain|--help
 tarnel|--help
 tarnel|--version

@@ -44,7 +44,7 @@ grep -q '^empty,,h,,,empty SMILES,' out.csv || fail "empty SMILES row"
 
 # The same molecules through the batch programs: tarnelConvert, then tarnelPredict per seed model.
 grep -v -e '^broken,' -e '^selenide,' -e '^empty,' new.csv > good.csv
-"$build/tools/convert/tarnelConvert" good.csv --id-col name -o good.dat 2> /dev/null
+"$build/tarnelConvert" good.csv --id-col name -o good.dat 2> /dev/null
 grep -v -e '^broken,' -e '^selenide,' -e '^empty,' out.csv | tail -n +2 | sed 's/"[^"]*"/q/' > ours.csv
 for k in 0 1 2; do
   "$build/tarnelPredict" -i good.dat -md "$m" -f 0 -m "$k" | tail -2 | head -1 | tr ' ' '\n' | grep . > "seed$k.txt"

@@ -32,7 +32,7 @@ pids=()
 for t in "${targets[@]}"; do
   work="$build/corpus/$t"
   mkdir -p "$work"
-  (cd "$build" && "tests/fuzz/$t" "$work" "$source/tests/fuzz/corpus/${t#fuzz_}" -max_total_time="$seconds" \
+  (cd "$build" && "./$t" "$work" "$source/tests/fuzz/corpus/${t#fuzz_}" -max_total_time="$seconds" \
       -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=8192 -close_fd_mask=1 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$t-" > "$build/$t.log" 2>&1) &
   pids+=($!)

@@ -101,6 +101,10 @@ std::string convertRecord(const SourceRecord& s, const RecordSettings& settings,
 ConvertedData convertInMemory(const ConvertOptions& o, std::ostream& report) {
   std::ifstream in(o.input, std::ios::binary);
   if (!in) fatal("tarnelConvert: cannot open input file " + o.input + "\n");
+  return convertInMemory(o, in, report);
+}
+
+ConvertedData convertInMemory(const ConvertOptions& o, std::istream& in, std::ostream& report) {
   const std::unique_ptr<MoleculeSource> source = openSource(o, in);
   const bool hasIds = o.format == ConvertOptions::Format::sdf || !o.idCol.empty();
 

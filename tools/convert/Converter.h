@@ -33,6 +33,8 @@ std::string convertRecord(const SourceRecord& source, const RecordSettings& sett
 // summary go to report. Throws Fatal when the input cannot be read or no
 // molecule could be converted.
 ConvertedData convertInMemory(const ConvertOptions& options, std::ostream& report);
+// The same on the input's text already opened as `in` (options.input names it).
+ConvertedData convertInMemory(const ConvertOptions& options, std::istream& in, std::ostream& report);
 
 // Converts as options say; skip lines and the summary go to report. Throws
 // Fatal when the input cannot be read, an output cannot be written, or no

@@ -87,23 +87,27 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
   return folds;
 }
 
+std::vector<double> readEpochCurve(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw CvError("cannot open " + path);
+  std::vector<double> curve;
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    std::istringstream words(line);
+    std::string first;
+    if (words >> first) curve.push_back(parseReal(first, path + " line " + std::to_string(lineNumber)));
+  }
+  return curve;
+}
+
 std::vector<std::vector<double>> readEpochCurves(const Experiment& e, const std::string& name) {
   std::vector<std::vector<double>> curves;
   for (int f = 0; f < e.folds; ++f)
     for (int m = 0; m < e.models; ++m) {
       const std::string path = e.at(e.modelDir(f, m) + "/" + name);
-      std::ifstream in(path);
-      if (!in) continue;
-      std::vector<double> curve;
-      std::string line;
-      int lineNumber = 0;
-      while (std::getline(in, line)) {
-        ++lineNumber;
-        std::istringstream words(line);
-        std::string first;
-        if (words >> first) curve.push_back(parseReal(first, path + " line " + std::to_string(lineNumber)));
-      }
-      curves.push_back(std::move(curve));
+      if (fs::exists(path)) curves.push_back(readEpochCurve(path));
     }
   return curves;
 }

@@ -22,6 +22,9 @@ std::vector<FoldResults> readResults(const Experiment& e);
 // The same for models firstModel .. firstModel + modelCount - 1 only.
 std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int modelCount);
 
-// The first column (the RMSE) of the per-epoch log `name` (logError or
+// The first column (the RMSE) of each line of a per-epoch log (logError or
+// logValidationError); throws CvError when it cannot be read.
+std::vector<double> readEpochCurve(const std::string& path);
+// The same of the per-epoch log `name` (logError or
 // logValidationError) of every run that has one, [run][epoch].
 std::vector<std::vector<double>> readEpochCurves(const Experiment& e, const std::string& name);

@@ -16,16 +16,12 @@ std::string shellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-namespace {
-
 // #SBATCH lines are split at blanks and not unquoted, so their values must be plain.
 void checkDirectiveValue(const std::string& value, const std::string& what) {
   for (const char c : value)
     if (c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\'' || c == '\\')
       throw CvError(what + " '" + value + "' must not contain blanks, quotes or backslashes for a SLURM script");
 }
-
-}  // namespace
 
 std::string slurmScriptText(const Experiment& e, const SlurmSettings& s) {
   checkDirectiveValue(e.dir, "the experiment directory");

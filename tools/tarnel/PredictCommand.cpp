@@ -12,6 +12,7 @@
 #include "PredictFile.h"
 #include "ProgressLine.h"
 #include "SameFile.h"
+#include "SlurmPredict.h"
 #include "TrainingInput.h"
 
 using namespace tarnel;
@@ -38,7 +39,19 @@ const char* const kHelp =
     "  --per-seed           also one column per seed model (model0, model1, ...)\n"
     "  --explicit-h, --aromatic, --standardize STEPS\n"
     "                       accepted only when they say what the manifest says:\n"
-    "                       molecules are always converted as the model's were\n";
+    "                       molecules are always converted as the model's were\n"
+    "\n"
+    "On a SLURM cluster (docs/sharding.md): OUT.csv.shards/ gets the plan, one part\n"
+    "per shard and the job scripts; a rerun redoes only the shards not done, and\n"
+    "joins the parts into OUT.csv, equal to a run on one machine, once all are.\n"
+    "  --slurm              predict as a SLURM array job over shards of INPUT\n"
+    "  --shards N           the number of shards (array tasks)\n"
+    "  --shard-by B         bytes (shards of about equal size, default) or records\n"
+    "  --submit             submit the job (and a job that joins the parts after it)\n"
+    "  --wait               with --submit: wait for the tasks, then join the parts here\n"
+    "  --partition P, --time T, --max-running N\n"
+    "                       the job's partition, time limit, tasks running at once\n"
+    "  -j N                 with --slurm: the CPUs of each task (default 1)\n";
 
 // A conversion flag that differs from the model's would give other numbers.
 void refuseConflicts(const CliArgs& args, const Manifest& m, const std::string& modelDir) {
@@ -63,7 +76,10 @@ int predictCommand(int argc, char** argv) {
   const CliArgs args("predict", argc, argv,
                      {{"output", 'o', true}, {"smiles-col", 0, true}, {"logp-col", 0, true}, {"format", 0, true},
                       {"delimiter", 0, true}, {"jobs", 'j', true}, {"per-seed", 0, false}, {"chunk", 0, true},
-                      {"explicit-h", 0, false}, {"aromatic", 0, false}, {"standardize", 0, true}},
+                      {"explicit-h", 0, false}, {"aromatic", 0, false}, {"standardize", 0, true},
+                      {"slurm", 0, false}, {"shards", 0, true}, {"shard-by", 0, true}, {"submit", 0, false},
+                      {"wait", 0, false}, {"join", 0, false}, {"partition", 0, true}, {"time", 0, true},
+                      {"max-running", 0, true}, {"shard-task", 0, true}},
                      2);
   if (args.help()) {
     std::cout << kHelp;
@@ -103,6 +119,7 @@ int predictCommand(int argc, char** argv) {
   request.threads = static_cast<int>(args.integer("jobs", availableThreads(), 1, 4096));
   request.chunk = static_cast<int>(args.integer("chunk", 2048, 1, 1 << 20));
   request.perSeed = args.has("per-seed");
+  if (wantsShards(args)) return slurmPredict(args, request);
 
   ProgressLine progress;
   const PredictFileSummary s = predictFile(request, [&progress](long rows, double share) {

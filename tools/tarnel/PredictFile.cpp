@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "InputRows.h"
 #include "Model.h"
 #include "NullStream.h"
+#include "RangeStream.h"
 #include "RdkitLog.h"
 #include "SdSource.h"
 
@@ -31,6 +33,11 @@ std::string numberText(double value) { return std::isnan(value) ? "" : shortestD
 
 }  // namespace
 
+char inputDelimiter(const PredictFileRequest& request) {
+  if (request.delimiter != 0) return request.delimiter;
+  return endsWith(lowercase(request.input), ".tsv") ? '\t' : ',';
+}
+
 PredictFileSummary predictFile(const PredictFileRequest& request,
                                const std::function<void(long, double)>& progress) {
   const Model model(request.modelDir);
@@ -39,15 +46,23 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   input.format = request.format;
   input.smilesColumn = request.smilesColumn;
   input.logPColumn = request.logPColumn;
-  input.delimiter = request.delimiter;
+  input.delimiter = inputDelimiter(request);
   // The model's form of input is checked before the input is opened.
   model.inputLogPSource(input.format.empty() ? formatOfPath(input.path) : input.format, input.logPColumn);
 
-  std::ifstream in(request.input, std::ios::binary);
+  std::unique_ptr<std::istream> stream;
+  if (request.ranged)
+    stream = std::make_unique<tarnel::RangeStream>(request.input, request.headEnd, request.rangeBegin, request.rangeEnd);
+  else
+    stream = std::make_unique<std::ifstream>(request.input, std::ios::binary);
+  std::istream& in = *stream;
   if (!in) fatal("cannot open input file " + request.input + "\n");
-  in.seekg(0, std::ios::end);
-  const double size = static_cast<double>(in.tellg());
-  in.seekg(0, std::ios::beg);
+  // The share read, for the time left, where the size is known: a pipe has
+  // none, and is read once, from its start.
+  std::error_code sizeError;
+  const double size = std::filesystem::is_regular_file(request.input, sizeError)
+                          ? static_cast<double>(std::filesystem::file_size(request.input, sizeError))
+                          : -1.0;
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   {
@@ -88,7 +103,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   std::vector<MoleculePrediction> predicted;
   for (bool more = true; more;) {
     std::size_t n = 0;
-    while (n < chunk && (more = rows->next(batch[n]))) ++n;
+    while (n < chunk && (more = rows->next(batch[n]))) batch[n++].source.row += request.firstRow;
     convertInputRows(model, batch, n, request.threads);
     ready.clear();
     where.clear();
@@ -119,7 +134,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     summary.rows += static_cast<long>(n);
     if (!out) fatal("cannot write " + request.output + "\n");
     if (progress) {
-      const double at = static_cast<double>(in.tellg());
+      const double at = size > 0 ? static_cast<double>(in.tellg()) : -1.0;
       progress(summary.rows, size > 0 && at >= 0 ? at / size : (more ? -1.0 : 1.0));
     }
   }

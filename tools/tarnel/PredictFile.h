@@ -5,6 +5,7 @@
 // every input column, then prediction, spread and status. Memory does not grow
 // with the input.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,11 +20,19 @@ struct PredictFileRequest {
   int threads = 1;
   int chunk = 2048;          // molecules per chunk
   bool perSeed = false;      // also a column per seed model (shortest exact decimals)
+  // One shard of the input: its bytes [0, headEnd) (a CSV's header row), then
+  // [rangeBegin, rangeEnd); its first molecule is the input's firstRow'th.
+  bool ranged = false;
+  std::uint64_t headEnd = 0, rangeBegin = 0, rangeEnd = 0;
+  long firstRow = 0;
 };
 
 struct PredictFileSummary {
   long rows = 0, predicted = 0;
 };
+
+// The CSV field separator the request reads with: its own, else tab for .tsv, else ','.
+char inputDelimiter(const PredictFileRequest& request);
 
 // Throws Fatal when the model, the input or the output cannot be used; a bad row
 // only gets its status. `progress` (when set) is called after each chunk with the

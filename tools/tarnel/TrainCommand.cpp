@@ -1,16 +1,11 @@
 // tarnel train: one self-contained model directory from a table of molecules.
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
-#include <thread>
 
 #include "CliArgs.h"
 #include "TarnelCommands.h"
 #include "General.h"
-#include "ProgressLine.h"
+#include "EpochProgress.h"
 #include "TrainingInput.h"
 
 using namespace tarnel;
@@ -45,40 +40,14 @@ int trainCommand(int argc, char** argv) {
   const std::string output = args.text("output");
 
   refuseUsedDirectory(args, output);
+  TrainSettings settings = trainingSettings(args);
   Manifest manifest;
   manifest.commandLine = "tarnel " + commandLineText(argc, argv);
   const TrainingTable table = readTrainingInput(args, "train", input, manifest);
-  TrainSettings settings = trainingSettings(args);
-  std::atomic<long> epochs{0};
-  settings.epochsDone = &epochs;
-
-  ProgressLine progress;
-  std::mutex lock;
-  std::condition_variable wake;
-  bool finished = false;
-  const double total = static_cast<double>(settings.models) * settings.options.nEpochs;
-  std::thread display([&]() {
-    std::unique_lock<std::mutex> hold(lock);
-    while (!wake.wait_for(hold, std::chrono::milliseconds(500), [&] { return finished; }))
-      if (settings.verbose == nullptr) progress.show(static_cast<double>(epochs.load()), total, "epochs");
-  });
-  const auto stopDisplay = [&]() {
-    {
-      const std::lock_guard<std::mutex> hold(lock);
-      finished = true;
-    }
-    wake.notify_all();
-    display.join();
-    progress.finish();
-  };
-  Manifest trained;
-  try {
-    trained = trainModelDirectory(table, settings, manifest, output);
-  } catch (...) {
-    stopDisplay();
-    throw;
-  }
-  stopDisplay();
+  EpochProgress progress(static_cast<double>(settings.models) * settings.options.nEpochs, settings.verbose == nullptr);
+  settings.epochsDone = progress.counter();
+  const Manifest trained = trainModelDirectory(table, settings, manifest, output);
+  progress.stop();
   std::cerr << "tarnel train: " << trained.models.size() << " models (seeds " << trained.models.front().seed << " to "
             << trained.models.back().seed << ") on " << trained.trainingMolecules << " training and "
             << trained.validationMolecules << " validation molecules of " << input << " in "

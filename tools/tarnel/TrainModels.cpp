@@ -40,11 +40,9 @@ void writeFileAtomically(const std::string& path, const std::string& text) {
   out.commit();
 }
 
-// A new model directory: absent, or an empty directory.
 void makeModelDirectory(const std::string& dir) {
+  refuseUsedModelDirectory(dir);
   std::error_code error;
-  if (fs::exists(dir, error) && !(fs::is_directory(dir, error) && fs::is_empty(dir, error)))
-    fatal(dir + " already exists and is not an empty directory; choose another output or remove it\n");
   fs::create_directories(dir, error);
   if (error) fatal("cannot create " + dir + ": " + error.message() + "\n");
 }
@@ -99,6 +97,32 @@ TrainingTable TrainingTable::subset(const std::vector<int>& positions) const {
   return part;
 }
 
+void refuseUsedModelDirectory(const std::string& dir) {
+  std::error_code error;
+  if (fs::exists(dir, error) && !(fs::is_directory(dir, error) && fs::is_empty(dir, error)))
+    fatal(dir + " already exists and is not an empty directory; choose another output or remove it\n");
+}
+
+void checkTrainSettings(const TrainSettings& settings) {
+  if (settings.models < 1) fatal("at least one model must be trained\n");
+  if (settings.threads < 1) fatal("training needs at least one thread\n");
+  try {
+    checkModelOptions(settings.options, "options");
+  } catch (const std::exception& e) {
+    fatal(std::string(e.what()) + "\n");
+  }
+  // The trainer's own reading and range checks, on the text it will read.
+  {
+    std::istringstream text(modelOptionsText(settings.options));
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
+    myOptions(text).validate();
+  }
+  if (static_cast<long long>(settings.options.seed) + settings.models - 1 > 2147483647LL)
+    fatal("the model seeds would pass 2147483647: with " + std::to_string(settings.models) +
+          " models the seed of model 0 can be at most " + std::to_string(2147483648LL - settings.models) + "\n");
+}
+
 ModelOptions defaultTrainOptions() {
   // The same defaults as tarnelCV's, so that `tarnel cv` measures what
   // `tarnel train` builds.
@@ -107,8 +131,9 @@ ModelOptions defaultTrainOptions() {
   return options;
 }
 
-TrainingTable readDataSetTable(const std::string& path) {
-  const std::string text = readWholeFile(path);
+TrainingTable readDataSetTable(const std::string& path) { return dataSetTable(readWholeFile(path), path); }
+
+TrainingTable dataSetTable(const std::string& text, const std::string& path) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   // Each record's text is the stretch the reader consumed; the reader refuses a
@@ -131,6 +156,23 @@ TrainingTable readDataSetTable(const std::string& path) {
   return table;
 }
 
+void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const RecordSettings& settings) {
+  Record record;
+  ++table.read;
+  const std::string why = convertRecord(row, settings, record);
+  if (!why.empty()) {
+    ++table.skipped;
+    table.statuses.push_back(why);
+    return;
+  }
+  std::ostringstream text;
+  writeRecord(text, record);
+  table.records.push_back(text.str());
+  table.ids.push_back(record.name);
+  table.smiles.push_back(row.smiles);
+  table.statuses.emplace_back("ok");
+}
+
 TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std::vector<double>& targets,
                               const std::vector<double>& logP, const RecordSettings& settings,
                               std::vector<std::string>* skipped) {
@@ -138,7 +180,6 @@ TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std:
   if (!logP.empty() && logP.size() != smiles.size()) fatal("one logP per SMILES is needed\n");
   TrainingTable table;
   RdkitLogCapture log;
-  Record record;
   for (std::size_t i = 0; i < smiles.size(); ++i) {
     SourceRecord source;
     source.row = static_cast<long>(i);
@@ -149,30 +190,16 @@ TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std:
       source.error = "empty SMILES";
     else
       source.mol = parseSmiles(smiles[i], log, source.error);
-    ++table.read;
-    const std::string why = convertRecord(source, settings, record);
-    if (!why.empty()) {
-      ++table.skipped;
-      if (skipped != nullptr) skipped->push_back(std::to_string(i) + ": " + why);
-      continue;
-    }
-    std::ostringstream text;
-    writeRecord(text, record);
-    table.records.push_back(text.str());
-    table.ids.push_back(record.name);
-    table.smiles.push_back(smiles[i]);
+    appendTrainingRow(table, source, settings);
+    if (skipped != nullptr && table.statuses.back() != "ok")
+      skipped->push_back(std::to_string(i) + ": " + table.statuses.back());
   }
   return table;
 }
 
 ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& settings, Manifest m, std::string dir)
     : settings_(settings), manifest_(std::move(m)), dir_(std::move(dir)) {
-  if (settings.models < 1) fatal("at least one model must be trained\n");
-  try {
-    checkModelOptions(settings.options, "options");
-  } catch (const std::exception& e) {
-    fatal(std::string(e.what()) + "\n");
-  }
+  checkTrainSettings(settings);
   const TrainValidation split = splitValidation(table.molecules(), settings.validationShare, settings.splitSeed);
   train_ = split.train;
   validation_ = split.validation;
@@ -190,9 +217,7 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& se
   out.models.assign(static_cast<std::size_t>(settings.models), SeedModel());
   failures_.assign(static_cast<std::size_t>(settings.models), "");
   for (int k = 0; k < settings.models; ++k) {
-    const long long seed = static_cast<long long>(settings.options.seed) + k;
-    if (seed > 2147483647LL) fatal("the model seeds would pass 2147483647\n");
-    out.models[k].seed = static_cast<int>(seed);
+    out.models[k].seed = settings.options.seed + k;  // checked above not to overflow
     ModelOptions options = settings.options;
     options.seed = out.models[k].seed;
     const std::string seedDir = dir_ + "/" + seedModelPath(k);

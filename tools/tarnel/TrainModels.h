@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "ModelManifest.h"
+#include "MoleculeSource.h"
 
 // Molecules ready for the trainer, in input order.
 struct TrainingTable {
   std::vector<std::string> records;      // per molecule: its data set record
   std::vector<std::string> ids, smiles;  // per molecule, "" when not known
   long read = 0, skipped = 0;            // input molecules, and those conversion skipped
+  // Per input row, when the table was built row by row: "ok", or why the row
+  // was left out.
+  std::vector<std::string> statuses;
 
   int molecules() const { return static_cast<int>(records.size()); }
   // The data set file: the count line, then the records.
@@ -36,13 +40,21 @@ struct TrainSettings {
   std::atomic<long>* epochsDone = nullptr;
 };
 
+// Refuses (throws Fatal) settings training would refuse later: no models, no
+// threads, options the trainer refuses, seeds past the int range.
+void checkTrainSettings(const TrainSettings& settings);
+
+// Throws Fatal when dir exists and is not an empty directory.
+void refuseUsedModelDirectory(const std::string& dir);
+
 // The default options of every program that trains (tarnelCV's defaults), with
 // `folds` 1.
 ModelOptions defaultTrainOptions();
 
 // One model directory in training. The constructor creates `dir` (it must not
 // exist or be empty), chooses the validation molecules and writes each seed
-// model's options; trainSeed runs one seed model (different seed models may
+// model's options (after checking every setting, so that a refused training
+// leaves nothing behind); trainSeed runs one seed model (different seed models may
 // run at once in different threads); finish checks that all succeeded, writes
 // the manifest and returns it, completing `description` (its program version,
 // command line, input, conversion and target are kept).
@@ -72,6 +84,13 @@ tarnel::Manifest trainModelDirectory(const TrainingTable& table, const TrainSett
 
 // Reads a data set file as a training table; throws Fatal naming the path.
 TrainingTable readDataSetTable(const std::string& path);
+// The same of a data set file's text; messages name it `path`.
+TrainingTable dataSetTable(const std::string& text, const std::string& path);
+
+// Converts one read row (its molecule, target and logP texts) and appends it
+// to the table: its record, or the reason it is left out (in statuses and
+// counted in skipped).
+void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const RecordSettings& settings);
 
 // Converts SMILES with their targets (and logP, when not empty) as the
 // converter converts a CSV of them. Molecules that cannot be converted are left

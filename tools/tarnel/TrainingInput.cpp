@@ -13,6 +13,7 @@
 #include "General.h"
 #include "PredictFile.h"
 #include "Sha256.h"
+#include "TextFiles.h"
 #include "Version.h"
 
 using namespace tarnel;
@@ -99,7 +100,9 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
                                 Manifest& m) {
   m.programVersion = kTarnelVersion;
   m.input = input;
-  m.inputSha256 = sha256File(input);
+  // Read once: a pipe gives its text only once, and the checksum is of what trains.
+  const std::string text = readWholeFile(input);
+  m.inputSha256 = sha256Hex(text);
   const std::string format = args.has("format") ? args.text("format") : formatOfPath(input);
   if (format == "dataset") {
     for (const CliOption& o : inputOptions())
@@ -107,7 +110,7 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
         args.fail(std::string("--") + o.name + " is for CSV and SD input; a data set file is read as it is");
     m.conversion.inputFormat = "dataset";
     m.targetSource = "data set records";
-    return readDataSetTable(input);
+    return dataSetTable(text, input);
   }
   if (format != "csv" && format != "sdf") args.fail("--format takes csv, sdf or dataset, not " + format);
   const ConvertOptions o = convertOptionsOf(args, input);
@@ -116,7 +119,8 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
   if (o.format == ConvertOptions::Format::sdf && o.targetProp.empty())
     args.fail("--target-prop is required: the SD data item of the value to learn");
   std::ostringstream report;
-  const ConvertedData data = convertInMemory(o, report);
+  std::istringstream in(text);
+  const ConvertedData data = convertInMemory(o, in, report);
   std::istringstream lines(report.str());
   std::string line;
   const std::string prefix = "tarnelConvert: ";
@@ -159,5 +163,6 @@ TrainSettings trainingSettings(const CliArgs& args) {
   s.splitSeed = static_cast<std::uint64_t>(args.integer("seed", 1, 0, 2147483647LL));
   s.threads = static_cast<int>(args.integer("jobs", std::min(s.models, availableThreads()), 1, 4096));
   if (args.has("verbose")) s.verbose = &std::cerr;
+  checkTrainSettings(s);
   return s;
 }

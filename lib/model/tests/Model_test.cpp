@@ -38,7 +38,9 @@ std::string weightFile(const std::string& dir) {
 
 TEST(Model, DirectoryWrittenEarlierPredictsItsNumbers) {
   // The numbers tarnel predict wrote for these SMILES with this directory when it was made.
-  const std::vector<std::string> expected = {EXPECTED_NUMBERS};
+  const std::vector<std::string> expected = {
+      "-3.379134608683283 1.270584509555149", "-3.6134886385301823 0.7722360316435755",
+      "-3.831461741296587 0.3392512751485918", "-3.4718935439831933 1.162801364618993"};
   EXPECT_EQ(predictionTexts(fixtureDir()), expected);
 }
 

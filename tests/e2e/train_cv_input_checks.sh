@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# tarnel train, predict and cv: a pipe as input reads as its file does; a
+# refused setting leaves no output behind, so the corrected rerun can use it;
+# a cross-validation where no test molecule could be predicted fails instead
+# of reporting a table of nan.
+set -euo pipefail
+build=$1 source=$2
+[ -x "$build/tarnel" ] || { echo "tarnel not built (no RDKit)"; exit 77; }
+source "$(dirname "$0")/scratch.bash"
+T=$build/tarnel
+
+printf 'nEpochs 2\nepsEpoch 2\nMNN_HIDDEN_UNITS 3\nMNN_OUTPUTS_NUMBER 3\nONN_HIDDEN_UNITS 3\n' > short
+head -31 "$source/data/esol.csv" > esol30.csv
+quick=(--target-col "measured log solubility in mols per litre" --options short --models 2 -j 2)
+
+# A pipe gives its text once: the model and the predictions are the file's.
+"$T" train esol30.csv "${quick[@]}" -o file 2> file.err || { cat file.err; fail "train on a file"; }
+"$T" train <(cat esol30.csv) "${quick[@]}" -o pipe 2> pipe.err || { cat pipe.err; fail "train on a pipe"; }
+same() { grep -v -e '^command-line ' -e '^input ' "$1"; }
+diff <(same file/manifest) <(same pipe/manifest) || fail "a pipe trains another model than its file"
+"$T" predict file esol30.csv -o file.csv 2> /dev/null || fail "predict a file"
+"$T" predict file <(cat esol30.csv) -o pipe.csv 2> predict.err || { cat predict.err; fail "predict a pipe"; }
+cmp -s file.csv pipe.csv || fail "a pipe predicts other numbers than its file"
+
+# Refused before anything is created: seeds past the int range, for train and cv.
+for command in train cv; do
+  if "$T" $command esol30.csv "${quick[@]}" --seed-base 2147483647 -o over 2> over.err; then
+    fail "$command took seeds past 2147483647"
+  fi
+  grep -q 'seeds would pass 2147483647' over.err || fail "$command: $(cat over.err)"
+  [ ! -e over ] || fail "$command left $(find over | head -3) behind"
+done
+
+# Every molecule holds an element no other one has: no fold's model can predict
+# any of its test molecules.
+printf 'smiles,y\nCF,1\nCCl,2\nCBr,3\nCI,4\nCS,5\nCP,6\nC[SeH],7\nC[SiH3],8\nCB,9\nC[Te]C,10\n' > lone.csv
+status=0
+"$T" cv lone.csv --target-col y --options short --models 1 -k 2 --no-plots -o lone > lone.out 2> lone.err || status=$?
+[ "$status" = 1 ] || fail "cv with nothing predicted: status $status, $(cat lone.out lone.err)"
+grep -q 'no test molecule of any fold could be predicted' lone.err || fail "cv's message: $(cat lone.err)"
+! grep -q nan lone.out || fail "a table of nan: $(cat lone.out)"
+echo ok
