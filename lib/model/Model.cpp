@@ -402,10 +402,12 @@ std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int co
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (!out[i].ok()) continue;
     out[i].result = meanOverEnsembles(perSeed[i]);
+    out[i].seeds = std::move(perSeed[i]);
     // As in prediction: a number past the doubles' range explains nothing.
     if (!std::isfinite(out[i].result.mean.prediction)) {
       out[i].status = "the prediction is not a finite number";
       out[i].result = MoleculeContributions();
+      out[i].seeds.clear();
     }
   }
   return out;

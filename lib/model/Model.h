@@ -33,6 +33,7 @@ struct MoleculePrediction {
 struct ExplainedMolecule {
   std::string status = "ok";     // or why there are no contributions
   MoleculeContributions result;  // mean over seeds; result.models: one per seed
+  std::vector<MoleculeContributions> seeds;  // each seed model's own, with its kept epochs' in .models
   bool ok() const { return status == "ok"; }
 };
 
