@@ -20,7 +20,7 @@
 #include "ReportExtras.h"
 #include "ValidationSplit.h"
 
-using namespace tarnel;
+namespace tarnel {
 
 namespace fs = std::filesystem;
 
@@ -178,3 +178,5 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   asFatal([&] { writeReport(e, results, report, reportText); });
   return outcome;
 }
+
+}  // namespace tarnel

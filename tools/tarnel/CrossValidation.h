@@ -15,6 +15,8 @@
 #include "ModelManifest.h"
 #include "TrainModels.h"
 
+namespace tarnel {
+
 struct CrossValidationSettings {
   std::string dir;                // the experiment directory to create (absent or empty)
   std::string dataName = "data";  // the data set file's name under data/, without ".dat"
@@ -37,3 +39,5 @@ struct CrossValidationOutcome {
 CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSettings& settings,
                                      const CrossValidationSettings& cv, const tarnel::Manifest& description,
                                      std::ostream& reportText);
+
+}  // namespace tarnel

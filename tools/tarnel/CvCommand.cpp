@@ -62,7 +62,7 @@ int cvCommand(int argc, char** argv) {
   if (args.positional().empty()) args.fail("no input file");
   if (!args.has("output")) args.fail("no experiment directory (-o DIR)");
   const std::string input = args.positional()[0];
-  CrossValidationSettings cv;
+  tarnel::CrossValidationSettings cv;
   cv.dir = args.text("output");
   cv.dataName = stemOf(input);
   cv.folds = static_cast<int>(args.integer("folds", 10, 2, 100000));
@@ -81,9 +81,9 @@ int cvCommand(int argc, char** argv) {
   EpochProgress progress(static_cast<double>(cv.folds) * settings.models * settings.options.nEpochs,
                          settings.verbose == nullptr);
   settings.epochsDone = progress.counter();
-  CrossValidationOutcome outcome;
+  tarnel::CrossValidationOutcome outcome;
   try {
-    outcome = crossValidate(table, settings, cv, description, std::cout);
+    outcome = tarnel::crossValidate(table, settings, cv, description, std::cout);
   } catch (...) {
     progress.stop();
     throw;
