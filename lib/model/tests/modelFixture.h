@@ -31,7 +31,7 @@ inline void writeText(const std::string& path, const std::string& text) {
 class Scratch {
  public:
   Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnel-model-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnel-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot create a scratch directory";
     path_ = pattern;
   }
@@ -52,7 +52,7 @@ class Scratch {
   std::string path_;
 };
 
-// The manifest text with the first line starting with `from` replaced by `to`.
+// The text with the first line starting with `from` replaced by `to` ("" removes it).
 inline std::string replacedLine(const std::string& text, const std::string& from, const std::string& to) {
   std::istringstream in(text);
   std::string out, line;
@@ -60,7 +60,7 @@ inline std::string replacedLine(const std::string& text, const std::string& from
   while (std::getline(in, line)) {
     if (!done && line.compare(0, from.size(), from) == 0) {
       done = true;
-      out += to + "\n";
+      if (!to.empty()) out += to + "\n";
       continue;
     }
     out += line + "\n";
@@ -69,6 +69,7 @@ inline std::string replacedLine(const std::string& text, const std::string& from
   return out;
 }
 
+// The message of the Fatal that `body` throws ("" and a failure when none is thrown).
 template <typename Body>
 std::string fatalMessage(Body body) {
   try {

@@ -22,7 +22,7 @@ using namespace trainedModel;
 
 namespace {
 
-using PredictorTest = TrainedModelTest;
+using ModelPredictionTest = TrainedModelTest;
 
 std::unique_ptr<DataSet> esol() {
   NullStream quiet;
@@ -48,7 +48,7 @@ std::vector<double> tarnelPredictNumbers(const std::string& modelDir, int k) {
 
 }  // namespace
 
-TEST_F(PredictorTest, EachSeedModelGivesTarnelPredictsNumbersBitForBit) {
+TEST_F(ModelPredictionTest, EachSeedModelGivesTarnelPredictsNumbersBitForBit) {
   const Model predictor(modelDir());
   ASSERT_EQ(predictor.seedModels(), 3);
   const std::unique_ptr<DataSet> data = esol();
@@ -71,7 +71,7 @@ TEST_F(PredictorTest, EachSeedModelGivesTarnelPredictsNumbersBitForBit) {
   EXPECT_DOUBLE_EQ(p.spread, sd);
 }
 
-TEST_F(PredictorTest, ThreadsAndRelocationChangeNoNumber) {
+TEST_F(ModelPredictionTest, ThreadsAndRelocationChangeNoNumber) {
   std::vector<MoleculePrediction> one, many;
   {
     const Model predictor(modelDir());
@@ -90,7 +90,7 @@ TEST_F(PredictorTest, ThreadsAndRelocationChangeNoNumber) {
   std::filesystem::remove_all(moved);
 }
 
-TEST_F(PredictorTest, RowsTheModelCannotTakeGetTheirReasonAndStopNothing) {
+TEST_F(ModelPredictionTest, RowsTheModelCannotTakeGetTheirReasonAndStopNothing) {
   const Model predictor(modelDir());
   const struct {
     std::string smiles, status;
@@ -115,7 +115,7 @@ TEST_F(PredictorTest, RowsTheModelCannotTakeGetTheirReasonAndStopNothing) {
 
 // A training range at the edge of the doubles (consistent, checksums and all)
 // scales every output to infinity: each row says so instead of printing it.
-TEST_F(PredictorTest, PredictionThatIsNotAFiniteNumberIsTheRowsReason) {
+TEST_F(ModelPredictionTest, PredictionThatIsNotAFiniteNumberIsTheRowsReason) {
   const std::string edge = scratch_->path("edge");
   std::filesystem::copy(modelDir(), edge, std::filesystem::copy_options::recursive);
   Manifest m = loadManifest(edge);
