@@ -10,7 +10,7 @@
 #include "ExplanationFiles.h"
 #include "MoleculeToRecord.h"
 #include "Model.h"
-#include "SmilesInput.h"
+#include "ExplainInput.h"
 
 struct ExplainRequest {
   // A model directory, or (with seeds) the prediction program's run layout,

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Model.h"
-#include "SmilesInput.h"
+#include "ExplainInput.h"
 
 struct ExplanationOptions {
   std::string units = "target units";  // of predictions and contributions

@@ -1,39 +1,11 @@
-#include "SmilesInput.h"
+#include "ExplainInput.h"
 
 #include <fstream>
 
-#include "CsvSource.h"
 #include "General.h"
-#include "MoleculeRecords.h"
-#include "RdkitLog.h"
 #include "RecordMolecule.h"
 
 namespace tarnel {
-
-InputMolecule convertSmiles(long row, const std::string& label, const std::string& smiles,
-                            const std::string* logPText, const RecordSettings& settings) {
-  InputMolecule m;
-  m.row = row;
-  m.label = label;
-  m.smiles = smiles;
-  if (smiles.empty()) {
-    m.status = "empty SMILES";
-    return m;
-  }
-  RdkitLogCapture log;
-  SourceRecord source;
-  source.row = row;
-  source.id = label;
-  if (logPText != nullptr) source.logP = *logPText;
-  source.mol = parseSmiles(smiles, log, source.error);
-  // The conversion works on source.mol in place: afterwards its atoms are the record's.
-  m.molecule = moleculeFromSource(source, settings, row, m.status);
-  if (m.molecule) {
-    m.status = "ok";
-    m.drawn = std::move(source.mol);
-  }
-  return m;
-}
 
 std::vector<InputMolecule> readInputMolecules(const Model& model, InputRequest request) {
   std::ifstream in(request.path, std::ios::binary);

@@ -14,7 +14,6 @@
 #include "InputRows.h"
 #include "Model.h"
 #include "Molecule.h"
-#include "MoleculeToRecord.h"
 
 namespace tarnel {
 
@@ -30,10 +29,5 @@ struct InputMolecule {
 // Throws Fatal when the file cannot be read, a named column is missing or the
 // model cannot take input of this form.
 std::vector<InputMolecule> readInputMolecules(const Model& model, InputRequest request);
-
-// One SMILES converted with `settings` (logP from text when given, else
-// computed); the molecule reader's own text goes to console().
-InputMolecule convertSmiles(long row, const std::string& label, const std::string& smiles,
-                            const std::string* logPText, const RecordSettings& settings);
 
 }  // namespace tarnel
