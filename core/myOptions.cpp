@@ -31,6 +31,12 @@ bool readValue(std::istream& in, T& member, const std::string& key) {
   fatal(std::string("INVALID OPTION ") + key + " = " + shortestDecimal(value) + " (expected " + expected + ")\n");
 }
 
+[[noreturn]] void refuseRange(const char* key, int value, int low, int high) {
+  const std::string range =
+      low == 0 && high == 1 ? "0 or 1" : std::to_string(low) + " to " + std::to_string(high);
+  refuse(key, value, range.c_str());
+}
+
 }  // namespace
 
 myOptions::myOptions(std::istream& in) {
@@ -51,32 +57,23 @@ myOptions::myOptions(std::istream& in) {
     else if (word == "epsilonMin") ok = readValue(in, epsilonMin, word);
     else if (word == "epsEpoch") ok = readValue(in, epsEpoch, word);
     else if (word == "properties") ok = readValue(in, properties, word);
-    else if (word == "childSums") ok = readValue(in, childSums, word);
-    else if (word == "atomInputs") ok = readValue(in, atomInputs, word);
-    else if (word == "parentBond") ok = readValue(in, parentBond, word);
-    else if (word == "adam") ok = readValue(in, adam, word);
-    else if (word == "linearOutput") ok = readValue(in, linearOutput, word);
-    else if (word == "classification") ok = readValue(in, classification, word);
-    else if (word == "balance") ok = readValue(in, balance, word);
+    else if (int* member = extensionMember(word)) ok = readValue(in, *member, word);
     if (!ok) break;
   }
   if (classes == 0) fatal("Classes = 0 program will quit\n");
 }
 
 std::vector<myOptions::Extension> myOptions::extensions() const {
-  return {{"childSums", childSums}, {"atomInputs", atomInputs}, {"parentBond", parentBond},
-          {"adam", adam}, {"linearOutput", linearOutput}, {"classification", classification},
-          {"balance", balance}};
+#define TARNEL_EXTENSION_ENTRY(key, ...) {#key, key},
+  return {TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_ENTRY)};
+#undef TARNEL_EXTENSION_ENTRY
 }
 
 int* myOptions::extensionMember(const std::string& key) {
-  if (key == "childSums") return &childSums;
-  if (key == "atomInputs") return &atomInputs;
-  if (key == "parentBond") return &parentBond;
-  if (key == "adam") return &adam;
-  if (key == "linearOutput") return &linearOutput;
-  if (key == "classification") return &classification;
-  if (key == "balance") return &balance;
+#define TARNEL_EXTENSION_LOOKUP(name, ...) \
+  if (key == #name) return &name;
+  TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_LOOKUP)
+#undef TARNEL_EXTENSION_LOOKUP
   return nullptr;
 }
 
@@ -116,7 +113,9 @@ void myOptions::validate() const {
   if (!(epsilon > 0)) refuse("epsilon", epsilon, "more than 0");
   if (!(epsilonMin >= 0)) refuse("epsilonMin", epsilonMin, "0 or more");
   if (!(epsilonMin <= epsilon)) refuse("epsilonMin", epsilonMin, "at most epsilon");
-  for (const auto& extension : extensions())
-    if (extension.value != 0 && extension.value != 1) refuse(extension.key, extension.value, "0 or 1");
+#define TARNEL_EXTENSION_RANGE(key, type, dflt, low, lowOpen, high, ...) \
+  if (key < (low) || key > (high)) refuseRange(#key, key, low, high);
+  TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_RANGE)
+#undef TARNEL_EXTENSION_RANGE
   if (balance != 0 && classification == 0) refuse("balance", balance, "0 without classification 1");
 }

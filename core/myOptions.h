@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "OptionTable.h"
+
 class myOptions {
  public:
   // Every member starts at 0, so a file that never sets `classes` is refused.
@@ -21,17 +23,11 @@ class myOptions {
   double epsilonMin = 0;
   int epsEpoch = 0;
   int properties = 0;
-  // Model extensions (docs/extensions.md), each 0 (off) or 1. All off is the
-  // original model, bit for bit.
-  int childSums = 0;     // children summed per bond type instead of ordered slots
-  int atomInputs = 0;    // neighbour count, hydrogens, charge, ring, aromaticity
-  int parentBond = 0;    // the bond to the parent as an input of each node
-  int adam = 0;          // Adam steps of size epsilon instead of clipped ones
-  int linearOutput = 0;  // identity output unit instead of tanh
-  // Every target is a binary label (0 or 1): a sigmoid of an identity output,
-  // scored by cross-entropy.
-  int classification = 0;
-  int balance = 0;  // with classification: each target's rarer class weighted up
+  // Model extensions (docs/extensions.md, docs/options.md), one member per row
+  // of the option table; 0 when absent, which is the original model.
+#define TARNEL_EXTENSION_MEMBER(key, type, ...) type key = 0;
+  TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_MEMBER)
+#undef TARNEL_EXTENSION_MEMBER
 
   myOptions() = default;
 
@@ -59,8 +55,9 @@ class myOptions {
   void write() const;
 
   // Refuses values the programs cannot run with (network sizes outside 1..1024,
-  // batchBlocks, epsEpoch or nEpochs below 1, properties or an extension other
-  // than 0 or 1, a rate epsilon of 0 or less, epsilonMin below 0 or above epsilon).
+  // batchBlocks, epsEpoch or nEpochs below 1, properties other than 0 or 1, a
+  // rate epsilon of 0 or less, epsilonMin below 0 or above epsilon, an extension
+  // outside the option table's range).
   // Throws Fatal naming the key.
   void validate() const;
 };

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "AtomicFile.h"
-#include "CvError.h"
 #include "General.h"
 #include "ModelDirectory.h"
 #include "Molecule.h"
@@ -223,10 +222,10 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
     std::istringstream options(optionText);
     // The lines name every option but the extensions that are off: those read
     // over the original model's options, not over today's defaults.
-    m.options = originalModelOptions();
+    m.options = tarnel::extensionsOff(tarnel::ModelOptions());
     readModelOptions(options, source + " (option lines)", m.options);
     checkModelOptions(m.options, source + " (option lines)");
-  } catch (const CvError& e) {
+  } catch (const tarnel::OptionError& e) {
     fatal(std::string(e.what()) + "\n");
   }
 

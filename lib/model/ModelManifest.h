@@ -46,7 +46,7 @@ struct Manifest {
   int trainingMolecules = 0, validationMolecules = 0;
   double validationShare = 0.1;
   std::uint64_t splitSeed = 1;
-  ModelOptions options;  // seed: that of model 0
+  tarnel::ModelOptions options;  // seed: that of model 0
   std::vector<std::string> vocabulary;
   int maxChildren = 0;
   std::vector<double> bounds;  // the trainer's six: target min, max, scaled min, max, logP min, max

@@ -16,6 +16,8 @@
 #include "General.h"
 #include "ModelManifest.h"
 #include "ModelOptions.h"
+#include "NearestName.h"
+#include "OptionSpec.h"
 #include "MoleculeInputs.h"
 #include "LineSink.h"
 #include "ModelDirectory.h"
@@ -39,10 +41,49 @@ std::string oneLine(std::string text) {
 
 // The options the trainer itself accepts: tarnelCV's checks, then the trainer's
 // own reader and range checks on the text it would read.
-void checkOptions(const ModelOptions& options) {
+void checkOptions(const tarnel::ModelOptions& options) {
   checkModelOptions(options, "TarnelRegressor");
   std::istringstream text(modelOptionsText(options));
   myOptions(text).validate();
+}
+
+// The defaults with the values given by options-file key; the values' types
+// were checked against the table by the estimator.
+tarnel::ModelOptions modelOptions(const py::dict& values) {
+  tarnel::ModelOptions options = defaultTrainOptions();
+  for (const auto& item : values) {
+    const std::string key = py::cast<std::string>(item.first);
+    const tarnel::OptionSpec* spec = tarnel::findOption(key);
+    if (spec == nullptr || *spec->python == 0) throw py::value_error("no model option " + key);
+    if (spec->integer)
+      options.*(spec->intMember) = py::cast<int>(item.second);
+    else
+      options.*(spec->realMember) = py::cast<double>(item.second);
+  }
+  checkOptions(options);
+  return options;
+}
+
+py::list optionTableList() {
+  py::list rows;
+  for (const tarnel::OptionSpec& spec : tarnel::optionTable()) {
+    if (*spec.python == 0) continue;
+    py::dict row;
+    row["key"] = spec.key;
+    row["python"] = spec.python;
+    row["type"] = spec.isSwitch() ? "switch" : spec.integer ? "int" : "real";
+    if (spec.integer)
+      row["default"] = static_cast<int>(spec.defaultValue);
+    else
+      row["default"] = spec.defaultValue;
+    row["low"] = spec.low;
+    row["low_open"] = spec.lowOpen;
+    row["high"] = spec.high;
+    row["range"] = spec.rangeText();
+    row["help"] = spec.help;
+    rows.append(row);
+  }
+  return rows;
 }
 
 py::dict manifestDict(const Manifest& m) {
@@ -66,21 +107,13 @@ py::dict manifestDict(const Manifest& m) {
   d["validation_share"] = m.validationShare;
   d["split_seed"] = m.splitSeed;
   py::dict options;  // by the options file's keys
-  options["ONN_HIDDEN_UNITS"] = m.options.ONN_HIDDEN_UNITS;
-  options["MNN_OUTPUTS_NUMBER"] = m.options.MNN_OUTPUTS_NUMBER;
-  options["MNN_HIDDEN_UNITS"] = m.options.MNN_HIDDEN_UNITS;
-  options["seed"] = m.options.seed;
-  options["epsilon"] = m.options.epsilon;
-  options["nEpochs"] = m.options.nEpochs;
-  options["batchBlocks"] = m.options.batchBlocks;
-  options["epsilonMin"] = m.options.epsilonMin;
-  options["epsEpoch"] = m.options.epsEpoch;
-  options["properties"] = m.options.properties;
-  options["childSums"] = m.options.childSums;
-  options["atomInputs"] = m.options.atomInputs;
-  options["parentBond"] = m.options.parentBond;
-  options["adam"] = m.options.adam;
-  options["linearOutput"] = m.options.linearOutput;
+  for (const tarnel::OptionSpec& spec : tarnel::optionTable()) {
+    if (*spec.python == 0) continue;
+    if (spec.integer)
+      options[spec.key] = m.options.*(spec.intMember);
+    else
+      options[spec.key] = m.options.*(spec.realMember);
+  }
   d["options"] = options;
   d["vocabulary"] = m.vocabulary;
   d["max_children"] = m.maxChildren;
@@ -106,10 +139,10 @@ RecordSettings makeSettings(bool explicitH, bool aromatic, const std::string& st
 }
 
 // Trains into dir as `tarnel train` does with the same rows and settings.
-py::dict train(const TrainingTable& table, const std::string& dir, const ModelOptions& options, int models,
+py::dict train(const TrainingTable& table, const std::string& dir, const py::dict& optionValues, int models,
                double validationShare, std::uint64_t splitSeed, int threads, const RecordSettings& record,
                const std::string& logPSource, const std::string& smilesColumn, const std::string& description) {
-  checkOptions(options);
+  const tarnel::ModelOptions options = modelOptions(optionValues);
   if (models < 1) throw py::value_error("n_models must be at least 1");
   if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
   TrainSettings settings;
@@ -261,25 +294,19 @@ PYBIND11_MODULE(_tarnel, m) {
     }
   });
 
-  py::class_<ModelOptions>(m, "ModelOptions", "The options of one model, as an options file holds them.")
-      .def(py::init([] { return defaultTrainOptions(); }))
-      .def_readwrite("ONN_HIDDEN_UNITS", &ModelOptions::ONN_HIDDEN_UNITS)
-      .def_readwrite("MNN_OUTPUTS_NUMBER", &ModelOptions::MNN_OUTPUTS_NUMBER)
-      .def_readwrite("MNN_HIDDEN_UNITS", &ModelOptions::MNN_HIDDEN_UNITS)
-      .def_readwrite("seed", &ModelOptions::seed)
-      .def_readwrite("epsilon", &ModelOptions::epsilon)
-      .def_readwrite("nEpochs", &ModelOptions::nEpochs)
-      .def_readwrite("batchBlocks", &ModelOptions::batchBlocks)
-      .def_readwrite("epsilonMin", &ModelOptions::epsilonMin)
-      .def_readwrite("epsEpoch", &ModelOptions::epsEpoch)
-      .def_readwrite("properties", &ModelOptions::properties)
-      .def_readwrite("childSums", &ModelOptions::childSums)
-      .def_readwrite("atomInputs", &ModelOptions::atomInputs)
-      .def_readwrite("parentBond", &ModelOptions::parentBond)
-      .def_readwrite("adam", &ModelOptions::adam)
-      .def_readwrite("linearOutput", &ModelOptions::linearOutput)
-      .def("check", &checkOptions, "Raises ValueError for values the trainer refuses.")
-      .def("text", &modelOptionsFileText, "The text of an options file (`--options`) giving exactly these options.");
+  m.def("option_table", &optionTableList,
+        "The model options: per option its key, python name, type (int, real or switch), default and range.");
+  m.def("nearest_name", &tarnel::nearestName, py::arg("word"), py::arg("names"),
+        "The name a misspelt word most likely meant, or \"\".");
+  m.def("option_suggestion",
+        [](const std::string& word, const std::string& naming) {
+          return tarnel::optionSuggestion(word, naming == "python" ? tarnel::OptionNaming::python
+                                                : naming == "flag"  ? tarnel::OptionNaming::flag
+                                                                    : tarnel::OptionNaming::key);
+        },
+        py::arg("word"), py::arg("naming"), "\" (did you mean X?)\" for a misspelt option name, or \"\".");
+  m.def("options_text", [](const py::dict& values) { return tarnel::modelOptionsFileText(modelOptions(values)); },
+        py::arg("options"), "The text of an options file (`--options`) giving exactly these options.");
 
   py::class_<RecordSettings>(m, "ConvertSettings", "How molecules become records.")
       .def(py::init(&makeSettings), py::arg("explicit_h") = false, py::arg("aromatic") = false,

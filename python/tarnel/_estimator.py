@@ -1,6 +1,5 @@
 """TarnelRegressor: the model as a scikit-learn estimator."""
 
-import numbers
 import os
 from collections import namedtuple
 
@@ -11,25 +10,7 @@ from sklearn.utils.validation import check_is_fitted
 from . import _inputs, _modeldir
 from . import _tarnel
 
-# Model options: estimator parameter -> options-file key. The defaults are
-# the command line's (`tarnel train`).
-OPTION_KEYS = {
-    "onn_hidden_units": "ONN_HIDDEN_UNITS",
-    "mnn_hidden_units": "MNN_HIDDEN_UNITS",
-    "mnn_outputs_number": "MNN_OUTPUTS_NUMBER",
-    "seed": "seed",
-    "epsilon": "epsilon",
-    "epsilon_min": "epsilonMin",
-    "eps_epoch": "epsEpoch",
-    "n_epochs": "nEpochs",
-    "batch_blocks": "batchBlocks",
-    "properties": "properties",
-    "child_sums": "childSums",
-    "atom_inputs": "atomInputs",
-    "parent_bond": "parentBond",
-    "adam": "adam",
-    "linear_output": "linearOutput",
-}
+from ._options import OPTION_KEYS, OPTIONS, boolean, make_init, option_value, options_doc, real, suggestion, whole
 
 
 Explanation = namedtuple("Explanation", "prediction baseline logp atoms spread")
@@ -50,36 +31,11 @@ def estimator_params(manifest):
 _INT_RANGE = (-2**31, 2**31 - 1)  # the library's int
 
 
-def _whole(name, value, low, high):
-    # The library takes fixed-width integers: refuse here what would not fit,
-    # with the parameter's name, rather than let the binding's type check speak.
-    if isinstance(value, numbers.Integral):
-        number = int(value)
-    else:
-        try:
-            real = float(value)
-        except (TypeError, ValueError):
-            raise ValueError(f"{name} must be a whole number, not {value!r}") from None
-        if not real.is_integer():
-            raise ValueError(f"{name} must be a whole number, not {value!r}")
-        number = int(real)
-    if not low <= number <= high:
-        raise ValueError(f"{name} must lie between {low} and {high}, not {value!r}")
-    return number
-
-
-def _real(name, value):
-    try:
-        return float(value)
-    except (TypeError, ValueError):
-        raise ValueError(f"{name} must be a number, not {value!r}") from None
-
-
 def _jobs(n_jobs):
     # scikit-learn's convention: None is one thread, -1 every core, -2 all but one.
     if n_jobs is None:
         return 1
-    n_jobs = _whole("n_jobs", n_jobs, *_INT_RANGE)
+    n_jobs = whole("n_jobs", n_jobs, *_INT_RANGE)
     if n_jobs == 0:
         raise ValueError("n_jobs must not be 0")
     if n_jobs < 0:
@@ -102,41 +58,20 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
     rows left out of training as (position, reason) pairs, and
     `predict(X, return_status=True)` gives each row's "ok" or reason.
 
-    The model options and their defaults are `tarnel train`'s (the options
-    file's keys in snake case); child_sums, atom_inputs, parent_bond, adam and
-    linear_output switch the model's extensions on (1) or off (0).
+    The model options and their defaults are `tarnel train`'s
+    (docs/options.md); an option of range 0 or 1 takes True, False, 0 or 1.
+    explicit_h and aromatic take True or False.
+
+    Model options:
     """
 
-    def __init__(self, onn_hidden_units=15, mnn_hidden_units=15, mnn_outputs_number=20, seed=1,
-                 epsilon=0.0033, epsilon_min=0.0007, eps_epoch=150, n_epochs=150, batch_blocks=10,
-                 properties=1, child_sums=1, atom_inputs=1, parent_bond=0, adam=1, linear_output=1,
-                 n_models=5, validation=0.1, split_seed=1, explicit_h=False, aromatic=False,
-                 standardize="none", logp="crippen", smiles_col="smiles", n_jobs=None, errors="raise"):
-        self.onn_hidden_units = onn_hidden_units
-        self.mnn_hidden_units = mnn_hidden_units
-        self.mnn_outputs_number = mnn_outputs_number
-        self.seed = seed
-        self.epsilon = epsilon
-        self.epsilon_min = epsilon_min
-        self.eps_epoch = eps_epoch
-        self.n_epochs = n_epochs
-        self.batch_blocks = batch_blocks
-        self.properties = properties
-        self.child_sums = child_sums
-        self.atom_inputs = atom_inputs
-        self.parent_bond = parent_bond
-        self.adam = adam
-        self.linear_output = linear_output
-        self.n_models = n_models
-        self.validation = validation
-        self.split_seed = split_seed
-        self.explicit_h = explicit_h
-        self.aromatic = aromatic
-        self.standardize = standardize
-        self.logp = logp
-        self.smiles_col = smiles_col
-        self.n_jobs = n_jobs
-        self.errors = errors
+    __init__ = make_init("TarnelRegressor")
+
+    def set_params(self, **params):
+        for name in params:
+            if name not in self.get_params(deep=False):
+                raise ValueError(f"TarnelRegressor has no parameter {name!r}{suggestion(name)}")
+        return super().set_params(**params)
 
     # -- training -----------------------------------------------------------
 
@@ -144,12 +79,13 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         """Trains on the molecules X with the targets y."""
         self._check_errors_param()
         options = self._model_options()
-        n_models = _whole("n_models", self.n_models, 1, _INT_RANGE[1])
-        validation = _real("validation", self.validation)
+        n_models = whole("n_models", self.n_models, 1, _INT_RANGE[1])
+        validation = real("validation", self.validation)
         if not 0 < validation < 1:
             raise ValueError(f"validation must lie strictly between 0 and 1, not {self.validation!r}")
-        split_seed = _whole("split_seed", self.split_seed, 0, 2**64 - 1)
-        settings = _tarnel.ConvertSettings(explicit_h=bool(self.explicit_h), aromatic=bool(self.aromatic),
+        split_seed = whole("split_seed", self.split_seed, 0, 2**64 - 1)
+        settings = _tarnel.ConvertSettings(explicit_h=boolean("explicit_h", self.explicit_h),
+                                           aromatic=boolean("aromatic", self.aromatic),
                                            standardize=str(self.standardize))
         texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
         logp = _inputs.logp_values(X, self.logp)
@@ -178,14 +114,9 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         return self
 
     def _model_options(self):
-        options = _tarnel.ModelOptions()
-        for name, key in OPTION_KEYS.items():
-            value = getattr(self, name)
-            if type(getattr(options, key)) is int:
-                setattr(options, key, _whole(name, value, *_INT_RANGE))
-            else:
-                setattr(options, key, _real(name, value))
-        options.check()
+        """The model options by options-file key, checked against the table."""
+        options = {row["key"]: option_value(row, getattr(self, row["python"])) for row in OPTIONS}
+        _tarnel.options_text(options)  # the library's own checks, across options too
         return options
 
     def _check_errors_param(self):
@@ -266,3 +197,6 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
 
     def _more_tags(self):
         return {"X_types": ["string"], "requires_y": True}
+
+
+TarnelRegressor.__doc__ += options_doc() + "\n    "

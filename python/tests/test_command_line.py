@@ -10,6 +10,7 @@ import pytest
 from sklearn.model_selection import cross_val_score
 
 import tarnel
+from tarnel import _tarnel
 from conftest import QUICK
 
 
@@ -41,7 +42,7 @@ def test_python_and_command_line_make_and_read_the_same_model(switches, esol60, 
     rows = tmp_path / "rows.csv"
     write_csv(rows, smiles, y)
     options = tmp_path / "options"
-    options.write_text(fitted._model_options().text())
+    options.write_text(_tarnel.options_text(fitted._model_options()))
     tarnel_cli("train", rows, "-o", tmp_path / "cli.model", "--target-col", "logS",
                "--models", QUICK["n_models"], "--options", options)
     expected = fitted.predict(smiles)
@@ -74,7 +75,7 @@ def test_cross_val_score_is_tarnel_cv(cno_rows, tmp_path, tarnel_cli):
     write_csv(rows, smiles, y)
     model = tarnel.TarnelRegressor(**QUICK)
     options = tmp_path / "options"
-    options.write_text(model._model_options().text())
+    options.write_text(_tarnel.options_text(model._model_options()))
     tarnel_cli("cv", rows, "--target-col", "logS", "--models", QUICK["n_models"], "--options", options,
                "-k", 3, "--seed", 4, "--no-plots", "-o", tmp_path / "cv")
 

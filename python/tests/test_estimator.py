@@ -15,17 +15,27 @@ from sklearn.pipeline import Pipeline
 import tarnel
 from conftest import QUICK
 from tarnel import _tarnel
-from tarnel._estimator import OPTION_KEYS
+from tarnel._options import OPTION_KEYS
 
 
 def test_defaults_are_the_libraries_and_cover_every_option():
-    defaults = _tarnel.ModelOptions()  # the front door's defaults
     params = tarnel.TarnelRegressor().get_params()
-    assert {name: params[name] for name in OPTION_KEYS} == {
-        name: getattr(defaults, key) for name, key in OPTION_KEYS.items()}
+    text = _tarnel.options_text({key: params[name] for name, key in OPTION_KEYS.items()})
+    defaults = {line.split()[0]: line.split()[1] for line in text.splitlines()}
+    # The library writes the estimator's defaults as the table's: tarnel train's.
+    assert text == _tarnel.options_text({})
     # Options a model of one target always has its fixed values for.
-    keys = {line.split()[0] for line in defaults.text().splitlines()}
-    assert keys - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds"}
+    assert set(defaults) - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds", "classification",
+                                                         "balance"}
+
+
+def test_misspelt_parameters_get_the_intended_name():
+    with pytest.raises(TypeError, match=r"'n_epoch' \(did you mean n_epochs\?\)"):
+        tarnel.TarnelRegressor(n_epoch=5)
+    with pytest.raises(TypeError, match=r"'nEpochs' \(did you mean n_epochs\?\)"):
+        tarnel.TarnelRegressor(nEpochs=5)
+    with pytest.raises(ValueError, match=r"'n_model' \(did you mean n_models\?\)"):
+        tarnel.TarnelRegressor().set_params(n_model=2)
 
 
 def test_fit_predict_on_esol_subset(fitted, esol60):
@@ -202,8 +212,16 @@ def test_bad_rows_in_training(fitted, esol60):
     (dict(mnn_hidden_units=0), "MNN_HIDDEN_UNITS"),
     (dict(n_epochs=2.5), "n_epochs must be a whole number"),
     (dict(n_epochs=1e12), "n_epochs must lie between"),
+    (dict(n_epochs=0), r"n_epochs \(nEpochs\) must be 1 or more"),
     (dict(epsilon="fast"), "epsilon must be a number"),
-    (dict(child_sums=2), "childSums must be 0 or 1"),
+    (dict(epsilon="0.1"), "epsilon must be a number"),
+    (dict(epsilon=0.0), r"epsilon \(epsilon\) must be above 0"),
+    (dict(epsilon_min=0.01), "epsilonMin must not exceed epsilon"),
+    (dict(child_sums=2), r"child_sums \(childSums\) must be True, False, 0 or 1"),
+    (dict(adam="yes"), r"adam \(adam\) must be True, False, 0 or 1"),
+    (dict(explicit_h="no"), "explicit_h must be True or False, not 'no'"),
+    (dict(aromatic=1), "aromatic must be True or False"),
+    (dict(batch_blocks=True), "batch_blocks must be a whole number"),
     (dict(split_seed=-1), "split_seed must lie between 0 and"),
     (dict(n_models=0), "n_models must lie between 1 and"),
     (dict(validation=1.0), "validation must lie strictly between 0 and 1"),

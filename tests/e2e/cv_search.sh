@@ -64,6 +64,11 @@ expect_output "0 of 2 runs"
 printf 'mode random 10\nproperties 0 1\nbatchBlocks 2 4\n' > small.space
 expect_status 0 "$CV" search -t e --name r3 --space small.space --no-run
 [ "$(wc -l < test/e.r3/candidates)" -eq 4 ] || fail "2 x 2 lists should give 4 candidates"
+# Steps finer than an integer key's unit give each whole value once.
+printf 'mode grid\nnEpochs 1 to 3 step 0.4\n' > fine.space
+expect_status 0 "$CV" search -t e --name r4 --space fine.space --no-run
+[ "$(cut -d' ' -f3 test/e.r4/candidates | tr '\n' ' ')" = "1 2 3 " ] ||
+  fail "1 to 3 step 0.4 of nEpochs should give 1 2 3: $(cat test/e.r4/candidates)"
 
 # Refused spaces and settings, each naming the fault.
 while IFS='|' read -r text message; do
@@ -72,7 +77,13 @@ while IFS='|' read -r text message; do
   expect_output "$message"
   [ -e test/e.bad ] && fail "a refused space left test/e.bad"
 done <<'CASES'
-mode grid\nepsilon 0.1\nepsilonn 0.2\n|bad.space line 3: unknown option 'epsilonn'
+mode grid\nepsilon 0.1\nepsilonn 0.2\n|bad.space line 3: unknown option 'epsilonn' (did you mean epsilon?)
+mode grid\nn_epochs 5 10\n|unknown option 'n_epochs' (did you mean nEpochs?)
+mode random 3\nepsilon uniform nan 0.1\n|bad.space line 2: LO is nan; expected a finite number
+mode random 3\nepsilon log 0.01 inf\n|bad.space line 2: HI is inf; expected a finite number
+mode grid\nnEpochs nan to 3 step 1\n|bad.space line 2: LO is nan; expected a finite number
+mode grid\nepsilon 0.01 to 0.1 step nan\n|bad.space line 2: the step is nan; expected a finite number
+mode grid\nepsilon nan\n|expected a finite decimal number, got 'nan'
 mode grid\nseed 1 2\n|seed is set by the search
 mode grid\nfolds 3\n|folds is set by the search
 mode grid\nepsilon log 0.01 0.1\n|only 'mode random' can draw from

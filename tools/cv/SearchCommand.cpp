@@ -48,8 +48,8 @@ void makeDirectory(const std::string& path) {
   if (ec) throw CvError("cannot create directory " + path + ": " + ec.message());
 }
 
-ModelOptions candidateOptions(const ModelOptions& base, const Candidate& candidate, const std::string& source) {
-  ModelOptions options = base;
+tarnel::ModelOptions candidateOptions(const tarnel::ModelOptions& base, const Candidate& candidate, const std::string& source) {
+  tarnel::ModelOptions options = base;
   for (const auto& kv : candidate) setModelOption(options, kv.first, kv.second, source);
   checkModelOptions(options, source);
   return options;
@@ -67,7 +67,7 @@ std::string candidatesText(const std::vector<Candidate>& candidates) {
 
 // Everything that decides the search's runs; a resumed search must match it.
 std::string requestText(const Experiment& outer, const std::string& spaceText, const SearchSettings& s,
-                        const ModelOptions& base) {
+                        const tarnel::ModelOptions& base) {
   std::ostringstream out;
   out << "outer experiment " << outer.testDir() << " (data " << outer.data << ", " << outer.folds
       << " folds, split seed " << outer.seed << ")\nouter folds";
@@ -82,7 +82,7 @@ std::string requestText(const Experiment& outer, const std::string& spaceText, c
 // Writes the search experiment into a scratch directory and renames it into
 // place, so a search killed while it is being laid out leaves nothing half made.
 void layOutSearch(const Experiment& outer, Experiment search, const SearchSettings& s,
-                  const std::vector<Candidate>& candidates, const ModelOptions& base, const std::string& request) {
+                  const std::vector<Candidate>& candidates, const tarnel::ModelOptions& base, const std::string& request) {
   const std::string final = search.at(search.testDir());
   const std::string scratch = final + ".partial";
   std::error_code ec;
@@ -103,7 +103,7 @@ void layOutSearch(const Experiment& outer, Experiment search, const SearchSettin
   }
   for (std::size_t c = 0; c < candidates.size(); ++c)
     for (int k = 0; k < s.seeds; ++k) {
-      ModelOptions model = candidateOptions(base, candidates[c], "candidate c" + std::to_string(c));
+      tarnel::ModelOptions model = candidateOptions(base, candidates[c], "candidate c" + std::to_string(c));
       model.seed = base.seed + k;
       model.folds = search.folds;
       const int m = static_cast<int>(c) * s.seeds + k;
@@ -149,8 +149,8 @@ int searchCommand(int argc, char** argv) {
   settings.innerFolds = static_cast<int>(args.integer("inner-folds", 5, 2, 1000));
   settings.innerRuns = static_cast<int>(args.integer("inner-runs", 1, 1, settings.innerFolds));
   settings.seeds = static_cast<int>(args.integer("seeds", 1, 1, 1000));
-  ModelOptions base;
-  if (args.has("options") && !readModelOptions(args.text("options", ""), base)) base.seed = ModelOptions().seed;
+  tarnel::ModelOptions base;
+  if (args.has("options") && !readModelOptions(args.text("options", ""), base)) base.seed = tarnel::ModelOptions().seed;
   if (static_cast<long long>(base.seed) + settings.seeds - 1 > 2147483647LL)
     throw CvError("the model seeds would overflow");
 
@@ -214,7 +214,7 @@ int searchCommand(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!ranking.empty() && ranking.front().finished()) {
     const CandidateScore& best = ranking.front();
-    ModelOptions options = candidateOptions(base, candidates[static_cast<std::size_t>(best.index)], "best");
+    tarnel::ModelOptions options = candidateOptions(base, candidates[static_cast<std::size_t>(best.index)], "best");
     writeText(searchDir + "/best.options", modelOptionsFileText(options));
     std::cerr << "tarnelCV search: best c" << best.index << " (RMSE " << fixedText(best.rmse, 4) << "), options in "
               << searchDir << "/best.options";

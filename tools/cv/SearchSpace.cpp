@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "CvError.h"
-#include "ModelOptions.h"
+#include "OptionSpec.h"
 #include "NumberText.h"
 #include "SplitMix64.h"
 
@@ -16,7 +16,7 @@ namespace {
 constexpr double kMaxCandidates = 100000;
 
 std::string valueText(const std::string& key, double value) {
-  if (isIntegerModelOption(key)) return std::to_string(std::llround(value));
+  if (tarnel::findOption(key)->integer) return std::to_string(std::llround(value));
   // Three significant digits in plain decimals keep drawn values readable in tables and files.
   if (value == 0) return "0";
   const int decimals = std::max(0, 2 - static_cast<int>(std::floor(std::log10(std::fabs(value)))));
@@ -28,6 +28,13 @@ std::string valueText(const std::string& key, double value) {
   return text;
 }
 
+// A bound of a range: a finite number, named in the message when it is not.
+double bound(const std::string& text, const std::string& where, const char* name) {
+  const double value = parseReal(text, where + ": " + name);
+  if (!std::isfinite(value)) throw CvError(where + ": " + name + " is " + text + "; expected a finite number");
+  return value;
+}
+
 std::vector<std::string> steppedList(const std::string& key, double low, double high, double step,
                                      const std::string& where) {
   if (!(step > 0)) throw CvError(where + ": the step must be positive");
@@ -35,14 +42,17 @@ std::vector<std::string> steppedList(const std::string& key, double low, double 
   if ((high - low) / step >= kMaxCandidates) throw CvError(where + ": too many values");
   std::vector<std::string> values;
   // The small tolerance keeps HI when it is a whole number of steps away in decimal.
-  for (long i = 0; low + static_cast<double>(i) * step <= high + step * 1e-9; ++i)
-    values.push_back(valueText(key, low + static_cast<double>(i) * step));
+  for (long i = 0; low + static_cast<double>(i) * step <= high + step * 1e-9; ++i) {
+    // Steps finer than an integer key's unit round onto the same value: train it once.
+    const std::string value = valueText(key, low + static_cast<double>(i) * step);
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+  }
   return values;
 }
 
 // Refuses a value the option cannot take, at the line that gave it.
 void checkValue(const std::string& key, const std::string& value, const std::string& where) {
-  ModelOptions probe;
+  tarnel::ModelOptions probe;
   setModelOption(probe, key, value, where);
 }
 
@@ -90,7 +100,8 @@ SearchSpace parseSearchSpace(const std::string& text, const std::string& source)
     }
     if (key == "seed" || key == "folds")
       throw CvError(where + ": " + key + " is set by the search (model seeds and inner folds), not by the space");
-    if (!isModelOptionKey(key)) throw CvError(where + ": unknown option '" + key + "'");
+    if (tarnel::findOption(key) == nullptr)
+      throw CvError(where + ": unknown option '" + key + "'" + tarnel::optionSuggestion(key, tarnel::OptionNaming::key));
     for (const SearchDimension& d : space.dimensions)
       if (d.key == key) throw CvError(where + ": option " + key + " is given twice");
     if (words.size() < 2) throw CvError(where + ": option " + key + " has no values");
@@ -100,14 +111,14 @@ SearchSpace parseSearchSpace(const std::string& text, const std::string& source)
     if (words[1] == "uniform" || words[1] == "log") {
       if (words.size() != 4) throw CvError(where + ": expected '" + key + " " + words[1] + " LO HI'");
       dim.logScale = words[1] == "log";
-      dim.low = parseReal(words[2], where + ": LO");
-      dim.high = parseReal(words[3], where + ": HI");
+      dim.low = bound(words[2], where, "LO");
+      dim.high = bound(words[3], where, "HI");
       if (!(dim.low < dim.high)) throw CvError(where + ": LO must be below HI");
       if (dim.logScale && !(dim.low > 0)) throw CvError(where + ": a log range needs LO above 0");
       checkValue(key, valueText(key, dim.low), where);
     } else if (words.size() == 6 && words[2] == "to" && words[4] == "step") {
-      dim.values = steppedList(key, parseReal(words[1], where + ": LO"), parseReal(words[3], where + ": HI"),
-                               parseReal(words[5], where + ": step"), where);
+      dim.values = steppedList(key, bound(words[1], where, "LO"), bound(words[3], where, "HI"),
+                               bound(words[5], where, "the step"), where);
     } else {
       dim.values.assign(words.begin() + 1, words.end());
     }

@@ -5,11 +5,13 @@
 //   mode grid | mode random N     every combination, or N distinct random draws
 //   random-seed S                 seed of the random draws (default 1)
 //   KEY V1 V2 ...                 a list of values of a myOptions key
-//   KEY LO to HI step S           the list LO, LO + S, ... up to HI
+//   KEY LO to HI step S           the list LO, LO + S, ... up to HI; for an
+//                                 integer key each value rounded, repeats once
 //   KEY uniform LO HI             random only: uniform between LO and HI
 //   KEY log LO HI                 random only: log-uniform between LO and HI
 //
-// A key with one value fixes it for every candidate.
+// A key with one value fixes it for every candidate. Bounds and steps are
+// finite numbers.
 
 #include <cstdint>
 #include <string>

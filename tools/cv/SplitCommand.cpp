@@ -61,10 +61,10 @@ int splitCommand(int argc, char** argv) {
   e.seed = static_cast<std::uint64_t>(args.integer("seed", 1, 0, 9223372036854775807LL));
   e.validationShare = args.real("validation", 0.1);
 
-  ModelOptions options;
+  tarnel::ModelOptions options;
   if (args.has("options")) {
     const bool gaveSeed = readModelOptions(args.text("options", ""), options);
-    if (!gaveSeed) options.seed = ModelOptions().seed;
+    if (!gaveSeed) options.seed = tarnel::ModelOptions().seed;
   }
   options.folds = e.folds;
   const long long seedBase = args.integer("seed-base", options.seed, -2147483647LL, 2147483647LL);
@@ -86,7 +86,7 @@ int splitCommand(int argc, char** argv) {
     writeListFile(e.at(e.foldDir(f) + "/test"), lists.test);
   }
   for (int m = 0; m < e.models; ++m) {
-    ModelOptions model = options;
+    tarnel::ModelOptions model = options;
     model.seed = static_cast<int>(seedBase + m);
     writeText(e.at(e.modelDir(0, m) + "/myOptions"), modelOptionsText(model));
   }

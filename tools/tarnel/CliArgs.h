@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "NearestName.h"
+
 struct CliOption {
   const char* name;  // long name without "--"
   char alias;        // one-letter alias, or 0
@@ -33,9 +35,6 @@ class CliArgs {
   std::vector<std::string> positional_;
   bool help_ = false;
 };
-
-// The known name closest to `word` by edit distance, or "" when none is close.
-std::string nearestName(const std::string& word, const std::vector<std::string>& names);
 
 // The arguments as one line, each quoted for a POSIX shell where it needs it.
 std::string commandLineText(int argc, char** argv);

@@ -31,7 +31,7 @@ int trainCommand(int argc, char** argv) {
   for (const CliOption& o : trainingOptions()) known.push_back(o);
   const CliArgs args("train", argc, argv, known, 1);
   if (args.help()) {
-    std::cout << kHead << kInputOptionsHelp << kTrainingOptionsHelp;
+    std::cout << kHead << kInputOptionsHelp << kTrainingOptionsHelp << modelOptionsHelp();
     return 0;
   }
   if (args.positional().empty()) args.fail("no input file");

@@ -123,10 +123,10 @@ void checkTrainSettings(const TrainSettings& settings) {
           " models the seed of model 0 can be at most " + std::to_string(2147483648LL - settings.models) + "\n");
 }
 
-ModelOptions defaultTrainOptions() {
+tarnel::ModelOptions defaultTrainOptions() {
   // The same defaults as tarnelCV's, so that `tarnel cv` measures what
   // `tarnel train` builds.
-  ModelOptions options;
+  tarnel::ModelOptions options;
   options.folds = 1;
   return options;
 }
@@ -218,7 +218,7 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& se
   failures_.assign(static_cast<std::size_t>(settings.models), "");
   for (int k = 0; k < settings.models; ++k) {
     out.models[k].seed = settings.options.seed + k;  // checked above not to overflow
-    ModelOptions options = settings.options;
+    tarnel::ModelOptions options = settings.options;
     options.seed = out.models[k].seed;
     const std::string seedDir = dir_ + "/" + seedModelPath(k);
     std::error_code error;

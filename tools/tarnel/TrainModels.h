@@ -30,7 +30,7 @@ struct TrainingTable {
 };
 
 struct TrainSettings {
-  ModelOptions options;          // `seed` is that of model 0; model k gets seed + k
+  tarnel::ModelOptions options;          // `seed` is that of model 0; model k gets seed + k
   int models = 5;
   double validationShare = 0.1;
   std::uint64_t splitSeed = 1;
@@ -49,7 +49,7 @@ void refuseUsedModelDirectory(const std::string& dir);
 
 // The default options of every program that trains (tarnelCV's defaults), with
 // `folds` 1.
-ModelOptions defaultTrainOptions();
+tarnel::ModelOptions defaultTrainOptions();
 
 // One model directory in training. The constructor creates `dir` (it must not
 // exist or be empty), chooses the validation molecules and writes each seed

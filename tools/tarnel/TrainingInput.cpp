@@ -10,6 +10,7 @@
 #include "ConvertOptions.h"
 #include "Converter.h"
 #include "CvError.h"
+#include "OptionSpec.h"
 #include "General.h"
 #include "PredictFile.h"
 #include "Sha256.h"
@@ -39,8 +40,8 @@ const char* const kInputOptionsHelp =
 const char* const kTrainingOptionsHelp =
     "Training:\n"
     "  --models M           seed models (default 5); model k gets seed B + k\n"
-    "  --seed-base B        seed of model 0 (default: the options' seed, 1)\n"
-    "  --options FILE       model options (\"key value\" lines) over the defaults\n"
+    "  --options FILE       model options (\"key value\" lines) over the defaults;\n"
+    "                       the flags of the model options below override it\n"
     "  --validation SHARE   share of the molecules that chooses the kept epochs (default 0.1)\n"
     "  --seed S             seed of the validation choice (default 1)\n"
     "  -j, --jobs N         models trained at once (default: the cores, at most M)\n"
@@ -53,8 +54,22 @@ std::vector<CliOption> inputOptions() {
 }
 
 std::vector<CliOption> trainingOptions() {
-  return {{"models", 'M', true}, {"seed-base", 0, true}, {"options", 0, true}, {"validation", 0, true},
-          {"seed", 0, true},     {"jobs", 'j', true},    {"verbose", 0, false}};
+  std::vector<CliOption> known = {{"models", 'M', true}, {"options", 0, true}, {"validation", 0, true},
+                                  {"seed", 0, true},     {"jobs", 'j', true},    {"verbose", 0, false}};
+  for (const tarnel::OptionSpec& spec : tarnel::optionTable())
+    if (*spec.flag != 0) known.push_back({spec.flag, 0, true});
+  return known;
+}
+
+std::string modelOptionsHelp() {
+  std::string help = "Model options (docs/options.md; the default, then the options-file key):\n";
+  for (const tarnel::OptionSpec& spec : tarnel::optionTable()) {
+    if (*spec.flag == 0) continue;
+    std::string left = std::string("  --") + spec.flag + " " + (spec.integer ? "N" : "X");
+    left.resize(std::max<std::size_t>(left.size() + 1, 30), ' ');
+    help += left + spec.help + " (" + spec.valueText(spec.defaultValue) + ", " + spec.key + ")\n";
+  }
+  return help;
 }
 
 void refuseUsedDirectory(const CliArgs& args, const std::string& dir) {
@@ -152,11 +167,26 @@ TrainSettings trainingSettings(const CliArgs& args) {
       readModelOptions(path, s.options);
       s.options.folds = 1;
       checkModelOptions(s.options, path);
-    } catch (const CvError& e) {
+    } catch (const tarnel::OptionError& e) {
       fatal(std::string(e.what()) + "\n");
     }
   }
-  s.options.seed = static_cast<int>(args.integer("seed-base", s.options.seed, -2147483647LL, 2147483647LL));
+  for (const tarnel::OptionSpec& spec : tarnel::optionTable()) {
+    if (*spec.flag == 0 || !args.has(spec.flag)) continue;
+    const std::string flag = std::string("--") + spec.flag;
+    try {
+      setModelOption(s.options, spec.key, args.text(spec.flag), flag);
+    } catch (const tarnel::OptionError& e) {
+      args.fail(e.what());
+    }
+    const std::string problem = spec.rangeProblem(spec.value(s.options));
+    if (!problem.empty()) args.fail(flag + " " + problem);
+  }
+  try {
+    tarnel::checkModelOptions(s.options, args.has("options") ? args.text("options") + " and the flags" : "the flags");
+  } catch (const tarnel::OptionError& e) {
+    args.fail(e.what());
+  }
   s.models = static_cast<int>(args.integer("models", 5, 1, 1000));
   s.validationShare = args.real("validation", 0.1);
   if (!(s.validationShare > 0 && s.validationShare < 1)) args.fail("--validation takes a share between 0 and 1");

@@ -12,8 +12,10 @@
 
 // The input and conversion options (--smiles-col ... --standardize).
 std::vector<CliOption> inputOptions();
-// --models, --options, --validation, --seed, --seed-base, -j, --verbose.
+// --models, --options, --validation, --seed, -j, --verbose, and a flag per model option.
 std::vector<CliOption> trainingOptions();
+// The flags of the model options, from the option table.
+std::string modelOptionsHelp();
 // Help text of both groups.
 extern const char* const kInputOptionsHelp;
 extern const char* const kTrainingOptionsHelp;
@@ -23,7 +25,8 @@ extern const char* const kTrainingOptionsHelp;
 TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
                                 tarnel::Manifest& manifest);
 
-// The model options, seed models, validation share and split seed of the options.
+// The model options (defaults, then --options, then their flags), seed models,
+// validation share and split seed; refuses a bad one before any work.
 TrainSettings trainingSettings(const CliArgs& args);
 
 // Refuses an output directory that exists and is not empty (before any work).

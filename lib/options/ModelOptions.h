@@ -1,0 +1,50 @@
+#pragma once
+// The options of one model, as tarnel, tarnelCV and Python write them into a
+// myOptions file: one member per row of the option table, with its default.
+
+#include <istream>
+#include <stdexcept>
+#include <string>
+
+#include "OptionTable.h"
+
+namespace tarnel {
+
+// The defaults were chosen by a nested search on ESOL and AqSolDB together
+// (docs/tarnelCV.md, "Default options").
+struct ModelOptions {
+#define TARNEL_OPTION_MEMBER(key, type, dflt, ...) type key = dflt;
+  TARNEL_SPECIFIED_OPTIONS(TARNEL_OPTION_MEMBER)
+  TARNEL_EXTENSION_OPTIONS(TARNEL_OPTION_MEMBER)
+#undef TARNEL_OPTION_MEMBER
+};
+
+// A value or key that no option takes; the message names where it came from.
+class OptionError : public std::invalid_argument {
+ public:
+  explicit OptionError(const std::string& message) : std::invalid_argument(message) {}
+};
+
+// The defaults with every extension off: what a list of option lines that
+// leaves an extension out means (a manifest names only the extensions on).
+ModelOptions extensionsOff(ModelOptions options);
+
+// Overrides the options a file names ("key value" words, the keys of
+// myOptions). Refuses a misspelt key with the key it most likely meant, and
+// malformed values, since either would otherwise train with a default.
+// Returns true if it gave a seed.
+bool readModelOptions(const std::string& path, ModelOptions& options);
+// The same from a stream; `source` names it in messages.
+bool readModelOptions(std::istream& in, const std::string& source, ModelOptions& options);
+// Sets one option from its text; source names the file or line in errors.
+void setModelOption(ModelOptions& options, const std::string& key, const std::string& value,
+                    const std::string& source);
+// Refuses values outside the table's ranges and an epsilonMin above epsilon.
+void checkModelOptions(const ModelOptions& options, const std::string& source);
+// "key value" lines in the trainer's member order, the extensions only when on.
+std::string modelOptionsText(const ModelOptions& options);
+// The same with the extensions that are off as "key 0" too: an options file
+// (--options) read over defaults that switch them on still means these options.
+std::string modelOptionsFileText(const ModelOptions& options);
+
+}  // namespace tarnel

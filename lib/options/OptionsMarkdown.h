@@ -1,0 +1,10 @@
+#pragma once
+// docs/options.md, written from the option table.
+
+#include <string>
+
+namespace tarnel {
+
+std::string optionsMarkdown();
+
+}  // namespace tarnel

@@ -1,0 +1,101 @@
+"""The estimator's parameters: the model options of the library's option
+table (docs/options.md) and the training settings, each checked by its type."""
+
+import inspect
+import numbers
+
+import numpy as np
+
+from . import _tarnel
+
+# One row per model option: key (of the options file), python, type ("int",
+# "real" or "switch"), default, low, low_open, high, range, help.
+OPTIONS = _tarnel.option_table()
+
+# Estimator parameter -> options-file key.
+OPTION_KEYS = {row["python"]: row["key"] for row in OPTIONS}
+
+# The training and conversion settings, `tarnel train`'s defaults.
+SETTINGS = [("n_models", 5), ("validation", 0.1), ("split_seed", 1), ("explicit_h", False), ("aromatic", False),
+            ("standardize", "none"), ("logp", "crippen"), ("smiles_col", "smiles"), ("n_jobs", None),
+            ("errors", "raise")]
+
+PARAMETERS = [(row["python"], row["default"]) for row in OPTIONS] + SETTINGS
+
+
+def boolean(name, value):
+    """A Python (or NumPy) boolean; anything else, "no" included, is refused."""
+    if isinstance(value, (bool, np.bool_)):
+        return bool(value)
+    raise ValueError(f"{name} must be True or False, not {value!r}")
+
+
+def whole(name, value, low, high):
+    """An integer, or a float with no fraction, between low and high."""
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+        raise ValueError(f"{name} must be a whole number, not {value!r}")
+    if not isinstance(value, numbers.Integral):
+        if not float(value).is_integer():
+            raise ValueError(f"{name} must be a whole number, not {value!r}")
+    number = int(value)
+    if not low <= number <= high:
+        raise ValueError(f"{name} must lie between {low} and {high}, not {value!r}")
+    return number
+
+
+def real(name, value):
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+        raise ValueError(f"{name} must be a number, not {value!r}")
+    return float(value)
+
+
+def option_value(row, value):
+    """The value of one model option, checked by the table's type and range."""
+    name = row["python"]
+    if row["type"] == "switch":
+        if isinstance(value, (bool, np.bool_)):
+            return int(value)
+        if isinstance(value, numbers.Integral) and int(value) in (0, 1):
+            return int(value)
+        raise ValueError(f"{name} ({row['key']}) must be True, False, 0 or 1, not {value!r}")
+    if row["type"] == "int":
+        number = whole(name, value, -2**31, 2**31 - 1)
+    else:
+        number = real(name, value)
+    low, high = row["low"], row["high"]
+    if not ((number > low if row["low_open"] else number >= low) and number <= high):
+        raise ValueError(f"{name} ({row['key']}) must be {row['range']}, not {value!r}")
+    return number
+
+
+def suggestion(word):
+    """" (did you mean X?)" for a misspelt parameter, or ""."""
+    near = _tarnel.option_suggestion(word, "python")
+    if near:
+        return near
+    near = _tarnel.nearest_name(word, [name for name, _ in PARAMETERS])
+    return f" (did you mean {near}?)" if near else ""
+
+
+def make_init(cls_name):
+    """An __init__ taking every parameter by keyword, with the signature
+    scikit-learn reads the parameters from."""
+    names = {name for name, _ in PARAMETERS}
+
+    def __init__(self, **params):
+        for name in params:
+            if name not in names:
+                raise TypeError(f"{cls_name}() got an unexpected keyword argument {name!r}{suggestion(name)}")
+        for name, default in PARAMETERS:
+            setattr(self, name, params.get(name, default))
+
+    __init__.__signature__ = inspect.Signature(
+        [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
+        + [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=default) for name, default in PARAMETERS])
+    return __init__
+
+
+def options_doc():
+    """The model options as docstring lines."""
+    return "\n".join(f"    {row['python']}: {row['help']} (default {row['default']}; {row['range']}; "
+                     f"options-file key {row['key']})" for row in OPTIONS)
