@@ -24,6 +24,7 @@ SourceRecord sourceOfText(const MoleculeText& m, long row, RdkitLogCapture& log)
       source.error = "empty SMILES";
     else
       source.mol = parseSmiles(smiles, log, source.error);
+    source.smiles = smiles;
   }
   source.row = row;
   source.line = row + 1;

@@ -16,5 +16,5 @@
 // one per row), converted as `tarnel train` converts them; each record is
 // named after its row; statuses says, per row, "ok" or why it was left out.
 // Throws Fatal when the lengths differ.
-TrainingTable trainingTable(const std::vector<tarnel::MoleculeText>& molecules, const std::vector<double>& targets,
-                            const std::vector<double>& logP, const RecordSettings& settings);
+tarnel::TrainingTable trainingTable(const std::vector<tarnel::MoleculeText>& molecules, const std::vector<double>& targets,
+                                    const std::vector<double>& logP, const RecordSettings& settings);

@@ -3,6 +3,8 @@
 #include "CvError.h"
 #include "NumberText.h"
 
+using namespace tarnel;
+
 Args::Args(int argc, char** argv, const std::vector<OptionSpec>& known) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

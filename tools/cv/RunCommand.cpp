@@ -22,6 +22,8 @@
 #include "Spawn.h"
 #include "TrainRuns.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -23,6 +23,8 @@
 #include "SearchSpace.h"
 #include "SearchTable.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {

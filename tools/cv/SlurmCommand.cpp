@@ -16,6 +16,8 @@
 #include "Spawn.h"
 #include "TrainRuns.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 int slurmCommand(int argc, char** argv) {

@@ -15,6 +15,8 @@
 #include "ModelOptions.h"
 #include "NumberText.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {

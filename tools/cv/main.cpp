@@ -13,6 +13,8 @@
 #include "CvReportPage.h"
 #endif
 
+using namespace tarnel;
+
 namespace {
 
 const char* kUsage = R"(USAGE: tarnelCV COMMAND [options]

@@ -7,6 +7,8 @@
 
 #include "Progress.h"
 
+using namespace tarnel;
+
 ProgressLine::ProgressLine() : terminal_(isatty(2) != 0), start_(std::chrono::steady_clock::now()) {}
 
 ProgressLine::~ProgressLine() { finish(); }

@@ -16,6 +16,8 @@
 #include "ReportExtras.h"
 #endif
 
+using namespace tarnel;
+
 namespace {
 
 const char* const kUsage = R"(usage: tarnel COMMAND [options]

@@ -18,6 +18,8 @@
 
 namespace trainedModel {
 
+using namespace tarnel;
+
 using modelFixture::fatalMessage;
 using modelFixture::readText;
 using modelFixture::replacedLine;

@@ -1,0 +1,175 @@
+#include "CrossValidation.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "Console.h"
+#include "CvError.h"
+#include "DataSet.h"
+#include "Experiment.h"
+#include "FoldPlan.h"
+#include "General.h"
+#include "InputChecksums.h"
+#include "LineSink.h"
+#include "ListFile.h"
+#include "ModelDirectory.h"
+#include "Model.h"
+#include "ReportExtras.h"
+#include "TextFiles.h"
+#include "ValidationSplit.h"
+
+namespace tarnel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void makeDirectory(const std::string& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) fatal("cannot create " + path + ": " + error.message() + "\n");
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + '"';
+}
+
+template <typename Action>
+auto asFatal(Action action) -> decltype(action()) {
+  try {
+    return action();
+  } catch (const CvError& problem) {
+    fatal(std::string(problem.what()) + "\n");
+  }
+}
+
+// The fold's test molecules through its model: those with a prediction, each
+// seed model's prediction and the molecule's target; the others in leftOut.
+FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable& table, const std::vector<int>& test,
+                        int threads, std::vector<std::string>& leftOut) {
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  const Model predictor(modelDir);
+  std::istringstream records(table.subset(test).dataSetText());
+  DataSet data(records, 1, "fold " + std::to_string(f) + " test molecules");
+  const std::vector<Molecule*> molecules = data.pointers();
+  std::vector<MoleculePrediction> out(molecules.size());
+  predictor.predict(molecules.data(), static_cast<int>(molecules.size()), threads, out.data());
+  FoldResults fold;
+  fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (!out[i].ok()) {
+      leftOut.push_back("fold " + std::to_string(f) + ": molecule " + std::to_string(test[i]) +
+                        " has no prediction (" + out[i].status + ")");
+      continue;
+    }
+    fold.testIndices.push_back(test[i]);
+    fold.measured.push_back(molecules[i]->rawTarget);
+    for (std::size_t m = 0; m < fold.predicted.size(); ++m) fold.predicted[m].push_back(out[i].perSeed[m]);
+  }
+  return fold;
+}
+
+}  // namespace
+
+CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSettings& settings,
+                                     const CrossValidationSettings& cv, const tarnel::Manifest& description,
+                                     std::ostream& reportText) {
+  Experiment e;
+  e.dir = cv.dir;
+  e.test = "cv";
+  e.data = cv.dataName + ".dat";
+  e.folds = cv.folds;
+  e.models = settings.models;
+  e.molecules = table.molecules();
+  e.seed = settings.splitSeed;
+  e.validationShare = settings.validationShare;
+  ReportRequest report = cv.report;
+  if (report.outDir.empty()) report.outDir = e.at("report");
+
+  // Everything that can be refused is, before the directory is made, so that
+  // a corrected rerun finds it as it was.
+  checkTrainSettings(settings);
+  asFatal([&] { checkDataName(e.data); });
+  if (report.html && !reportExtras().html)
+    fatal("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it\n");
+  const std::vector<FoldLists> plan =
+      asFatal([&] { return planFolds(e.molecules, cv.folds, settings.validationShare, settings.splitSeed); });
+  // Each fold trains on the molecules outside its test set, in input order,
+  // with the validation choice training makes among them.
+  std::vector<std::vector<int>> rests(static_cast<std::size_t>(cv.folds));
+  std::vector<TrainValidation> splits;
+  for (int f = 0; f < cv.folds; ++f) {
+    std::vector<char> inTest(static_cast<std::size_t>(e.molecules), 0);
+    for (int i : plan[f].test) inTest[i] = 1;
+    for (int i = 0; i < e.molecules; ++i)
+      if (!inTest[i]) rests[f].push_back(i);
+    splits.push_back(splitValidation(static_cast<int>(rests[f].size()), settings.validationShare, settings.splitSeed));
+  }
+  refuseUsedModelDirectory(cv.dir);
+
+  makeDirectory(e.at("data"));
+  makeDirectory(e.at("models"));
+  writeWholeFile(e.at("data/" + e.data), table.dataSetText());
+  std::string side = "index,id,smiles\n";
+  for (int i = 0; i < table.molecules(); ++i)
+    side += std::to_string(i) + "," + csvField(table.ids[i]) + "," + csvField(table.smiles[i]) + "\n";
+  writeWholeFile(e.at("data/" + e.data + ".molecules.csv"), side);
+
+  std::vector<TrainingTable> foldTables(static_cast<std::size_t>(cv.folds));
+  std::vector<std::unique_ptr<ModelTraining>> trainings;
+  for (int f = 0; f < cv.folds; ++f) {
+    foldTables[f] = table.subset(rests[f]);
+    Manifest foldDescription = description;
+    foldDescription.commandLine += " (fold " + std::to_string(f) + ")";
+    trainings.push_back(std::make_unique<ModelTraining>(foldTables[f], settings, foldDescription,
+                                                        e.at("models/fold" + std::to_string(f))));
+    makeDirectory(e.at(e.foldDir(f)));
+    std::vector<int> train, validation;
+    for (int p : splits[f].train) train.push_back(rests[f][p]);
+    for (int p : splits[f].validation) validation.push_back(rests[f][p]);
+    asFatal([&] {
+      writeListFile(e.at(e.foldDir(f) + "/train"), train);
+      writeListFile(e.at(e.foldDir(f) + "/validation"), validation);
+    });
+  }
+  std::vector<ModelTraining*> all;
+  for (const auto& t : trainings) all.push_back(t.get());
+  trainSeedModels(all, settings.threads);
+
+  CrossValidationOutcome outcome;
+  outcome.molecules = e.molecules;
+  std::vector<FoldResults> results;
+  for (int f = 0; f < cv.folds; ++f) {
+    trainings[f]->finish();
+    results.push_back(
+        predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, outcome.leftOut));
+    outcome.tested += static_cast<int>(results.back().testIndices.size());
+    asFatal([&] { writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices); });
+    if (report.plots)
+      for (int m = 0; m < settings.models; ++m) {
+        const std::string seedDir = trainings[f]->directory() + "/" + seedModelPath(m) + "/";
+        asFatal([&] {
+          report.trainingCurves.push_back(readEpochCurve(seedDir + "logError"));
+          report.validationCurves.push_back(readEpochCurve(seedDir + "logValidationError"));
+        });
+      }
+  }
+  asFatal([&] {
+    recordInputs(e);  // the lists and data as they were tested
+    writeExperiment(e);
+  });
+  if (outcome.tested == 0)
+    fatal("no test molecule of any fold could be predicted, so there is nothing to report (" +
+          std::to_string(outcome.leftOut.size()) + " left out; " +
+          (outcome.leftOut.empty() ? std::string("no test molecules") : outcome.leftOut.front()) + ")\n");
+  asFatal([&] { writeReport(e, results, report, reportText); });
+  return outcome;
+}
+
+}  // namespace tarnel
