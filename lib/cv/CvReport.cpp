@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "AtomicFile.h"
-#include "CvError.h"
+#include "Error.h"
 #include "Plots.h"
 #include "ReportExtras.h"
 #include "SpreadCalibration.h"
@@ -18,7 +18,7 @@ namespace {
 
 void writeFile(const std::string& path, const std::string& text) {
   AtomicFile file(path);
-  if (!file.isOpen()) throw CvError("cannot write " + path);
+  if (!file.isOpen()) throw tarnel::Error("cannot write " + path);
   file.stream() << text;
   file.commit();  // throws Fatal naming the file
 }
@@ -29,14 +29,14 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
                  std::ostream& out) {
   const ReportExtras& extras = reportExtras();
   if (request.html && !extras.html)
-    throw CvError("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it");
+    throw tarnel::Error("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it");
   std::size_t tested = 0;
   for (const FoldResults& fold : folds) tested += fold.testIndices.size();
   // A table of nan would read as a result.
-  if (tested == 0) throw CvError("no test molecule of any fold has a prediction: there is nothing to report");
+  if (tested == 0) throw tarnel::Error("no test molecule of any fold has a prediction: there is nothing to report");
   std::error_code ec;
   fs::create_directories(request.outDir, ec);
-  if (ec) throw CvError("cannot create " + request.outDir + ": " + ec.message());
+  if (ec) throw tarnel::Error("cannot create " + request.outDir + ": " + ec.message());
 
   Summary s = summarize(folds);
   if (extras.describe) extras.describe(e, s.rows);
@@ -56,7 +56,7 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
   if (request.plots) {
     PlotRequest plot;
     plot.outDir = fs::absolute(request.outDir, ec).lexically_normal().string();
-    if (ec) throw CvError("cannot resolve " + request.outDir + ": " + ec.message());
+    if (ec) throw tarnel::Error("cannot resolve " + request.outDir + ": " + ec.message());
     plot.label = page.label;
     plot.experiment = e.testDir() + ", " + std::to_string(e.folds) + "-fold CV x " + std::to_string(e.models) + " models";
     page.plots.push_back(drawParityPlot(plot, s));

@@ -103,8 +103,8 @@ std::string summaryTable(const Experiment& e, const Summary& s) {
 std::string metricsCsv(const Summary& s) {
   std::ostringstream out;
   const auto line = [&out](const std::string& scope, const std::string& model, const ErrorStats& e) {
-    out << scope << ',' << model << ',' << e.n << ',' << shortestText(e.rmse) << ',' << shortestText(e.aae) << ','
-        << shortestText(e.r2) << '\n';
+    out << scope << ',' << model << ',' << e.n << ',' << shortestDecimal(e.rmse) << ',' << shortestDecimal(e.aae) << ','
+        << shortestDecimal(e.r2) << '\n';
   };
   out << "scope,model,n,rmse,aae,r2\n";
   for (std::size_t f = 0; f < s.perRun.size(); ++f) {
@@ -120,8 +120,8 @@ std::string predictionsCsv(const Summary& s) {
   std::ostringstream out;
   out << "index,fold,measured,predicted,spread,label,smiles\n";
   for (const PredictionRow& r : s.rows)
-    out << r.index << ',' << r.fold << ',' << shortestText(r.measured) << ',' << shortestText(r.predicted) << ','
-        << (std::isnan(r.spread) ? "" : shortestText(r.spread)) << ',' << csvQuoted(r.label) << ','
+    out << r.index << ',' << r.fold << ',' << shortestDecimal(r.measured) << ',' << shortestDecimal(r.predicted) << ','
+        << (std::isnan(r.spread) ? "" : shortestDecimal(r.spread)) << ',' << csvQuoted(r.label) << ','
         << csvQuoted(r.smiles) << '\n';
   return out.str();
 }

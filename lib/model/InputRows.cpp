@@ -8,7 +8,7 @@
 #include "Console.h"
 #include "CsvSource.h"
 #include "General.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "Molecule.h"
 #include "NullStream.h"
 #include "RdkitLog.h"
@@ -31,6 +31,8 @@ class SourceRows : public InputRows {
     } else {
       row.fields = {row.source.id};
     }
+    // A CSV row's SMILES is parsed with the conversion, in parallel.
+    row.parsePending = csv_ != nullptr && row.source.error.empty() && !row.source.mol && !row.source.smiles.empty();
     row.converted = false;
     return true;
   }
@@ -57,7 +59,7 @@ class SmilesLines : public InputRows {
       record.row = row_++;
       record.smiles = text.substr(0, blank);
       record.id = blank == std::string::npos ? "" : trimmed(text.substr(blank));
-      record.mol = parseSmiles(record.smiles, log_, record.error);
+      row.parsePending = true;  // parsed with the conversion, in parallel
       row.fields = {record.smiles, record.id};
       row.converted = false;
       return true;
@@ -67,7 +69,6 @@ class SmilesLines : public InputRows {
 
  private:
   std::istream& in_;
-  RdkitLogCapture log_;
   long row_ = 0;
 };
 
@@ -91,6 +92,7 @@ class DataSetRecords : public InputRows {
     row.fields = {std::to_string(index_), molecule->token};
     row.source = SourceRecord();
     row.source.row = index_;
+    row.parsePending = false;
     row.status = model_.recordRefusal(*molecule);
     if (row.status.empty()) row.molecule = std::move(molecule);
     row.converted = true;
@@ -125,15 +127,16 @@ std::unique_ptr<InputRows> openInputRows(const Model& model, std::istream& in, I
   if (format == "csv") {
     if (request.delimiter == 0) request.delimiter = endsWith(lowercase(request.path), ".tsv") ? '\t' : ',';
     const std::string smiles = request.smilesColumn.empty() ? m.conversion.smilesColumn : request.smilesColumn;
-    auto csv = std::make_unique<CsvSource>(in, request.path, CsvColumns{smiles, "", logP, request.idColumn},
+    auto csv = std::make_unique<CsvSource>(in, request.path, CsvColumns{smiles, "", logP, request.idColumn, {}},
                                            request.delimiter);
+    csv->deferParsing();
     const CsvSource* view = csv.get();
     std::vector<std::string> header = csv->header();
     return std::make_unique<SourceRows>(std::move(csv), header, view);
   }
   request.delimiter = ',';
   if (format == "sdf")
-    return std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, ""}),
+    return std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, "", {}}),
                                         std::vector<std::string>{"name"}, nullptr);
   if (format == "smiles") return std::make_unique<SmilesLines>(in);
   return std::make_unique<DataSetRecords>(model, in, request.path);
@@ -142,6 +145,11 @@ std::unique_ptr<InputRows> openInputRows(const Model& model, std::istream& in, I
 void convertInputRows(const Model& model, std::vector<InputRow>& rows, std::size_t n, int threads,
                       bool keepStructures) {
   threads = std::max(threads, 1);
+  const auto convert = [&](InputRow& row) {
+    row.molecule = model.convert(row.source, row.source.row, row.status);
+    if (!keepStructures) row.source.mol.reset();
+    row.converted = true;
+  };
   std::atomic<std::size_t> next{0};
   std::vector<std::exception_ptr> failed(static_cast<std::size_t>(threads));
   // What escapes a worker (memory running out) ends the run in the caller, not in std::terminate.
@@ -152,22 +160,38 @@ void convertInputRows(const Model& model, std::vector<InputRow>& rows, std::size
       for (std::size_t i = next++; i < n; i = next++) {
         InputRow& row = rows[i];
         if (row.converted) continue;
-        row.molecule = model.convert(row.source, row.source.row, row.status);
-        if (!keepStructures) row.source.mol.reset();
-        row.converted = true;
+        if (row.parsePending) {
+          bool needsLog = false;
+          row.source.mol = parseSmilesQuietly(row.source.smiles, row.source.error, needsLog);
+          row.parsePending = needsLog;
+          if (needsLog) continue;  // parsed again below, where the log gives the reason
+        }
+        convert(row);
       }
     } catch (...) {
       failed[static_cast<std::size_t>(t)] = std::current_exception();
       next = n;  // the others stop too
     }
   };
-  const RdkitLogPause pause;
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
-  worker(0);
-  for (std::thread& t : pool) t.join();
+  {
+    const RdkitLogPause pause;
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+    worker(0);
+    for (std::thread& t : pool) t.join();
+  }
   for (const std::exception_ptr& e : failed)
     if (e) std::rethrow_exception(e);
+  // The few SMILES RDKit refused: once more, one at a time, for its reason.
+  std::unique_ptr<RdkitLogCapture> log;
+  for (std::size_t i = 0; i < n; ++i) {
+    InputRow& row = rows[i];
+    if (row.converted || !row.parsePending) continue;
+    if (!log) log = std::make_unique<RdkitLogCapture>();
+    row.source.mol = parseSmiles(row.source.smiles, *log, row.source.error);
+    row.parsePending = false;
+    convert(row);
+  }
 }
 
 }  // namespace tarnel

@@ -23,6 +23,7 @@ std::string formatOfPath(const std::string& path);
 struct InputRow {
   std::vector<std::string> fields;
   SourceRecord source;
+  bool parsePending = false;  // source.smiles is still to be parsed (with the conversion, in parallel)
   bool converted = false;
   std::unique_ptr<Molecule> molecule;
   std::string status;

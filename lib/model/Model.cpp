@@ -12,6 +12,7 @@
 
 #include "Console.h"
 #include "CsvSource.h"
+#include "Error.h"
 #include "FastPath.h"
 #include "General.h"
 #include "Graph.h"
@@ -141,9 +142,7 @@ struct Model::Impl {
           fitting.push_back(accepted[j]);
           fittingPosition.push_back(position[j]);
         } catch (const Fatal& e) {
-          std::string why = e.message();
-          while (!why.empty() && why.back() == '\n') why.pop_back();
-          out[position[j]].status = why;
+          out[position[j]].status = tarnel::messageLine(e);
         }
       }
       accepted.swap(fitting);
@@ -153,21 +152,29 @@ struct Model::Impl {
                                                    {accepted.data(), static_cast<int>(accepted.size())}});
     }
     const std::size_t seedCount = set.epochs.size();
-    double onnAttributes[1] = {0.0};
-    for (std::size_t j = 0; j < accepted.size(); ++j) {
+    // Network by network over the whole block: each network's weights are
+    // made ready once and stay in cache for all its molecules. As tarnelPredict:
+    // the kept epochs' outputs summed in their order, the mean scaled back
+    // (a classification model's mean probability as it is).
+    const std::size_t batch = accepted.size();
+    std::vector<double> sums(batch * seedCount, 0.0), attributes(batch), outputs(batch);
+    for (std::size_t k = 0; k < seedCount; ++k) {
+      const std::vector<double>& bounds = seeds[k].bounds;
+      for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
+        for (std::size_t j = 0; j < batch; ++j)
+          attributes[j] = model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP;
+        path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data());
+        // A classification model's kept epochs are averaged as probabilities.
+        for (std::size_t j = 0; j < batch; ++j)
+          sums[j * seedCount + k] += model->classification() ? OutputLoss::sigmoid(outputs[j]) : outputs[j];
+      }
+    }
+    for (std::size_t j = 0; j < batch; ++j) {
       MoleculePrediction& p = out[position[j]];
       p.perSeed.assign(seedCount, 0.0);
-      for (std::size_t k = 0; k < seedCount; ++k) {
-        const std::vector<double>& bounds = seeds[k].bounds;
-        // As tarnelPredict: the kept epochs' outputs summed in their order, the mean scaled back.
-        double sum = 0.0;
-        for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
-          onnAttributes[0] = accepted[j]->logP;
-          if (model->popertiesNum == 1) onnAttributes[0] = model->normalizeLogP(accepted[j]->logP, bounds);
-          sum += path->forward(*model, static_cast<int>(j), onnAttributes, nullptr);
-        }
-        p.perSeed[k] = Tarnel::denormalize(sum / static_cast<double>(set.epochs[k].size()), bounds);
-      }
+      for (std::size_t k = 0; k < seedCount; ++k)
+        p.perSeed[k] = set.epochs[k].front()->ensembleValue(sums[j * seedCount + k],
+                                                            static_cast<int>(set.epochs[k].size()), 0, seeds[k].bounds);
       // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
       if (!std::all_of(p.perSeed.begin(), p.perSeed.end(), [](double y) { return std::isfinite(y); })) {
         p.status = "the prediction is not a finite number";
@@ -327,8 +334,9 @@ void Model::predict(Molecule* const* molecules, int count, int threads, Molecule
   const std::lock_guard<std::mutex> hold(d.running);
   const int used = std::max(1, std::min(threads, count));
   while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
-  // Small blocks handed out as threads come free: molecules differ in cost.
-  static constexpr int kBlock = 16;
+  // Blocks handed out as threads come free (molecules differ in cost), large
+  // enough that each network's weights are made ready once for many molecules.
+  static constexpr int kBlock = 64;
   std::atomic<int> next{0};
   std::vector<std::exception_ptr> failed(static_cast<std::size_t>(used));
   const auto worker = [&d, molecules, out, count, &next, &failed](int t) {

@@ -3,8 +3,9 @@
 #include <sstream>
 
 #include "Converter.h"
+#include "Error.h"
 #include "General.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "Molecule.h"
 #include "RecordWriter.h"
 #include "SdSource.h"
@@ -35,7 +36,8 @@ SourceRecord sourceOfText(const MoleculeText& m, long row, RdkitLogCapture& log)
 std::unique_ptr<Molecule> moleculeFromSource(const SourceRecord& source, const RecordSettings& settings, long index,
                                              std::string& status) {
   Record record;
-  status = convertRecord(source, settings, record);
+  // The molecule is read for the networks only: no 2D layout.
+  status = convertRecord(source, settings, record, false);
   if (!status.empty()) return nullptr;
   std::ostringstream text;
   writeRecord(text, record);
@@ -47,8 +49,7 @@ std::unique_ptr<Molecule> moleculeFromSource(const SourceRecord& source, const R
     return molecule;
   } catch (const Fatal& e) {
     // The converter writes only what the reader takes; should it not, the row says so.
-    status = "the converted record cannot be read: " + std::string(e.message());
-    while (!status.empty() && status.back() == '\n') status.pop_back();
+    status = "the converted record cannot be read: " + tarnel::messageLine(e);
     return nullptr;
   }
 }
