@@ -37,11 +37,21 @@ std::string weightFile(const std::string& dir) {
 }  // namespace
 
 TEST(Model, DirectoryWrittenEarlierPredictsItsNumbers) {
-  // The numbers tarnel predict wrote for these SMILES with this directory when it was made.
-  const std::vector<std::string> expected = {
-      "-3.379134608683283 1.270584509555149", "-3.6134886385301823 0.7722360316435755",
-      "-3.831461741296587 0.3392512751485918", "-3.4718935439831933 1.162801364618993"};
-  EXPECT_EQ(predictionTexts(fixtureDir()), expected);
+  // The numbers tarnel predict wrote for these SMILES with this directory when
+  // it was made (prediction, spread). The fast path's vectorised tanh may round
+  // the last bit otherwise, hence a few units in the last place.
+  const double expected[][2] = {{-3.379134608683283, 1.270584509555149},
+                                {-3.6134886385301823, 0.7722360316435755},
+                                {-3.831461741296587, 0.3392512751485918},
+                                {-3.4718935439831933, 1.162801364618993}};
+  const Model model(fixtureDir());
+  const std::vector<MoleculePrediction> out = model.predictSmiles(kSmiles, {}, 2);
+  ASSERT_EQ(out.size(), kSmiles.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(out[i].ok()) << out[i].status;
+    EXPECT_NEAR(out[i].prediction, expected[i][0], 1e-14) << kSmiles[i];
+    EXPECT_NEAR(out[i].spread, expected[i][1], 1e-14) << kSmiles[i];
+  }
 }
 
 TEST(Model, FilesAreTheManifestAndWhatItLists) {
