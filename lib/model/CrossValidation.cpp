@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "AtomicWrite.h"
 #include "Console.h"
 #include "Error.h"
 #include "DataSet.h"
@@ -98,11 +99,11 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
 
   makeDirectory(e.at("data"));
   makeDirectory(e.at("models"));
-  writeWholeFile(e.at("data/" + e.data), table.dataSetText());
+  writeFileAtomically(e.at("data/" + e.data), table.dataSetText());
   std::string side = "index,id,smiles\n";
   for (int i = 0; i < table.molecules(); ++i)
     side += std::to_string(i) + "," + csvQuoted(table.ids[i]) + "," + csvQuoted(table.smiles[i]) + "\n";
-  writeWholeFile(e.at("data/" + e.data + ".molecules.csv"), side);
+  writeFileAtomically(e.at("data/" + e.data + ".molecules.csv"), side);
 
   std::vector<TrainingTable> foldTables(static_cast<std::size_t>(cv.folds));
   std::vector<std::unique_ptr<ModelTraining>> trainings;

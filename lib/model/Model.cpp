@@ -24,6 +24,7 @@
 #include "RdkitLog.h"
 #include "Tarnel.h"
 #include "TextFiles.h"
+#include "ThreadPool.h"
 #include "mainPredict.h"
 #include "myOptions.h"
 
@@ -189,6 +190,14 @@ struct Model::Impl {
       p.prediction = mean;
       p.spread = seedCount > 1 ? std::sqrt(squares / static_cast<double>(seedCount - 1))
                                : std::numeric_limits<double>::quiet_NaN();
+      // Finite seed predictions far apart can still overflow their mean or squares.
+      const char* why = !std::isfinite(mean)                        ? "the prediction is not a finite number"
+                        : seedCount > 1 && !std::isfinite(p.spread) ? "the spread is not a finite number"
+                                                                    : nullptr;
+      if (why != nullptr) {
+        p = MoleculePrediction();
+        p.status = why;
+      }
     }
   }
 };
@@ -332,28 +341,21 @@ std::string Model::recordRefusal(const Molecule& molecule) const {
 void Model::predict(Molecule* const* molecules, int count, int threads, MoleculePrediction* out) const {
   Impl& d = *impl_;
   const std::lock_guard<std::mutex> hold(d.running);
-  const int used = std::max(1, std::min(threads, count));
-  while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
   // Blocks handed out as threads come free (molecules differ in cost), large
   // enough that each network's weights are made ready once for many molecules.
-  static constexpr int kBlock = 64;
-  std::atomic<int> next{0};
-  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(used));
-  const auto worker = [&d, molecules, out, count, &next, &failed](int t) {
-    try {
-      for (int begin = next.fetch_add(kBlock); begin < count; begin = next.fetch_add(kBlock))
-        d.predictBlock(*d.sets[t], molecules + begin, std::min(kBlock, count - begin), out + begin);
-    } catch (...) {
-      failed[t] = std::current_exception();
-      next = count;  // the others stop too
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < used; ++t) pool.emplace_back(worker, t);
-  worker(0);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
+  static constexpr std::size_t kBlock = 64;
+  const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
+  // Each thread needs its own copy of the networks: no more copies than the
+  // threads that can be busy, and fewer threads when memory runs out for them.
+  const int used = tarnel::threadsFor(threads, (n + kBlock - 1) / kBlock);
+  try {
+    while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
+  } catch (const std::bad_alloc&) {
+    if (d.sets.empty()) throw;
+  }
+  tarnel::forEachBlock(n, kBlock, static_cast<int>(d.sets.size()), [&d, molecules, out](int t, std::size_t begin, std::size_t end) {
+    d.predictBlock(*d.sets[static_cast<std::size_t>(t)], molecules + begin, static_cast<int>(end - begin), out + begin);
+  });
 }
 
 std::vector<MoleculePrediction> Model::predictSmiles(const std::vector<std::string>& smiles,
@@ -412,8 +414,12 @@ std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int co
     out[i].result = meanOverEnsembles(perSeed[i]);
     out[i].seeds = std::move(perSeed[i]);
     // As in prediction: a number past the doubles' range explains nothing.
-    if (!std::isfinite(out[i].result.mean.prediction)) {
-      out[i].status = "the prediction is not a finite number";
+    const char* why = !std::isfinite(out[i].result.mean.prediction) ? "the prediction is not a finite number"
+                      : perSeed[i].size() > 1 && !std::isfinite(out[i].result.spread)
+                          ? "the spread is not a finite number"
+                          : nullptr;
+    if (why != nullptr) {
+      out[i].status = why;
       out[i].result = MoleculeContributions();
       out[i].seeds.clear();
     }

@@ -25,6 +25,7 @@
 #include "RangeStream.h"
 #include "RdkitLog.h"
 #include "SdSource.h"
+#include "ThreadPool.h"
 
 using namespace tarnel;
 
