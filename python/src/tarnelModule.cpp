@@ -23,14 +23,13 @@
 #include "MoleculeInputs.h"
 #include "LineSink.h"
 #include "ModelDirectory.h"
-#include "Predictor.h"
+#include "Model.h"
 #include "Sha256.h"
 #include "TrainModels.h"
 #include "Version.h"
 #include "myOptions.h"
 #ifdef TARNEL_HAVE_EXPLAIN
 #include "CvReportPage.h"
-#include "SeedExplainer.h"
 #endif
 
 using namespace tarnel;
@@ -221,24 +220,14 @@ std::vector<MoleculeText> moleculeTexts(const std::vector<std::string>& texts, c
   return out;
 }
 
-// A model directory loaded for prediction, and where it lies (explanations
-// read the seed models' files again).
-struct LoadedModel {
-  explicit LoadedModel(const std::string& path) : dir(path), predictor(path) {}
-  std::string dir;
-  Predictor predictor;
-};
-
 // The molecules as the model's conversion makes them; null where it cannot.
-std::vector<std::unique_ptr<Molecule>> modelMolecules(const Predictor& predictor,
-                                                      const std::vector<MoleculeText>& inputs,
+std::vector<std::unique_ptr<Molecule>> modelMolecules(const Model& model, const std::vector<MoleculeText>& inputs,
                                                       const std::vector<double>& logP,
                                                       std::vector<std::string>& statuses) {
-  const std::string& logPSource = predictor.manifest().conversion.logPSource;
+  const std::string& logPSource = model.manifest().conversion.logPSource;
   if (!logPSource.empty() && logP.size() != inputs.size())
     throw py::value_error("the model takes logP from the column " + logPSource + ": give one logP per molecule");
-  return predictionMolecules(inputs, logPSource.empty() ? std::vector<double>() : logP,
-                             predictor.manifest().conversion.record, statuses);
+  return model.convertTexts(inputs, logPSource.empty() ? std::vector<double>() : logP, statuses);
 }
 
 // The molecules that converted, and the row each one came from.
@@ -259,10 +248,10 @@ Converted converted(const std::vector<std::unique_ptr<Molecule>>& molecules) {
 
 // Predictions: mean and spread over the seed models, each molecule's status,
 // and each seed model's own prediction (NaN where the status is not ok).
-py::tuple predict(const LoadedModel& model, const std::vector<std::string>& texts,
+py::tuple predict(const Model& model, const std::vector<std::string>& texts,
                   const std::vector<bool>& molBlocks, const std::vector<double>& logP, int threads) {
   if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
-  const Predictor& predictor = model.predictor;
+  const Model& predictor = model;
   const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
   std::vector<MoleculePrediction> out(inputs.size());
   {
@@ -273,7 +262,7 @@ py::tuple predict(const LoadedModel& model, const std::vector<std::string>& text
     for (std::size_t i = 0; i < molecules.size(); ++i)
       if (!molecules[i]) out[i].status = statuses[i];
     std::vector<MoleculePrediction> predicted(ok.molecules.size());
-    predictor.predictMolecules(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
+    predictor.predict(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
                                predicted.data());
     for (std::size_t j = 0; j < predicted.size(); ++j) out[ok.rows[j]] = std::move(predicted[j]);
   }
@@ -300,22 +289,16 @@ py::tuple predict(const LoadedModel& model, const std::vector<std::string>& text
 #ifdef TARNEL_HAVE_EXPLAIN
 // Per-atom contributions, averaged over the seed models: per molecule a dict,
 // or the reason it has none.
-py::list explain(const LoadedModel& model, const std::vector<std::string>& texts,
+py::list explain(const Model& model, const std::vector<std::string>& texts,
                  const std::vector<bool>& molBlocks, const std::vector<double>& logP) {
   const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
   std::vector<std::string> statuses;
   std::vector<ExplainedMolecule> explained(inputs.size());
   {
     py::gil_scoped_release unlocked;
-    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(model.predictor, inputs, logP, statuses);
-    std::vector<SeedModelPaths> seeds;
-    for (int k = 0; k < model.predictor.seedModels(); ++k) {
-      const std::string seed = model.dir + "/" + seedModelPath(k);
-      seeds.push_back({seed, seed});
-    }
+    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(model, inputs, logP, statuses);
     const Converted ok = converted(molecules);
-    NullStream quiet;  // the seed models' own text
-    std::vector<ExplainedMolecule> done = explainWithSeeds(seeds, ok.molecules, quiet);
+    std::vector<ExplainedMolecule> done = model.explain(ok.molecules.data(), static_cast<int>(ok.molecules.size()));
     for (std::size_t j = 0; j < done.size(); ++j) explained[ok.rows[j]] = std::move(done[j]);
   }
   py::list out;
@@ -422,10 +405,17 @@ PYBIND11_MODULE(_tarnel, m) {
         py::arg("n"), py::arg("k"), py::arg("seed"),
         "The test molecules of each of the k folds cross-validation makes of n molecules.");
 
-  py::class_<LoadedModel>(m, "Model", "A model directory, checked and loaded for prediction.")
+  py::class_<Model>(m, "Model", "A model directory, checked and loaded for prediction.")
       .def(py::init<const std::string&>(), py::arg("path"))
-      .def_property_readonly("manifest", [](const LoadedModel& l) { return manifestDict(l.predictor.manifest()); })
-      .def_property_readonly("seed_models", [](const LoadedModel& l) { return l.predictor.seedModels(); })
+      .def_property_readonly("manifest", [](const Model& l) { return manifestDict(l.manifest()); })
+      .def_property_readonly("seed_models", [](const Model& l) { return l.seedModels(); })
+      .def_property_readonly("files",
+                             [](const Model& l) {
+                               py::dict files;  // the manifest and the files it lists, as checked
+                               for (const auto& file : l.files()) files[py::str(file.first)] = py::bytes(file.second);
+                               return files;
+                             },
+                             "Every file the model was read from: {relative path: bytes}.")
 #ifdef TARNEL_HAVE_EXPLAIN
       .def("explain", &explain, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"),
            "Per molecule a dict of its contributions, or the reason it has none (a str).")

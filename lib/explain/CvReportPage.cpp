@@ -1,0 +1,266 @@
+#include "CvReportPage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+#include "AtomicFile.h"
+#include "ContributionDrawing.h"
+#include "CsvReader.h"
+#include "Console.h"
+#include "DataSet.h"
+#include "ExplanationFiles.h"
+#include "General.h"
+#include "Error.h"
+#include "HtmlText.h"
+#include "NumberText.h"
+#include "RecordMolecule.h"
+#include "Model.h"
+#include "SpreadCalibration.h"
+
+using namespace tarnel;
+
+namespace {
+
+// Fixed decimals; "n/a" for a value that is not a number.
+std::string fixedText(double value, int decimals) { return tarnel::fixedText(value, decimals, "n/a"); }
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The experiment's data set, read quietly. Throws Fatal when it cannot be read.
+std::unique_ptr<DataSet> readDataSet(const Experiment& e) {
+  const std::string path = e.at("data/" + e.data);
+  std::ifstream in(path);
+  if (!in) fatal("cannot open " + path + "\n");
+  std::ostringstream quiet;
+  const ConsoleRedirect redirect(quiet);
+  return std::make_unique<DataSet>(in, 1, path);
+}
+
+// The side file `tarnel cv` writes beside the data set: index,id,smiles per
+// molecule, as the input gave them. Empty when there is none.
+std::vector<std::pair<std::string, std::string>> sideFile(const Experiment& e) {
+  std::vector<std::pair<std::string, std::string>> molecules;
+  std::ifstream in(e.at("data/" + e.data + ".molecules.csv"), std::ios::binary);
+  if (!in) return molecules;
+  CsvReader reader(in, ',');
+  CsvRow row;
+  if (!reader.readRow(row) || row.fields.size() < 3 || row.fields[1] != "id" || row.fields[2] != "smiles") return {};
+  while (reader.readRow(row)) {
+    if (row.fields.size() < 3 || row.fields[0] != std::to_string(molecules.size())) return {};
+    molecules.emplace_back(row.fields[1], row.fields[2]);
+  }
+  return molecules;
+}
+
+// Label and SMILES as the input gave them when `tarnel cv` made the
+// experiment; else the record's name and RDKit's SMILES of the record.
+void describe(const Experiment& e, std::vector<PredictionRow>& rows) {
+  try {
+    const std::unique_ptr<DataSet> data = readDataSet(e);
+    const auto side = sideFile(e);
+    const bool useSide = static_cast<int>(side.size()) == data->numMolecules;
+    for (PredictionRow& r : rows) {
+      if (r.index < 0 || r.index >= data->numMolecules) continue;
+      const Molecule& m = *data->molecules[r.index];
+      r.label = useSide && !side[r.index].first.empty() ? side[r.index].first : m.token;
+      r.smiles = useSide ? side[r.index].second : recordSmiles(m);
+    }
+  } catch (const Fatal& f) {
+    std::cerr << "tarnelCV report: labels and SMILES are left out: " << f.message();
+  }
+}
+
+std::string imageTag(const std::string& bytes, const std::string& type, const std::string& alt, int width) {
+  return "<img src=\"data:" + type + ";base64," + base64(bytes) + "\" alt=\"" + tarnel::htmlEscaped(alt) + "\"" +
+         (width > 0 ? " width=\"" + std::to_string(width) + "\"" : std::string()) + ">";
+}
+
+// One worst-predicted molecule's row of the table.
+struct WorstRow {
+  const PredictionRow* row;
+  std::string picture;  // an <img> tag, or why there is none
+};
+
+// Pictures of the worst molecules, explained fold by fold with the fold's models.
+void drawWorst(const HtmlReportInput& in, DataSet& data, std::vector<WorstRow>& worst) {
+  const Experiment& e = *in.experiment;
+  std::map<int, std::vector<std::size_t>> byFold;
+  for (std::size_t i = 0; i < worst.size(); ++i) byFold[worst[i].row->fold].push_back(i);
+  for (const auto& [fold, members] : byFold) {
+    // `tarnel cv` keeps each fold's model directory under models/; tarnelCV's
+    // runs keep their weights in the run layout.
+    const std::string foldModel = e.at("models/fold" + std::to_string(fold));
+    const bool frontDoor = std::ifstream(foldModel + "/manifest").good();
+    std::vector<Molecule*> molecules;
+    for (std::size_t i : members) molecules.push_back(data.molecules[worst[i].row->index].get());
+    std::vector<ExplainedMolecule> explained;
+    try {
+      std::unique_ptr<const Model> model;
+      if (frontDoor) {
+        model = std::make_unique<const Model>(foldModel);
+      } else {
+        std::vector<SeedModelPaths> seeds;
+        for (int m = 0; m < e.models; ++m) seeds.push_back({e.at(e.modelDir(0, m)), e.at(e.modelDir(fold, m))});
+        model = Model::openRunLayout(seeds, ConversionSettings());
+      }
+      explained = model->explain(molecules.data(), static_cast<int>(molecules.size()));
+    } catch (const Fatal& f) {
+      for (std::size_t i : members) worst[i].picture = tarnel::htmlEscaped(std::string("not drawn: ") + f.message());
+      continue;
+    }
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      WorstRow& w = worst[members[k]];
+      if (!explained[k].ok()) {
+        w.picture = tarnel::htmlEscaped("not drawn: " + explained[k].status);
+        continue;
+      }
+      const auto mol = recordToRdkit(*molecules[k]);
+      ContributionPicture p;
+      p.contributions = explained[k].result.mean.atoms;
+      p.caption = pictureCaption(w.row->label.empty() ? "molecule " + std::to_string(w.row->index) : w.row->label,
+                                 explained[k].result.mean, explained[k].result.spread, in.label);
+      p.units = in.label;
+      p.width = 420;
+      p.height = 440;
+      const std::string png = drawContributionsPng(*mol, p);
+      w.picture = png.empty() ? imageTag(drawContributionsSvg(*mol, p), "image/svg+xml", w.row->label, 0)
+                              : imageTag(png, "image/png", w.row->label, 0);
+    }
+  }
+}
+
+const char* const kStyle =
+    "body{font-family:sans-serif;margin:24px;color:#222;max-width:1200px}"
+    "h1{font-size:22px}h2{font-size:18px;margin-top:28px}"
+    "pre{background:#f6f6f6;padding:10px;overflow-x:auto;font-size:13px}"
+    "table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:4px 6px;vertical-align:middle;font-size:14px}"
+    "th{background:#eee}td.num{text-align:right;font-variant-numeric:tabular-nums}"
+    "td.smiles{min-width:150px;max-width:260px;word-break:break-all;font-family:monospace;font-size:12px}"
+    "td.label{min-width:100px;max-width:150px;overflow-wrap:anywhere}"
+    "img{max-width:100%}.plots img{margin:6px 0;border:1px solid #ddd}"
+    // The pictures at their own size, their captions readable; the text columns give way.
+    "td.picture{min-width:420px;padding:2px}td.picture img{max-width:none}";
+
+std::string writePage(const HtmlReportInput& in) {
+  const Experiment& e = *in.experiment;
+  const Summary& s = *in.summary;
+  std::vector<const PredictionRow*> ranked;
+  for (const PredictionRow& r : s.rows)
+    if (std::isfinite(r.predicted - r.measured)) ranked.push_back(&r);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const PredictionRow* a, const PredictionRow* b) {
+    return std::fabs(a->predicted - a->measured) > std::fabs(b->predicted - b->measured);
+  });
+  if (ranked.size() > static_cast<std::size_t>(in.worst)) ranked.resize(static_cast<std::size_t>(in.worst));
+  std::vector<WorstRow> worst;
+  for (const PredictionRow* r : ranked) worst.push_back({r, ""});
+  try {
+    const std::unique_ptr<DataSet> data = readDataSet(e);
+    drawWorst(in, *data, worst);
+  } catch (const Fatal& f) {
+    for (WorstRow& w : worst) w.picture = tarnel::htmlEscaped(std::string("not drawn: ") + f.message());
+  }
+
+  const SpreadCalibration c = spreadCalibration(s.rows, e.models);
+  std::ostringstream h;
+  const std::string title = "Cross-validation of " + e.testDir() + " (data/" + e.data + ")";
+  h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << tarnel::htmlEscaped(title)
+    << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n<h1>" << tarnel::htmlEscaped(title) << "</h1>\n"
+    << "<p>" << e.folds << " folds &times; " << e.models << " models, " << s.pooledEnsemble.n
+    << " test molecules. Pooled ensemble RMSE " << fixedText(s.pooledEnsemble.rmse, 3) << ", r&sup2; "
+    << fixedText(s.pooledEnsemble.r2, 3) << " (" << tarnel::htmlEscaped(in.label) << ").</p>\n"
+    << "<h2>Summary</h2>\n<pre>" << tarnel::htmlEscaped(in.summaryText) << "</pre>\n";
+  h << "<h2>Spread calibration</h2>\n";
+  if (e.models < 2) {
+    h << "<p>Not available: one model per fold has no spread.</p>\n";
+  } else {
+    h << "<table>\n<tr><th>test molecules</th><th>|error| &le; 1 spread</th><th>|error| &le; 2 spreads</th>"
+      << "<th>correlation of |error| and spread</th></tr>\n<tr><td class=\"num\">" << c.n << "</td><td class=\"num\">"
+      << fixedText(c.withinOne, 3) << "</td><td class=\"num\">" << fixedText(c.withinTwo, 3) << "</td><td class=\"num\">"
+      << fixedText(c.correlation, 3) << "</td></tr>\n</table>\n"
+      << "<p>The spread is the sample standard deviation of a fold's " << e.models
+      << " model predictions. Were the errors normal with that standard deviation, the shares would be 0.683 and "
+         "0.954.</p>\n";
+  }
+  if (!in.plots.empty()) {
+    h << "<h2>Plots</h2>\n<div class=\"plots\">\n";
+    for (const std::string& plot : in.plots) {
+      const std::string bytes = readBytes(plot);
+      if (!bytes.empty()) h << imageTag(bytes, "image/png", plot, 0) << "<br>\n";
+    }
+    h << "</div>\n";
+  }
+  h << "<h2>The " << worst.size() << " worst-predicted test molecules</h2>\n"
+    << "<p>Atoms coloured by their contribution to the prediction of their fold's models (mean over the models): "
+       "blue raises the predicted value, red lowers it; the contributions add up to the prediction minus the "
+       "prediction for an empty molecule and the logP term.</p>\n"
+    << "<table>\n<tr><th>#</th><th>molecule</th><th>label</th><th>SMILES</th><th>fold</th><th>measured</th>"
+    << "<th>predicted</th><th>error</th><th>spread</th><th>structure</th></tr>\n";
+  for (std::size_t i = 0; i < worst.size(); ++i) {
+    const PredictionRow& r = *worst[i].row;
+    h << "<tr><td class=\"num\">" << i + 1 << "</td><td class=\"num\">" << r.index << "</td><td class=\"label\">"
+      << tarnel::htmlEscaped(r.label) << "</td><td class=\"smiles\">" << tarnel::htmlEscaped(r.smiles) << "</td><td class=\"num\">"
+      << r.fold << "</td><td class=\"num\">" << fixedText(r.measured, 2) << "</td><td class=\"num\">"
+      << fixedText(r.predicted, 2) << "</td><td class=\"num\">" << fixedText(r.predicted - r.measured, 2)
+      << "</td><td class=\"num\">" << fixedText(r.spread, 2) << "</td><td class=\"picture\">" << worst[i].picture
+      << "</td></tr>\n";
+  }
+  h << "</table>\n</body>\n</html>\n";
+  const std::string path = in.outDir + "/report.html";
+  AtomicFile file(path, std::ios::out | std::ios::binary);
+  if (!file.isOpen()) fatal("cannot write " + path + "\n");
+  file.stream() << h.str();
+  file.commit();
+  return path;
+}
+
+}  // namespace
+
+std::string base64(const std::string& bytes) {
+  static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += digits[v >> 18];
+    out += digits[(v >> 12) & 63];
+    out += digits[(v >> 6) & 63];
+    out += digits[v & 63];
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                       (two ? static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8 : 0u);
+    out += digits[v >> 18];
+    out += digits[(v >> 12) & 63];
+    out += two ? digits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+ReportExtras chemistryReportExtras() {
+  ReportExtras extras;
+  extras.describe = describe;
+  extras.html = [](const HtmlReportInput& in) {
+    try {
+      return writePage(in);
+    } catch (const Fatal& f) {
+      throw tarnel::Error("report.html: " + tarnel::messageLine(f));
+    }
+  };
+  return extras;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What `explain` writes for a batch of molecules: predictions.csv (one row
+// per input molecule: prediction, spread, baseline, the logP term, status and
+// the picture's file), contributions.csv (one row per atom: row, atom index,
+// element, contribution, and the heavy atom a hydrogen folds onto) and a
+// picture per molecule in molecules/ (SVG, and PNG where RDKit draws it).
+
+#include <string>
+#include <vector>
+
+#include "Model.h"
+#include "ExplainInput.h"
+
+struct ExplanationOptions {
+  std::string units = "target units";  // of predictions and contributions
+  bool pictures = true;
+  bool foldHydrogens = true;  // in the pictures; the CSV lists every atom
+  // Also one column per seed model (seed0, seed1, ...): its prediction,
+  // baseline and logP term in predictions.csv, its contribution in contributions.csv.
+  bool perSeed = false;
+};
+
+// A number as the CSV files write it: shortest text that reads back exactly;
+// empty for NaN.
+std::string csvNumber(double value);
+
+// Throws Fatal when a file cannot be written. inputs and explained run in parallel.
+void writeExplanation(const std::string& outDir, const std::vector<tarnel::InputMolecule>& inputs,
+                      const std::vector<tarnel::ExplainedMolecule>& explained, const ExplanationOptions& options);
+
+// The caption of a molecule's picture: label (or row), prediction and spread,
+// then the baseline, the logP term and the sum of the atoms' contributions.
+std::string pictureCaption(const std::string& name, const Contributions& c, double spread, const std::string& units);
