@@ -7,6 +7,7 @@
 #include "CvError.h"
 #include "Plots.h"
 #include "ReportExtras.h"
+#include "IntervalCoverage.h"
 #include "SpreadCalibration.h"
 #include "Summary.h"
 
@@ -40,7 +41,8 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
 
   Summary s = summarize(folds);
   if (extras.describe) extras.describe(e, s.rows);
-  const std::string table = summaryTable(e, s) + spreadCalibrationText(spreadCalibration(s.rows, e.models), e.models);
+  const std::string table = summaryTable(e, s) + spreadCalibrationText(spreadCalibration(s.rows, e.models), e.models) +
+                            intervalCoverageText(intervalCoverage(s.rows), request.coverage);
   out << table;
   writeFile(request.outDir + "/summary.txt", table);
   writeFile(request.outDir + "/metrics.csv", metricsCsv(s));

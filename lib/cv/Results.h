@@ -13,6 +13,9 @@ struct FoldResults {
   std::vector<int> testIndices;                // from the fold's test list, in its order
   std::vector<double> measured;                // per test molecule, from the data set
   std::vector<std::vector<double>> predicted;  // [model][test molecule], from logTP
+  // Per test molecule, when the fold's model has calibrated intervals (else
+  // empty): the interval's bounds, and those of the constant-width one.
+  std::vector<double> lower, upper, constantLower, constantUpper;
 };
 
 // Every fold's test list, the data set's targets of its molecules, and every

@@ -34,6 +34,13 @@ Summary summarize(const std::vector<FoldResults>& folds) {
       if (models < 2) sd = std::numeric_limits<double>::quiet_NaN();  // one model has no spread
       ensemble[i] = mean;
       s.rows.push_back({fold.testIndices[i], static_cast<int>(f), fold.measured[i], mean, sd, "", ""});
+      if (i < fold.lower.size()) {
+        PredictionRow& r = s.rows.back();
+        r.lower = fold.lower[i];
+        r.upper = fold.upper[i];
+        r.constantLower = fold.constantLower[i];
+        r.constantUpper = fold.constantUpper[i];
+      }
     }
     s.foldEnsemble.push_back(errorStats(fold.measured, ensemble));
     allMeasured.insert(allMeasured.end(), fold.measured.begin(), fold.measured.end());
@@ -118,11 +125,16 @@ std::string metricsCsv(const Summary& s) {
 
 std::string predictionsCsv(const Summary& s) {
   std::ostringstream out;
-  out << "index,fold,measured,predicted,spread,label,smiles\n";
-  for (const PredictionRow& r : s.rows)
+  const bool intervals = std::any_of(s.rows.begin(), s.rows.end(), [](const PredictionRow& r) { return !std::isnan(r.lower); });
+  out << "index,fold,measured,predicted,spread,label,smiles" << (intervals ? ",lower,upper" : "") << "\n";
+  const auto bound = [](double v) { return std::isnan(v) ? std::string() : shortestText(v); };  // inf as "inf"
+  for (const PredictionRow& r : s.rows) {
     out << r.index << ',' << r.fold << ',' << shortestText(r.measured) << ',' << shortestText(r.predicted) << ','
         << (std::isnan(r.spread) ? "" : shortestText(r.spread)) << ',' << csvQuoted(r.label) << ','
-        << csvQuoted(r.smiles) << '\n';
+        << csvQuoted(r.smiles);
+    if (intervals) out << ',' << bound(r.lower) << ',' << bound(r.upper);
+    out << '\n';
+  }
   return out.str();
 }
 

@@ -11,6 +11,7 @@
 #include "Experiment.h"
 #include "FoldPlan.h"
 #include "General.h"
+#include "IntervalCalibration.h"
 #include "InputChecksums.h"
 #include "LineSink.h"
 #include "ListFile.h"
@@ -51,7 +52,7 @@ auto asFatal(Action action) -> decltype(action()) {
 // The fold's test molecules through its model: those with a prediction, each
 // seed model's prediction and the molecule's target; the others in leftOut.
 FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable& table, const std::vector<int>& test,
-                        int threads, std::vector<std::string>& leftOut) {
+                        int threads, double coverage, std::vector<std::string>& leftOut) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   const Predictor predictor(modelDir);
@@ -71,6 +72,14 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
     fold.testIndices.push_back(test[i]);
     fold.measured.push_back(molecules[i]->rawTarget);
     for (std::size_t m = 0; m < fold.predicted.size(); ++m) fold.predicted[m].push_back(out[i].perSeed[m]);
+    if (const IntervalCalibration* c = predictor.intervals()) {
+      const Interval range = predictionInterval(*c, out[i].prediction, out[i].spread, coverage);
+      const Interval constant = constantInterval(*c, out[i].prediction, coverage);
+      fold.lower.push_back(range.lower);
+      fold.upper.push_back(range.upper);
+      fold.constantLower.push_back(constant.lower);
+      fold.constantUpper.push_back(constant.upper);
+    }
   }
   return fold;
 }
@@ -95,6 +104,7 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   // Everything that can be refused is, before the directory is made, so that
   // a corrected rerun finds it as it was.
   checkTrainSettings(settings);
+  checkCoverage(report.coverage, "the coverage");
   asFatal([&] { checkDataName(e.data); });
   if (report.html && !reportExtras().html)
     fatal("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it\n");
@@ -148,7 +158,7 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   for (int f = 0; f < cv.folds; ++f) {
     trainings[f]->finish();
     results.push_back(
-        predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, outcome.leftOut));
+        predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, report.coverage, outcome.leftOut));
     outcome.tested += static_cast<int>(results.back().testIndices.size());
     asFatal([&] { writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices); });
     if (report.plots)

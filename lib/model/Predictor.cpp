@@ -61,6 +61,7 @@ struct Predictor::Impl {
   std::vector<std::unique_ptr<NetworkSet>> sets;  // one per thread, made when first needed
   std::vector<int> vocabularyCodes;
   bool childSums = false;
+  std::unique_ptr<IntervalCalibration> intervals;
   std::mutex running;  // one prediction at a time uses the sets
 
   std::unique_ptr<NetworkSet> load() const {
@@ -188,6 +189,10 @@ Predictor::Predictor(const std::string& modelDir) : impl_(std::make_unique<Impl>
     }
     d.weights.pairs.push_back(std::move(pairs));
   }
+  for (const auto& file : d.manifest.files)
+    if (file.first == kIntervalsName)
+      d.intervals = std::make_unique<IntervalCalibration>(
+          parseIntervals(readChecked(modelDir, kIntervalsName, d.manifest), modelDir + "/" + kIntervalsName));
   d.sets.push_back(d.load());
   const Tarnel& first = *d.sets[0]->epochs[0][0];
   for (const std::string& symbol : first.totalAtoms) d.vocabularyCodes.push_back(Molecule::translateU(symbol));
@@ -202,6 +207,8 @@ Predictor::~Predictor() {
 }
 
 const Manifest& Predictor::manifest() const { return impl_->manifest; }
+
+const IntervalCalibration* Predictor::intervals() const { return impl_->intervals.get(); }
 
 int Predictor::seedModels() const { return static_cast<int>(impl_->manifest.models.size()); }
 

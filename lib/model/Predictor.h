@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "IntervalCalibration.h"
 #include "ModelManifest.h"
 
 class Molecule;
@@ -35,6 +36,8 @@ class Predictor {
 
   const Manifest& manifest() const;
   int seedModels() const;
+  // The interval calibration the model directory holds, or null when it has none.
+  const IntervalCalibration* intervals() const;
 
   // Predicts molecules as read from data set records, using `threads` threads.
   // The molecules' graphs are oriented and released again in the process.

@@ -13,8 +13,10 @@
 #include "DataSet.h"
 #include "General.h"
 #include "LineSink.h"
+#include "IntervalCalibration.h"
 #include "ModelDirectory.h"
 #include "Molecule.h"
+#include "Predictor.h"
 #include "RdkitLog.h"
 #include "RecordWriter.h"
 #include "Sha256.h"
@@ -69,6 +71,27 @@ void runSeedModel(const std::string& dataSet, const std::vector<int>& train, con
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The validation molecules through the finished model directory: their errors
+// calibrate its intervals.
+IntervalCalibration calibrateOnValidation(const std::string& dir, const std::string& validationSet, int threads) {
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  const Predictor predictor(dir);
+  std::istringstream records(validationSet);
+  DataSet data(records, 1, "validation molecules");
+  const std::vector<Molecule*> molecules = data.pointers();
+  std::vector<MoleculePrediction> out(molecules.size());
+  predictor.predictMolecules(molecules.data(), static_cast<int>(molecules.size()), threads, out.data());
+  std::vector<double> measured, predicted, spread;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (!out[i].ok()) continue;
+    measured.push_back(molecules[i]->rawTarget);
+    predicted.push_back(out[i].prediction);
+    spread.push_back(out[i].spread);
+  }
+  return calibrateIntervals(measured, predicted, spread);
+}
 
 }  // namespace
 
@@ -197,6 +220,7 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& se
   validation_ = split.validation;
   makeModelDirectory(dir_);
   dataSet_ = table.dataSetText();
+  if (settings.intervals) validationSet_ = table.subset(validation_).dataSetText();
 
   Manifest& out = manifest_;
   out.options = settings.options;
@@ -260,6 +284,13 @@ Manifest ModelTraining::finish() {
   }
   saveManifest(dir_, m);
   openModelDirectory(dir_);  // what was written reads back as a model
+  if (settings_.intervals) {
+    const std::string text = intervalsText(calibrateOnValidation(dir_, validationSet_, settings_.threads));
+    writeWholeFile(dir_ + "/" + kIntervalsName, text);
+    m.files.emplace_back(kIntervalsName, sha256Hex(text));
+    saveManifest(dir_, m);
+    openModelDirectory(dir_);
+  }
   return m;
 }
 

@@ -37,6 +37,9 @@ struct TrainSettings {
   double validationShare = 0.1;
   std::uint64_t splitSeed = 1;
   int threads = 1;               // seed models trained at once
+  // Calibrate prediction intervals on the validation molecules once the seed
+  // models are trained (the model directory's "intervals" file).
+  bool intervals = true;
   std::ostream* verbose = nullptr;  // when set, also gets the trainer's text, line by line
   // When set, counts the epochs finished over all seed models (for a progress line).
   std::atomic<long>* epochsDone = nullptr;
@@ -71,7 +74,7 @@ class ModelTraining {
  private:
   TrainSettings settings_;
   tarnel::Manifest manifest_;
-  std::string dir_, dataSet_;
+  std::string dir_, dataSet_, validationSet_;
   std::vector<int> train_, validation_;
   std::vector<std::string> failures_;
 };

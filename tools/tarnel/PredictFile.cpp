@@ -156,7 +156,10 @@ class DataSetRecords : public RowReader {
   int count_ = 0, index_ = 0;
 };
 
-std::string numberText(double value) { return std::isnan(value) ? "" : shortestDecimal(value); }
+std::string numberText(double value) {
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return std::isnan(value) ? "" : shortestDecimal(value);
+}
 
 }  // namespace
 
@@ -240,6 +243,12 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   header.push_back("prediction");
   header.push_back("spread");
   header.push_back("status");
+  const IntervalCalibration* intervals = predictor.intervals();
+  if (intervals != nullptr) {
+    checkCoverage(request.coverage, "the coverage");
+    header.push_back("lower");
+    header.push_back("upper");
+  }
   if (request.perSeed)
     for (int k = 0; k < predictor.seedModels(); ++k) header.push_back("model" + std::to_string(k));
   for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvQuoted(header[i], delimiter);
@@ -274,6 +283,14 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
         ++summary.predicted;
       } else {
         out << delimiter << delimiter << csvQuoted(p != nullptr ? p->status : batch[i].status, delimiter);
+      }
+      if (intervals != nullptr) {
+        if (p != nullptr && p->ok()) {
+          const Interval range = predictionInterval(*intervals, p->prediction, p->spread, request.coverage);
+          out << delimiter << numberText(range.lower) << delimiter << numberText(range.upper);
+        } else {
+          out << delimiter << delimiter;
+        }
       }
       if (request.perSeed)
         for (int k = 0; k < predictor.seedModels(); ++k)
