@@ -302,6 +302,29 @@ py::tuple predict(const LoadedModel& model, const std::vector<std::string>& text
   return py::make_tuple(mean, spread, statuses, perSeed);
 }
 
+// Each molecule's prediction interval from its mean and spread, as tarnel
+// predict writes it (NaN where the mean is NaN).
+py::tuple intervalBounds(const LoadedModel& model, const py::array_t<double>& mean, const py::array_t<double>& spread,
+                         double coverage) {
+  const IntervalCalibration* c = model.predictor.intervals();
+  if (c == nullptr) throw py::value_error("the model has no intervals (it was trained before they were calibrated)");
+  checkCoverage(coverage, "coverage");
+  if (mean.ndim() != 1 || spread.ndim() != 1 || mean.shape(0) != spread.shape(0))
+    throw py::value_error("mean and spread must be 1-D arrays of one length");
+  const auto n = mean.shape(0);
+  py::array_t<double> lower(n), upper(n);
+  auto m = mean.unchecked<1>();
+  auto s = spread.unchecked<1>();
+  auto lo = lower.mutable_unchecked<1>();
+  auto up = upper.mutable_unchecked<1>();
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const Interval range = predictionInterval(*c, m(i), s(i), coverage);
+    lo(i) = range.lower;
+    up(i) = range.upper;
+  }
+  return py::make_tuple(lower, upper);
+}
+
 #ifdef TARNEL_HAVE_EXPLAIN
 // Per-atom contributions, averaged over the seed models: per molecule a dict,
 // or the reason it has none.
@@ -431,6 +454,9 @@ PYBIND11_MODULE(_tarnel, m) {
       .def(py::init<const std::string&>(), py::arg("path"))
       .def_property_readonly("manifest", [](const LoadedModel& l) { return manifestDict(l.predictor.manifest()); })
       .def_property_readonly("seed_models", [](const LoadedModel& l) { return l.predictor.seedModels(); })
+      .def_property_readonly("has_intervals", [](const LoadedModel& l) { return l.predictor.intervals() != nullptr; })
+      .def("intervals", &intervalBounds, py::arg("mean"), py::arg("spread"), py::arg("coverage"),
+           "(lower, upper) of each molecule's prediction interval")
 #ifdef TARNEL_HAVE_EXPLAIN
       .def("explain", &explain, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"),
            "Per molecule a dict of its contributions, or the reason it has none (a str).")

@@ -162,6 +162,20 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
                 raise ValueError(f"molecule {i}: {reasons[i] or status}")
         return (mean, std) if return_std else mean
 
+    def predict_interval(self, X, coverage=0.9):
+        """Lower and upper bounds of each molecule's prediction interval:
+        calibrated on the validation molecules so that it holds the measured
+        value for the share `coverage` of new molecules like the training
+        ones, wider where the seeds disagree. The same numbers as the lower
+        and upper columns of `tarnel predict --coverage`; NaN where predict
+        gives NaN, -inf and inf where the calibration has too few molecules
+        for the coverage."""
+        model = self._model()
+        if not model.has_intervals:
+            raise ValueError("the model has no intervals (it was trained before they were calibrated)")
+        mean, std = self.predict(X, return_std=True)
+        return model.intervals(mean, std, float(coverage))
+
     def explain(self, molecule, logp=None):
         """Per-atom contributions to the prediction of one molecule (a SMILES
         or an RDKit Mol), averaged over the seed models: an Explanation whose
