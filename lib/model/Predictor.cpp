@@ -62,6 +62,7 @@ struct Predictor::Impl {
   std::vector<int> vocabularyCodes;
   bool childSums = false;
   std::unique_ptr<IntervalCalibration> intervals;
+  std::unique_ptr<ApplicabilityDomain> domain;
   std::mutex running;  // one prediction at a time uses the sets
 
   std::unique_ptr<NetworkSet> load() const {
@@ -140,14 +141,17 @@ struct Predictor::Impl {
     for (std::size_t j = 0; j < accepted.size(); ++j) {
       MoleculePrediction& p = out[position[j]];
       p.perSeed.assign(seeds, 0.0);
+      p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
       for (std::size_t k = 0; k < seeds; ++k) {
         // As tarnelPredict: the kept epochs' outputs summed in their order, the
         // mean scaled back.
         double sum = 0.0;
-        for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
+        for (std::size_t e = 0; e < set.epochs[k].size(); ++e) {
+          Tarnel& model = *set.epochs[k][e];
           onnAttributes[0] = accepted[j]->logP;
-          if (model->popertiesNum == 1) onnAttributes[0] = model->normalizeLogP(accepted[j]->logP, bounds);
-          sum += path->forward(*model, static_cast<int>(j), onnAttributes, nullptr);
+          if (model.popertiesNum == 1) onnAttributes[0] = model.normalizeLogP(accepted[j]->logP, bounds);
+          double* descriptor = k == 0 && e == 0 ? p.descriptor.data() : nullptr;
+          sum += path->forward(model, static_cast<int>(j), onnAttributes, descriptor);
         }
         p.perSeed[k] = Tarnel::denormalize(sum / static_cast<double>(set.epochs[k].size()), bounds);
       }
@@ -155,6 +159,7 @@ struct Predictor::Impl {
       if (!std::all_of(p.perSeed.begin(), p.perSeed.end(), [](double y) { return std::isfinite(y); })) {
         p.status = "the prediction is not a finite number";
         p.perSeed.clear();
+        p.descriptor.clear();
         continue;
       }
       double mean = 0.0;
@@ -193,6 +198,13 @@ Predictor::Predictor(const std::string& modelDir) : impl_(std::make_unique<Impl>
     if (file.first == kIntervalsName)
       d.intervals = std::make_unique<IntervalCalibration>(
           parseIntervals(readChecked(modelDir, kIntervalsName, d.manifest), modelDir + "/" + kIntervalsName));
+  for (const auto& file : d.manifest.files)
+    if (file.first == kDomainName) {
+      d.domain = std::make_unique<ApplicabilityDomain>(
+          ApplicabilityDomain::parse(readChecked(modelDir, kDomainName, d.manifest), modelDir + "/" + kDomainName));
+      if (d.domain->descriptorLength() != d.manifest.options.MNN_OUTPUTS_NUMBER)
+        fatal(modelDir + "/" + kDomainName + ": its descriptors are not of the model's length\n");
+    }
   d.sets.push_back(d.load());
   const Tarnel& first = *d.sets[0]->epochs[0][0];
   for (const std::string& symbol : first.totalAtoms) d.vocabularyCodes.push_back(Molecule::translateU(symbol));
@@ -209,6 +221,8 @@ Predictor::~Predictor() {
 const Manifest& Predictor::manifest() const { return impl_->manifest; }
 
 const IntervalCalibration* Predictor::intervals() const { return impl_->intervals.get(); }
+
+const ApplicabilityDomain* Predictor::domain() const { return impl_->domain.get(); }
 
 int Predictor::seedModels() const { return static_cast<int>(impl_->manifest.models.size()); }
 

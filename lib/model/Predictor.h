@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplicabilityDomain.h"
 #include "IntervalCalibration.h"
 #include "ModelManifest.h"
 
@@ -22,6 +23,9 @@ struct MoleculePrediction {
   std::string status = "ok";  // "ok", or why there is no prediction
   double prediction = 0, spread = 0;  // spread: NaN with a single seed model
   std::vector<double> perSeed;        // each seed model's prediction (empty unless ok)
+  // The learned descriptor of seed model 0's first kept epoch (the sum of
+  // root states; empty unless ok), which the applicability domain measures.
+  std::vector<double> descriptor;
   bool ok() const { return status == "ok"; }
 };
 
@@ -38,6 +42,8 @@ class Predictor {
   int seedModels() const;
   // The interval calibration the model directory holds, or null when it has none.
   const IntervalCalibration* intervals() const;
+  // The applicability domain the model directory holds, or null when it has none.
+  const ApplicabilityDomain* domain() const;
 
   // Predicts molecules as read from data set records, using `threads` threads.
   // The molecules' graphs are oriented and released again in the process.

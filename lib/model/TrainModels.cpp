@@ -13,10 +13,9 @@
 #include "DataSet.h"
 #include "General.h"
 #include "LineSink.h"
-#include "IntervalCalibration.h"
+#include "ModelCalibration.h"
 #include "ModelDirectory.h"
 #include "Molecule.h"
-#include "Predictor.h"
 #include "RdkitLog.h"
 #include "RecordWriter.h"
 #include "Sha256.h"
@@ -71,27 +70,6 @@ void runSeedModel(const std::string& dataSet, const std::vector<int>& train, con
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-// The validation molecules through the finished model directory: their errors
-// calibrate its intervals.
-IntervalCalibration calibrateOnValidation(const std::string& dir, const std::string& validationSet, int threads) {
-  NullStream quiet;
-  const ConsoleRedirect redirect(quiet);
-  const Predictor predictor(dir);
-  std::istringstream records(validationSet);
-  DataSet data(records, 1, "validation molecules");
-  const std::vector<Molecule*> molecules = data.pointers();
-  std::vector<MoleculePrediction> out(molecules.size());
-  predictor.predictMolecules(molecules.data(), static_cast<int>(molecules.size()), threads, out.data());
-  std::vector<double> measured, predicted, spread;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (!out[i].ok()) continue;
-    measured.push_back(molecules[i]->rawTarget);
-    predicted.push_back(out[i].prediction);
-    spread.push_back(out[i].spread);
-  }
-  return calibrateIntervals(measured, predicted, spread);
-}
 
 }  // namespace
 
@@ -220,7 +198,17 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& se
   validation_ = split.validation;
   makeModelDirectory(dir_);
   dataSet_ = table.dataSetText();
-  if (settings.intervals) validationSet_ = table.subset(validation_).dataSetText();
+  calibration_.intervals = settings.intervals;
+  calibration_.domain = settings.domain;
+  if (settings.intervals || settings.domain) {
+    const TrainingTable trainPart = table.subset(train_), validationPart = table.subset(validation_);
+    calibration_.validationSet = validationPart.dataSetText();
+    calibration_.validationSmiles = validationPart.smiles;
+    if (settings.domain) {
+      calibration_.trainSet = trainPart.dataSetText();
+      calibration_.trainSmiles = trainPart.smiles;
+    }
+  }
 
   Manifest& out = manifest_;
   out.options = settings.options;
@@ -284,10 +272,8 @@ Manifest ModelTraining::finish() {
   }
   saveManifest(dir_, m);
   openModelDirectory(dir_);  // what was written reads back as a model
-  if (settings_.intervals) {
-    const std::string text = intervalsText(calibrateOnValidation(dir_, validationSet_, settings_.threads));
-    writeWholeFile(dir_ + "/" + kIntervalsName, text);
-    m.files.emplace_back(kIntervalsName, sha256Hex(text));
+  if (settings_.intervals || settings_.domain) {
+    calibrateModelDirectory(dir_, calibration_, settings_.threads, m);
     saveManifest(dir_, m);
     openModelDirectory(dir_);
   }

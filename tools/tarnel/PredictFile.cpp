@@ -13,9 +13,11 @@
 #include "AtomicFile.h"
 #include "Console.h"
 #include "CsvSource.h"
+#include "DomainFingerprint.h"
 #include "General.h"
 #include "LineSink.h"
 #include "Molecule.h"
+#include "MoleculeFeatures.h"
 #include "MoleculeRecords.h"
 #include "NumberText.h"
 #include "Predictor.h"
@@ -35,11 +37,15 @@ struct Row {
   bool converted = false;
   std::unique_ptr<Molecule> molecule;
   std::string status;
+  // The input molecule's fingerprint, for a model with a domain.
+  std::vector<std::uint64_t> fingerprint = std::vector<std::uint64_t>(kMorganWords);
+  bool hasFingerprint = false;
 };
 
 // Converts the chunk's read molecules on `threads` threads. What escapes a
 // worker (memory running out) ends the run in the caller, not in std::terminate.
-void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& settings, int threads) {
+void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& settings, bool fingerprints,
+                 int threads) {
   std::atomic<std::size_t> next{0};
   std::vector<std::exception_ptr> failed(static_cast<std::size_t>(std::max(threads, 1)));
   const auto worker = [&](int t) {
@@ -49,6 +55,7 @@ void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& se
       for (std::size_t i = next++; i < n; i = next++) {
         Row& row = rows[i];
         if (row.converted) continue;
+        row.hasFingerprint = fingerprints && row.source.mol && parsedFingerprint(*row.source.mol, row.fingerprint.data());
         row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
         row.source.mol.reset();
       }
@@ -146,6 +153,7 @@ class DataSetRecords : public RowReader {
     row.molecule = std::move(molecule);
     row.status.clear();
     row.converted = true;
+    row.hasFingerprint = false;
     ++index_;
     return true;
   }
@@ -249,6 +257,12 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     header.push_back("lower");
     header.push_back("upper");
   }
+  const ApplicabilityDomain* domain = predictor.domain();
+  if (domain != nullptr) {
+    header.push_back("similarity");
+    header.push_back("descriptor_distance");
+    header.push_back("domain");
+  }
   if (request.perSeed)
     for (int k = 0; k < predictor.seedModels(); ++k) header.push_back("model" + std::to_string(k));
   for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvQuoted(header[i], delimiter);
@@ -263,7 +277,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   for (bool more = true; more;) {
     std::size_t n = 0;
     while (n < chunk && (more = rows->next(batch[n]))) batch[n++].source.row += request.firstRow;
-    convertRows(batch, n, m.conversion.record, request.threads);
+    convertRows(batch, n, m.conversion.record, domain != nullptr, request.threads);
     ready.clear();
     where.clear();
     for (std::size_t i = 0; i < n; ++i)
@@ -290,6 +304,16 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
           out << delimiter << numberText(range.lower) << delimiter << numberText(range.upper);
         } else {
           out << delimiter << delimiter;
+        }
+      }
+      if (domain != nullptr) {
+        if (p != nullptr && p->ok()) {
+          const DomainCheck c = domain->check(batch[i].hasFingerprint ? batch[i].fingerprint.data() : nullptr,
+                                              p->descriptor.data());
+          out << delimiter << numberText(c.similarity) << delimiter << numberText(c.distance) << delimiter
+              << (c.inside ? "in" : "out");
+        } else {
+          out << delimiter << delimiter << delimiter;
         }
       }
       if (request.perSeed)

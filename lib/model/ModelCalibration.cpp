@@ -1,0 +1,81 @@
+#include "ModelCalibration.h"
+
+#include <sstream>
+
+#include "ApplicabilityDomain.h"
+#include "Console.h"
+#include "DataSet.h"
+#include "DomainFingerprint.h"
+#include "IntervalCalibration.h"
+#include "Molecule.h"
+#include "MoleculeFeatures.h"
+#include "NullStream.h"
+#include "Predictor.h"
+#include "Sha256.h"
+#include "TextFiles.h"
+
+namespace tarnel {
+
+namespace {
+
+struct Predicted {
+  std::vector<double> measured;
+  std::vector<MoleculePrediction> out;
+};
+
+Predicted predictSet(const Predictor& predictor, const std::string& set, const char* name, int threads) {
+  std::istringstream records(set);
+  DataSet data(records, 1, name);
+  const std::vector<Molecule*> molecules = data.pointers();
+  Predicted p;
+  p.out.resize(molecules.size());
+  predictor.predictMolecules(molecules.data(), static_cast<int>(molecules.size()), threads, p.out.data());
+  for (const Molecule* m : molecules) p.measured.push_back(m->rawTarget);
+  return p;
+}
+
+void addFile(const std::string& dir, const std::string& name, const std::string& text, Manifest& m) {
+  writeWholeFile(dir + "/" + name, text);
+  m.files.emplace_back(name, sha256Hex(text));
+}
+
+}  // namespace
+
+void calibrateModelDirectory(const std::string& dir, const CalibrationInput& in, int threads, Manifest& m) {
+  if (!in.intervals && !in.domain) return;
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  const Predictor predictor(dir);
+  const Predicted validation = predictSet(predictor, in.validationSet, "validation molecules", threads);
+  if (in.intervals) {
+    std::vector<double> measured, predicted, spread;
+    for (std::size_t i = 0; i < validation.out.size(); ++i) {
+      if (!validation.out[i].ok()) continue;
+      measured.push_back(validation.measured[i]);
+      predicted.push_back(validation.out[i].prediction);
+      spread.push_back(validation.out[i].spread);
+    }
+    addFile(dir, kIntervalsName, intervalsText(calibrateIntervals(measured, predicted, spread)), m);
+  }
+  if (!in.domain) return;
+  const Predicted train = predictSet(predictor, in.trainSet, "training molecules", threads);
+  ApplicabilityDomain domain(m.options.MNN_OUTPUTS_NUMBER);
+  std::vector<std::uint64_t> bits(kMorganWords);
+  for (std::size_t i = 0; i < train.out.size() && i < in.trainSmiles.size(); ++i)
+    if (train.out[i].ok() && smilesFingerprint(in.trainSmiles[i], bits.data()))
+      domain.add(bits.data(), train.out[i].descriptor.data());
+  if (domain.molecules() == 0) return;
+  domain.setThresholds({}, {});
+  std::vector<double> similarities, distances;
+  for (std::size_t i = 0; i < validation.out.size(); ++i) {
+    if (!validation.out[i].ok()) continue;
+    const bool known = i < in.validationSmiles.size() && smilesFingerprint(in.validationSmiles[i], bits.data());
+    const DomainCheck c = domain.check(known ? bits.data() : nullptr, validation.out[i].descriptor.data());
+    if (known) similarities.push_back(c.similarity);
+    distances.push_back(c.distance);
+  }
+  domain.setThresholds(similarities, distances);
+  addFile(dir, kDomainName, domain.text(), m);
+}
+
+}  // namespace tarnel
