@@ -41,6 +41,10 @@ Summary summarize(const std::vector<FoldResults>& folds) {
         r.constantLower = fold.constantLower[i];
         r.constantUpper = fold.constantUpper[i];
       }
+      if (i < fold.outOfDomain.size()) {
+        s.rows.back().similarity = fold.similarity[i];
+        s.rows.back().outOfDomain = fold.outOfDomain[i];
+      }
     }
     s.foldEnsemble.push_back(errorStats(fold.measured, ensemble));
     allMeasured.insert(allMeasured.end(), fold.measured.begin(), fold.measured.end());
@@ -126,13 +130,16 @@ std::string metricsCsv(const Summary& s) {
 std::string predictionsCsv(const Summary& s) {
   std::ostringstream out;
   const bool intervals = std::any_of(s.rows.begin(), s.rows.end(), [](const PredictionRow& r) { return !std::isnan(r.lower); });
-  out << "index,fold,measured,predicted,spread,label,smiles" << (intervals ? ",lower,upper" : "") << "\n";
+  const bool domain = std::any_of(s.rows.begin(), s.rows.end(), [](const PredictionRow& r) { return r.outOfDomain >= 0; });
+  out << "index,fold,measured,predicted,spread,label,smiles" << (intervals ? ",lower,upper" : "")
+      << (domain ? ",similarity,domain" : "") << "\n";
   const auto bound = [](double v) { return std::isnan(v) ? std::string() : shortestText(v); };  // inf as "inf"
   for (const PredictionRow& r : s.rows) {
     out << r.index << ',' << r.fold << ',' << shortestText(r.measured) << ',' << shortestText(r.predicted) << ','
         << (std::isnan(r.spread) ? "" : shortestText(r.spread)) << ',' << csvQuoted(r.label) << ','
         << csvQuoted(r.smiles);
     if (intervals) out << ',' << bound(r.lower) << ',' << bound(r.upper);
+    if (domain) out << ',' << bound(r.similarity) << ',' << (r.outOfDomain < 0 ? "" : r.outOfDomain ? "out" : "in");
     out << '\n';
   }
   return out.str();

@@ -11,7 +11,9 @@
 #include "Experiment.h"
 #include "FoldPlan.h"
 #include "General.h"
+#include "DomainFingerprint.h"
 #include "IntervalCalibration.h"
+#include "MoleculeFeatures.h"
 #include "InputChecksums.h"
 #include "LineSink.h"
 #include "ListFile.h"
@@ -63,6 +65,7 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
   predictor.predictMolecules(molecules.data(), static_cast<int>(molecules.size()), threads, out.data());
   FoldResults fold;
   fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
+  std::vector<std::uint64_t> bits(kMorganWords);
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (!out[i].ok()) {
       leftOut.push_back("fold " + std::to_string(f) + ": molecule " + std::to_string(test[i]) +
@@ -79,6 +82,12 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
       fold.upper.push_back(range.upper);
       fold.constantLower.push_back(constant.lower);
       fold.constantUpper.push_back(constant.upper);
+    }
+    if (const ApplicabilityDomain* domain = predictor.domain()) {
+      const bool known = smilesFingerprint(table.smiles[test[i]], bits.data());
+      const DomainCheck c = domain->check(known ? bits.data() : nullptr, out[i].descriptor.data());
+      fold.similarity.push_back(c.similarity);
+      fold.outOfDomain.push_back(c.inside ? 0 : 1);
     }
   }
   return fold;
