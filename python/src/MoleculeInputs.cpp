@@ -6,8 +6,10 @@
 #include "Console.h"
 #include "Converter.h"
 #include "CsvSource.h"
+#include "DomainFingerprint.h"
 #include "General.h"
 #include "LineSink.h"
+#include "MoleculeFeatures.h"
 #include "MoleculeRecords.h"
 #include "NumberText.h"
 #include "RdkitLog.h"
@@ -68,7 +70,9 @@ TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, const st
 std::vector<std::unique_ptr<Molecule>> predictionMolecules(const std::vector<MoleculeText>& molecules,
                                                            const std::vector<double>& logP,
                                                            const RecordSettings& settings,
-                                                           std::vector<std::string>& statuses) {
+                                                           std::vector<std::string>& statuses,
+                                                           std::vector<std::uint64_t>* fingerprints,
+                                                           std::vector<char>* known) {
   if (!logP.empty()) checkLengths(molecules.size(), logP.size(), "logP values");
   std::vector<std::unique_ptr<Molecule>> out(molecules.size());
   statuses.assign(molecules.size(), "ok");
@@ -79,6 +83,10 @@ std::vector<std::unique_ptr<Molecule>> predictionMolecules(const std::vector<Mol
     const long row = static_cast<long>(i);
     SourceRecord source = sourceRecord(molecules[i], row, log);
     if (!logP.empty()) source.logP = numberField(logP[i]);
+    if (fingerprints != nullptr) {
+      fingerprints->resize((i + 1) * kMorganWords, 0);
+      known->push_back(source.mol && parsedFingerprint(*source.mol, fingerprints->data() + i * kMorganWords));
+    }
     out[i] = moleculeFromSource(source, settings, row, statuses[i]);
     if (out[i]) statuses[i] = "ok";
   }

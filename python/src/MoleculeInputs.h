@@ -5,6 +5,7 @@
 // becomes exactly what `tarnel train` or `tarnel predict` makes of the same
 // SMILES in a CSV, or of the same connection table in an SD file.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,12 @@ tarnel::TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, 
                          const std::vector<double>& logP, const RecordSettings& settings);
 
 // The molecules read as the model directory's reader reads them; null where
-// the molecule cannot be converted, with the reason in statuses.
+// the molecule cannot be converted, with the reason in statuses. With
+// `fingerprints` given, also each input molecule's domain fingerprint
+// (kMorganWords words per molecule) and, in `known`, 1 where it has one.
 std::vector<std::unique_ptr<Molecule>> predictionMolecules(const std::vector<MoleculeText>& molecules,
                                                            const std::vector<double>& logP,
                                                            const RecordSettings& settings,
-                                                           std::vector<std::string>& statuses);
+                                                           std::vector<std::string>& statuses,
+                                                           std::vector<std::uint64_t>* fingerprints = nullptr,
+                                                           std::vector<char>* known = nullptr);

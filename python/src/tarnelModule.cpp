@@ -18,6 +18,7 @@
 #include "General.h"
 #include "ModelManifest.h"
 #include "ModelOptions.h"
+#include "MoleculeFeatures.h"
 #include "NearestName.h"
 #include "OptionSpec.h"
 #include "MoleculeInputs.h"
@@ -238,12 +239,14 @@ struct LoadedModel {
 std::vector<std::unique_ptr<Molecule>> modelMolecules(const Predictor& predictor,
                                                       const std::vector<MoleculeText>& inputs,
                                                       const std::vector<double>& logP,
-                                                      std::vector<std::string>& statuses) {
+                                                      std::vector<std::string>& statuses,
+                                                      std::vector<std::uint64_t>* fingerprints = nullptr,
+                                                      std::vector<char>* known = nullptr) {
   const std::string& logPSource = predictor.manifest().conversion.logPSource;
   if (!logPSource.empty() && logP.size() != inputs.size())
     throw py::value_error("the model takes logP from the column " + logPSource + ": give one logP per molecule");
   return predictionMolecules(inputs, logPSource.empty() ? std::vector<double>() : logP,
-                             predictor.manifest().conversion.record, statuses);
+                             predictor.manifest().conversion.record, statuses, fingerprints, known);
 }
 
 // The molecules that converted, and the row each one came from.
@@ -300,6 +303,51 @@ py::tuple predict(const LoadedModel& model, const std::vector<std::string>& text
     statuses.append(p.status);
   }
   return py::make_tuple(mean, spread, statuses, perSeed);
+}
+
+// Each molecule's applicability domain, as tarnel predict writes it: the
+// similarity, the descriptor distance (NaN without a prediction) and whether
+// it is in the domain (False without a prediction).
+py::tuple domainOf(const LoadedModel& model, const std::vector<std::string>& texts, const std::vector<bool>& molBlocks,
+                   const std::vector<double>& logP, int threads) {
+  if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
+  const Predictor& predictor = model.predictor;
+  const ApplicabilityDomain* domain = predictor.domain();
+  if (domain == nullptr)
+    throw py::value_error("the model has no applicability domain (it was trained before domains were recorded, "
+                          "or from a data set file without SMILES)");
+  const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<DomainCheck> checks(inputs.size(), DomainCheck{nan, nan, false});
+  {
+    py::gil_scoped_release unlocked;
+    std::vector<std::string> statuses;
+    std::vector<std::uint64_t> bits;
+    std::vector<char> known;
+    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(predictor, inputs, logP, statuses, &bits, &known);
+    const Converted ok = converted(molecules);
+    std::vector<MoleculePrediction> predicted(ok.molecules.size());
+    predictor.predictMolecules(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
+                               predicted.data());
+    for (std::size_t j = 0; j < predicted.size(); ++j) {
+      if (!predicted[j].ok()) continue;
+      const std::size_t i = ok.rows[j];
+      checks[i] = domain->check(known[i] ? bits.data() + i * kMorganWords : nullptr, predicted[j].descriptor.data());
+    }
+  }
+  const auto n = static_cast<py::ssize_t>(checks.size());
+  py::array_t<double> similarity(n), distance(n);
+  py::array_t<bool> inside(n);
+  auto s = similarity.mutable_unchecked<1>();
+  auto d = distance.mutable_unchecked<1>();
+  auto in = inside.mutable_unchecked<1>();
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const DomainCheck& c = checks[static_cast<std::size_t>(i)];
+    s(i) = c.similarity;
+    d(i) = c.distance;
+    in(i) = c.inside;
+  }
+  return py::make_tuple(similarity, distance, inside);
 }
 
 // Each molecule's prediction interval from its mean and spread, as tarnel
@@ -455,6 +503,9 @@ PYBIND11_MODULE(_tarnel, m) {
       .def_property_readonly("manifest", [](const LoadedModel& l) { return manifestDict(l.predictor.manifest()); })
       .def_property_readonly("seed_models", [](const LoadedModel& l) { return l.predictor.seedModels(); })
       .def_property_readonly("has_intervals", [](const LoadedModel& l) { return l.predictor.intervals() != nullptr; })
+      .def_property_readonly("has_domain", [](const LoadedModel& l) { return l.predictor.domain() != nullptr; })
+      .def("domain", &domainOf, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("threads"),
+           "(similarity, descriptor distance, in domain) per molecule")
       .def("intervals", &intervalBounds, py::arg("mean"), py::arg("spread"), py::arg("coverage"),
            "(lower, upper) of each molecule's prediction interval")
 #ifdef TARNEL_HAVE_EXPLAIN
