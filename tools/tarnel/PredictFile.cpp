@@ -13,7 +13,7 @@
 #include "AtomicFile.h"
 #include "Console.h"
 #include "CsvSource.h"
-#include "DomainFingerprint.h"
+#include "InputExamination.h"
 #include "General.h"
 #include "LineSink.h"
 #include "Molecule.h"
@@ -37,7 +37,8 @@ struct Row {
   bool converted = false;
   std::unique_ptr<Molecule> molecule;
   std::string status;
-  // The input molecule's fingerprint, for a model with a domain.
+  // What the model cannot see in it, and its fingerprint for a model with a domain.
+  InputExamination examined;
   std::vector<std::uint64_t> fingerprint = std::vector<std::uint64_t>(kMorganWords);
   bool hasFingerprint = false;
 };
@@ -55,7 +56,9 @@ void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& se
       for (std::size_t i = next++; i < n; i = next++) {
         Row& row = rows[i];
         if (row.converted) continue;
-        row.hasFingerprint = fingerprints && row.source.mol && parsedFingerprint(*row.source.mol, row.fingerprint.data());
+        row.examined = row.source.mol ? examineInput(*row.source.mol, fingerprints ? row.fingerprint.data() : nullptr)
+                                      : InputExamination();
+        row.hasFingerprint = fingerprints && row.examined.sanitized;
         row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
         row.source.mol.reset();
       }
@@ -154,6 +157,7 @@ class DataSetRecords : public RowReader {
     row.status.clear();
     row.converted = true;
     row.hasFingerprint = false;
+    row.examined = InputExamination();
     ++index_;
     return true;
   }
@@ -258,6 +262,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     header.push_back("upper");
   }
   const ApplicabilityDomain* domain = predictor.domain();
+  const bool largestFragment = m.conversion.record.standardize.largestFragment;
   if (domain != nullptr) {
     header.push_back("similarity");
     header.push_back("descriptor_distance");
@@ -293,10 +298,13 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
       for (const std::string& f : batch[i].fields) out << csvQuoted(f, delimiter) << delimiter;
       const MoleculePrediction* p = byRow[i];
       if (p != nullptr && p->ok()) {
-        out << numberText(p->prediction) << delimiter << numberText(p->spread) << delimiter << "ok";
+        out << numberText(p->prediction) << delimiter << numberText(p->spread) << delimiter
+            << csvQuoted(okStatus(batch[i].examined), delimiter);
         ++summary.predicted;
       } else {
-        out << delimiter << delimiter << csvQuoted(p != nullptr ? p->status : batch[i].status, delimiter);
+        const std::string why = p != nullptr ? refusalStatus(p->status, batch[i].examined, largestFragment)
+                                             : batch[i].status;
+        out << delimiter << delimiter << csvQuoted(why, delimiter);
       }
       if (intervals != nullptr) {
         if (p != nullptr && p->ok()) {
