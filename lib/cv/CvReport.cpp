@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "AtomicFile.h"
-#include "CvError.h"
+#include "AtomicWrite.h"
+#include "Error.h"
 #include "Plots.h"
 #include "ReportExtras.h"
 #include "IntervalCoverage.h"
@@ -16,29 +16,18 @@ namespace tarnel {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void writeFile(const std::string& path, const std::string& text) {
-  AtomicFile file(path);
-  if (!file.isOpen()) throw CvError("cannot write " + path);
-  file.stream() << text;
-  file.commit();  // throws Fatal naming the file
-}
-
-}  // namespace
-
 void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, const ReportRequest& request,
                  std::ostream& out) {
   const ReportExtras& extras = reportExtras();
   if (request.html && !extras.html)
-    throw CvError("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it");
+    throw tarnel::Error("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it");
   std::size_t tested = 0;
   for (const FoldResults& fold : folds) tested += fold.testIndices.size();
   // A table of nan would read as a result.
-  if (tested == 0) throw CvError("no test molecule of any fold has a prediction: there is nothing to report");
+  if (tested == 0) throw tarnel::Error("no test molecule of any fold has a prediction: there is nothing to report");
   std::error_code ec;
   fs::create_directories(request.outDir, ec);
-  if (ec) throw CvError("cannot create " + request.outDir + ": " + ec.message());
+  if (ec) throw tarnel::Error("cannot create " + request.outDir + ": " + ec.message());
 
   Summary s = summarize(folds);
   const std::vector<SimilarityBin> bins = similarityBins(s.rows);
@@ -47,10 +36,10 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
                             intervalCoverageText(intervalCoverage(s.rows), request.coverage) +
                             similarityBinsText(bins);
   out << table;
-  writeFile(request.outDir + "/summary.txt", table);
-  writeFile(request.outDir + "/metrics.csv", metricsCsv(s));
-  writeFile(request.outDir + "/predictions.csv", predictionsCsv(s));
-  if (!bins.empty()) writeFile(request.outDir + "/error_by_similarity.csv", similarityBinsCsv(bins));
+  tarnel::writeFileAtomically(request.outDir + "/summary.txt", table);
+  tarnel::writeFileAtomically(request.outDir + "/metrics.csv", metricsCsv(s));
+  tarnel::writeFileAtomically(request.outDir + "/predictions.csv", predictionsCsv(s));
+  if (!bins.empty()) tarnel::writeFileAtomically(request.outDir + "/error_by_similarity.csv", similarityBinsCsv(bins));
   out << "\nmetrics: " << request.outDir << "/metrics.csv\npredictions: " << request.outDir << "/predictions.csv\n";
 
   HtmlReportInput page;
@@ -62,7 +51,7 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
   if (request.plots) {
     PlotRequest plot;
     plot.outDir = fs::absolute(request.outDir, ec).lexically_normal().string();
-    if (ec) throw CvError("cannot resolve " + request.outDir + ": " + ec.message());
+    if (ec) throw tarnel::Error("cannot resolve " + request.outDir + ": " + ec.message());
     plot.label = page.label;
     plot.experiment = e.testDir() + ", " + std::to_string(e.folds) + "-fold CV x " + std::to_string(e.models) + " models";
     page.plots.push_back(drawParityPlot(plot, s));

@@ -25,7 +25,7 @@ struct ReportRequest {
 };
 
 // Writes the report of `folds` into request.outDir and the summary table and
-// the paths written to `out`. Throws CvError when no test molecule has a
+// the paths written to `out`. Throws tarnel::Error when no test molecule has a
 // prediction, or a file cannot be written or drawn.
 void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, const ReportRequest& request,
                  std::ostream& out);

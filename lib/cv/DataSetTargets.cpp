@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "Console.h"
-#include "CvError.h"
+#include "Error.h"
 #include "DataSet.h"
 #include "General.h"
 
@@ -12,7 +12,7 @@ namespace tarnel {
 
 std::vector<double> readDataSetTargets(const std::string& path) {
   std::ifstream in(path);
-  if (!in) throw CvError("cannot open data set " + path);
+  if (!in) throw tarnel::Error("cannot open data set " + path);
   std::ostringstream progress;  // the reader's progress lines are of no use here
   const ConsoleRedirect quiet(progress);
   try {
@@ -22,9 +22,7 @@ std::vector<double> readDataSetTargets(const std::string& path) {
     for (const auto& m : set.molecules) targets.push_back(m->rawTarget);
     return targets;
   } catch (const Fatal& e) {
-    std::string message = e.message();
-    while (!message.empty() && message.back() == '\n') message.pop_back();
-    throw CvError(message);
+    throw tarnel::Error(tarnel::messageLine(e));
   }
 }
 

@@ -7,7 +7,7 @@
 
 namespace tarnel {
 
-// Throws CvError with the reader's message when the file cannot be read.
+// Throws tarnel::Error with the reader's message when the file cannot be read.
 std::vector<double> readDataSetTargets(const std::string& path);
 
 }  // namespace tarnel

@@ -18,10 +18,14 @@ struct Experiment {
   int molecules = 0;
   std::uint64_t seed = 0;
   double validationShare = 0.0;
-  // What split recorded of its inputs (see InputChecksums.h); zero and empty
-  // when the description predates them.
-  std::uint64_t dataBytes = 0, dataChecksum = 0;
-  std::vector<std::uint64_t> listChecksums;  // in the order of listFiles()
+  // What split recorded of its inputs (see InputChecksums.h): SHA-256 digests,
+  // empty when the description predates them. Descriptions of an earlier
+  // version hold 64-bit checksums of another kind instead (datasum, listsum):
+  // they are read, and only the data set's size is checked against them.
+  std::uint64_t dataBytes = 0;
+  std::string dataSha256;
+  std::vector<std::string> listSha256;  // in the order of listFiles()
+  bool earlierChecksums = false;
 
   // Paths relative to dir, as the trainer builds them.
   std::string testDir() const { return "test/" + test; }
@@ -43,7 +47,7 @@ void checkTestIdentifier(const std::string& test);
 void checkDataName(const std::string& name);
 
 void writeExperiment(const Experiment& e);
-// Reads dir/test/<test>/experiment; throws CvError if absent or malformed.
+// Reads dir/test/<test>/experiment; throws tarnel::Error if absent or malformed.
 Experiment readExperiment(const std::string& dir, const std::string& test);
 
 }  // namespace tarnel

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <string>
 
-#include "CvError.h"
+#include "Error.h"
 #include "SplitMix64.h"
 
 namespace tarnel {
@@ -22,12 +22,12 @@ std::uint64_t foldSeed(std::uint64_t seed, int fold) {
 }  // namespace
 
 std::vector<FoldLists> planFolds(int n, int k, double validationShare, std::uint64_t seed) {
-  if (k < 2) throw CvError("the number of folds must be at least 2 (got " + std::to_string(k) + ")");
+  if (k < 2) throw tarnel::Error("the number of folds must be at least 2 (got " + std::to_string(k) + ")");
   if (n < k)
-    throw CvError("the data set has " + std::to_string(n) + " molecules, fewer than the " +
+    throw tarnel::Error("the data set has " + std::to_string(n) + " molecules, fewer than the " +
                   std::to_string(k) + " folds");
   if (!(validationShare > 0.0 && validationShare < 1.0))
-    throw CvError("the validation share must lie strictly between 0 and 1");
+    throw tarnel::Error("the validation share must lie strictly between 0 and 1");
 
   std::vector<int> perm(static_cast<std::size_t>(n));
   std::iota(perm.begin(), perm.end(), 0);
@@ -55,7 +55,7 @@ std::vector<FoldLists> planFolds(int n, int k, double validationShare, std::uint
     // The trainer needs two training molecules as well (it refuses a training
     // set whose targets are all equal, which one molecule always is).
     if (nValidation + 2 > rest.size())
-      throw CvError("fold " + std::to_string(f) + " has " + std::to_string(rest.size()) + " molecules outside its test set, " +
+      throw tarnel::Error("fold " + std::to_string(f) + " has " + std::to_string(rest.size()) + " molecules outside its test set, " +
                     std::to_string(nValidation) + " of them for validation: fewer than 2 are left for training");
     lists.validation.assign(rest.begin(), rest.begin() + static_cast<long>(nValidation));
     lists.train.assign(rest.begin() + static_cast<long>(nValidation), rest.end());

@@ -14,7 +14,7 @@ struct FoldLists {
 // Fold f tests chunk f of one seeded permutation of 0..n-1 (chunks differ in
 // size by at most one); a seeded share of the remaining molecules, at least 2
 // (the trainer saves no weights with fewer), validates; the rest trains.
-// Throws CvError when n, k or the share leave a fold fewer than 2 training
+// Throws tarnel::Error when n, k or the share leave a fold fewer than 2 training
 // molecules.
 std::vector<FoldLists> planFolds(int n, int k, double validationShare, std::uint64_t seed);
 

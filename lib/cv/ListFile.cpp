@@ -1,35 +1,25 @@
 #include "ListFile.h"
 
 #include <fstream>
+#include <sstream>
 
-#include "CvError.h"
-#include "NumberText.h"
+#include "AtomicWrite.h"
+#include "Error.h"
+#include "indexList.h"
 
 namespace tarnel {
 
 void writeListFile(const std::string& path, const std::vector<int>& indices) {
-  std::ofstream out(path, std::ios::trunc);
+  std::ostringstream out;
   out << indices.size() << '\n';
   for (const int i : indices) out << i << '\n';
-  out.close();
-  if (!out) throw CvError("cannot write " + path);
+  tarnel::writeFileAtomically(path, out.str());
 }
 
-std::vector<int> readListFile(const std::string& path) {
+std::vector<int> readListFile(const std::string& path, int molecules) {
   std::ifstream in(path);
-  if (!in) throw CvError("cannot open " + path);
-  std::string word;
-  if (!(in >> word)) throw CvError(path + ": empty list file");
-  const long long count = parseInteger(word, path + ": count");
-  std::vector<int> indices;
-  for (long long i = 0; i < count; ++i) {
-    if (!(in >> word))
-      throw CvError(path + ": ends after " + std::to_string(i) + " of " + std::to_string(count) + " indices");
-    const long long index = parseInteger(word, path + ": index " + std::to_string(i));
-    if (index < 0 || index > 2147483647LL) throw CvError(path + ": index " + std::to_string(i) + " out of range");
-    indices.push_back(static_cast<int>(index));
-  }
-  return indices;
+  if (!in) throw tarnel::Error("cannot open " + path);
+  return readIndexList(in, path, molecules);
 }
 
 }  // namespace tarnel

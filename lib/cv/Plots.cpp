@@ -8,10 +8,12 @@
 #include <limits>
 #include <sstream>
 
-#include "CvError.h"
+#include "Error.h"
+#include "General.h"
 #include "NumberText.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
+#include "AtomicWrite.h"
 
 namespace tarnel {
 
@@ -50,21 +52,15 @@ std::string terminalLines(int width, int height) {
          "}\n";
 }
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw CvError("cannot write " + path);
-}
 
 void runGnuplot(const std::string& outDir, const std::string& script) {
   const std::string gnuplot = resolveExecutable("gnuplot");
   if (gnuplot.empty())
-    throw CvError("gnuplot not found: the plots are not drawn (install gnuplot-nox with tools/setup.sh, or use --no-plots)");
+    throw tarnel::Error("gnuplot not found: the plots are not drawn (install gnuplot-nox with tools/setup.sh, or use --no-plots)");
   const std::string log = outDir + "/gnuplot.log";
   const int status = runProgram(gnuplot, {"gnuplot", script}, log);
   if (!exitedWithZero(status))
-    throw CvError("gnuplot " + describeWaitStatus(status) + " on " + script + ":\n" + lastLines(log, 10));
+    throw tarnel::Error("gnuplot " + describeWaitStatus(status) + " on " + script + ":\n" + lastLines(log, 10));
 }
 
 }  // namespace
@@ -94,12 +90,12 @@ std::string drawParityPlot(const PlotRequest& r, const Summary& s) {
      << "set xlabel " << gnuplotQuote("Measured " + r.label) << "\n"
      << "set ylabel " << gnuplotQuote("Predicted " + r.label + " (mean over models)") << "\n"
      << "set size square\nset grid\nset key top left\n"
-     << "set xrange [" << shortestText(lo - pad) << ":" << shortestText(hi + pad) << "]\n"
-     << "set yrange [" << shortestText(lo - pad) << ":" << shortestText(hi + pad) << "]\n"
+     << "set xrange [" << shortestDecimal(lo - pad) << ":" << shortestDecimal(hi + pad) << "]\n"
+     << "set yrange [" << shortestDecimal(lo - pad) << ":" << shortestDecimal(hi + pad) << "]\n"
      << "plot " << gnuplotQuote(r.outDir + "/predictions.csv")
      << " every ::1 using 3:4 with points pt 7 ps 0.7 lc rgb '#802060a0' title 'test molecules', \\\n"
      << "     x with lines lw 2 dt 2 lc rgb 'black' title 'identity (predicted = measured)'\n";
-  writeFile(script, gp.str());
+  tarnel::writeFileAtomically(script, gp.str());
   runGnuplot(r.outDir, script);
   return png;
 }
@@ -109,7 +105,7 @@ std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vect
   std::size_t epochs = 0;
   for (const auto* set : {&training, &validation})
     for (const std::vector<double>& c : *set) epochs = std::max(epochs, c.size());
-  if (epochs == 0) throw CvError("no logError or logValidationError lines: the learning curves are not drawn");
+  if (epochs == 0) throw tarnel::Error("no logError or logValidationError lines: the learning curves are not drawn");
 
   // Per epoch: mean, min, max over the runs that reached it; '?' marks none.
   const auto columns = [](const std::vector<std::vector<double>>& curves, std::size_t e) {
@@ -123,13 +119,13 @@ std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vect
         ++n;
       }
     if (n == 0) return std::string(" ? ? ?");
-    return " " + shortestText(sum / n) + " " + shortestText(lo) + " " + shortestText(hi);
+    return " " + shortestDecimal(sum / n) + " " + shortestDecimal(lo) + " " + shortestDecimal(hi);
   };
   std::ostringstream data;
   data << "# epoch train_mean train_min train_max validation_mean validation_min validation_max\n";
   for (std::size_t e = 0; e < epochs; ++e) data << e << columns(training, e) << columns(validation, e) << '\n';
   const std::string dat = r.outDir + "/learning_curves.dat";
-  writeFile(dat, data.str());
+  tarnel::writeFileAtomically(dat, data.str());
 
   const std::string png = r.outDir + "/learning_curves.png";
   const std::string script = r.outDir + "/learning_curves.gp";
@@ -148,7 +144,7 @@ std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vect
      << "     '' using 1:2 with lines lw 2 lc rgb '#2060a0' title 'training', \\\n"
      << "     '' using 1:6:7 with filledcurves lc rgb '#c04010' notitle, \\\n"
      << "     '' using 1:5 with lines lw 2 lc rgb '#c04010' title 'validation'\n";
-  writeFile(script, gp.str());
+  tarnel::writeFileAtomically(script, gp.str());
   runGnuplot(r.outDir, script);
   return png;
 }
@@ -167,7 +163,7 @@ std::string drawErrorBySimilarity(const PlotRequest& r) {
      << "plot " << gnuplotQuote(r.outDir + "/error_by_similarity.csv")
      << " every ::1 using (($1 + $2) / 2):3:($2 - $1) axes x1y2 with boxes lc rgb '#909090' title 'molecules', \\\n"
      << "     '' every ::1 using (($1 + $2) / 2):4 with linespoints lw 2 pt 7 lc rgb '#c04010' title 'RMSE'\n";
-  writeFile(script, gp.str());
+  tarnel::writeFileAtomically(script, gp.str());
   runGnuplot(r.outDir, script);
   return png;
 }

@@ -17,7 +17,7 @@ struct PlotRequest {
 };
 
 // Writes parity.gp (reading predictions.csv, which must exist in outDir) and
-// runs gnuplot; returns the PNG's path. Throws CvError if gnuplot fails.
+// runs gnuplot; returns the PNG's path. Throws tarnel::Error if gnuplot fails.
 std::string drawParityPlot(const PlotRequest& request, const Summary& s);
 
 // Writes learning_curves.dat (per epoch: mean, min and max training and

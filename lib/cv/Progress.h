@@ -5,9 +5,6 @@
 
 namespace tarnel {
 
-// "45s", "3m07s", "2h05m".
-std::string durationText(double seconds);
-
 // The line for `done` of `total` runs finished (failed of them failed) after
 // `elapsed` seconds; the estimate assumes the remaining runs take as long as
 // the finished ones did on average.

@@ -6,9 +6,10 @@
 
 #include <cmath>
 
-#include "CvError.h"
+#include "Error.h"
 #include "DataSetTargets.h"
 #include "ListFile.h"
+#include "General.h"
 #include "NumberText.h"
 
 namespace tarnel {
@@ -21,7 +22,7 @@ namespace {
 void readLogTP(const std::string& path, std::size_t expected, std::vector<double>& predictions,
                std::vector<double>& targets) {
   std::ifstream in(path);
-  if (!in) throw CvError("cannot open " + path);
+  if (!in) throw tarnel::Error("cannot open " + path);
   std::string line;
   int lineNumber = 0;
   while (std::getline(in, line)) {
@@ -30,12 +31,12 @@ void readLogTP(const std::string& path, std::size_t expected, std::vector<double
     std::string prediction, target, extra;
     if (!(words >> prediction)) continue;
     const std::string where = path + " line " + std::to_string(lineNumber);
-    if (!(words >> target) || (words >> extra)) throw CvError(where + ": expected 'prediction<TAB>target'");
+    if (!(words >> target) || (words >> extra)) throw tarnel::Error(where + ": expected 'prediction<TAB>target'");
     predictions.push_back(parseReal(prediction, where + ": prediction"));
     targets.push_back(parseReal(target, where + ": target"));
   }
   if (predictions.size() != expected)
-    throw CvError(path + " has " + std::to_string(predictions.size()) + " predictions for a test list of " +
+    throw tarnel::Error(path + " has " + std::to_string(predictions.size()) + " predictions for a test list of " +
                   std::to_string(expected) + " molecules");
 }
 
@@ -52,7 +53,7 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
       if (!fs::exists(e.at(e.modelDir(f, m) + "/flag")) && ++missing <= 8)
         unfinished += (unfinished.empty() ? "" : ", ") + ("fold " + std::to_string(f) + " model " + std::to_string(m));
   if (missing > 0)
-    throw CvError(std::to_string(missing) + " of " + std::to_string(e.folds * modelCount) +
+    throw tarnel::Error(std::to_string(missing) + " of " + std::to_string(e.folds * modelCount) +
                   " runs have not finished (no flag file): " + unfinished + (missing > 8 ? ", ..." : "") +
                   "; finish them with 'tarnelCV run'");
 
@@ -65,13 +66,8 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
   for (int f = 0; f < e.folds; ++f) {
     FoldResults& fold = folds[static_cast<std::size_t>(f)];
     const std::string listPath = e.at(e.foldDir(f) + "/test");
-    fold.testIndices = readListFile(listPath);
-    for (const int index : fold.testIndices) {
-      if (static_cast<std::size_t>(index) >= targets.size())
-        throw CvError(listPath + ": molecule " + std::to_string(index) + " is not in " + dataPath + " (" +
-                      std::to_string(targets.size()) + " molecules)");
-      fold.measured.push_back(targets[static_cast<std::size_t>(index)]);
-    }
+    fold.testIndices = readListFile(listPath, static_cast<int>(targets.size()));
+    for (const int index : fold.testIndices) fold.measured.push_back(targets[static_cast<std::size_t>(index)]);
     for (int m = firstModel; m < endModel; ++m) {
       const std::string path = e.at(e.modelDir(f, m) + "/logTP");
       std::vector<double> predictions, logged;
@@ -79,8 +75,8 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
       for (std::size_t i = 0; i < logged.size(); ++i) {
         const double want = fold.measured[i];
         if (!(std::fabs(logged[i] - want) <= 1e-5 * std::fabs(want) + 1e-12))
-          throw CvError(path + " line " + std::to_string(i + 1) + ": target " + shortestText(logged[i]) +
-                        " is not molecule " + std::to_string(fold.testIndices[i]) + "'s " + shortestText(want) +
+          throw tarnel::Error(path + " line " + std::to_string(i + 1) + ": target " + shortestDecimal(logged[i]) +
+                        " is not molecule " + std::to_string(fold.testIndices[i]) + "'s " + shortestDecimal(want) +
                         " in " + dataPath + " (were the lists or the data set changed after the run?)");
       }
       fold.predicted.push_back(std::move(predictions));
@@ -91,7 +87,7 @@ std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int mo
 
 std::vector<double> readEpochCurve(const std::string& path) {
   std::ifstream in(path);
-  if (!in) throw CvError("cannot open " + path);
+  if (!in) throw tarnel::Error("cannot open " + path);
   std::vector<double> curve;
   std::string line;
   int lineNumber = 0;

@@ -25,7 +25,7 @@ struct FoldResults {
 
 // Every fold's test list, the data set's targets of its molecules, and every
 // model's logTP ("prediction<TAB>target", one line per test molecule, in
-// test-list order). Throws CvError naming the runs that have not finished, and
+// test-list order). Throws tarnel::Error naming the runs that have not finished, and
 // any logTP that does not match its list or whose targets are not the data
 // set's.
 std::vector<FoldResults> readResults(const Experiment& e);
@@ -33,7 +33,7 @@ std::vector<FoldResults> readResults(const Experiment& e);
 std::vector<FoldResults> readResults(const Experiment& e, int firstModel, int modelCount);
 
 // The first column (the RMSE) of each line of a per-epoch log (logError or
-// logValidationError); throws CvError when it cannot be read.
+// logValidationError); throws tarnel::Error when it cannot be read.
 std::vector<double> readEpochCurve(const std::string& path);
 // The same of the per-epoch log `name` (logError or
 // logValidationError) of every run that has one, [run][epoch].

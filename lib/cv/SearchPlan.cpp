@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "CvError.h"
+#include "Error.h"
 #include "ListFile.h"
 #include "NumberText.h"
 #include "SplitMix64.h"
@@ -13,8 +13,8 @@ namespace tarnel {
 std::vector<InnerFold> planInnerFolds(const Experiment& outer, const SearchSettings& settings) {
   std::vector<InnerFold> plan;
   for (const int o : settings.outerFolds) {
-    std::vector<int> development = readListFile(outer.at(outer.foldDir(o) + "/train"));
-    const std::vector<int> validation = readListFile(outer.at(outer.foldDir(o) + "/validation"));
+    std::vector<int> development = readListFile(outer.at(outer.foldDir(o) + "/train"), outer.molecules);
+    const std::vector<int> validation = readListFile(outer.at(outer.foldDir(o) + "/validation"), outer.molecules);
     development.insert(development.end(), validation.begin(), validation.end());
     std::sort(development.begin(), development.end());
     SplitMix64 mix(outer.seed ^ (0x9e6c63d0676a9a99ULL * static_cast<std::uint64_t>(o + 1)));
@@ -46,13 +46,13 @@ std::vector<int> parseFoldList(const std::string& text, int folds) {
   while (std::getline(parts, part, ',')) {
     const long long f = parseInteger(part, "option --outer");
     if (f < 0 || f >= folds)
-      throw CvError("option --outer: fold " + part + " is not a fold of the experiment (0 to " +
+      throw tarnel::Error("option --outer: fold " + part + " is not a fold of the experiment (0 to " +
                     std::to_string(folds - 1) + ")");
     if (std::find(list.begin(), list.end(), static_cast<int>(f)) != list.end())
-      throw CvError("option --outer: fold " + part + " is given twice");
+      throw tarnel::Error("option --outer: fold " + part + " is given twice");
     list.push_back(static_cast<int>(f));
   }
-  if (list.empty()) throw CvError("option --outer: no folds given");
+  if (list.empty()) throw tarnel::Error("option --outer: no folds given");
   return list;
 }
 

@@ -29,7 +29,7 @@ struct InnerFold {
 // derived from its split seed and the outer fold.
 std::vector<InnerFold> planInnerFolds(const Experiment& outer, const SearchSettings& settings);
 
-// "0,2,5" or "all"; throws CvError for folds outside the experiment.
+// "0,2,5" or "all"; throws tarnel::Error for folds outside the experiment.
 std::vector<int> parseFoldList(const std::string& text, int folds);
 
 }  // namespace tarnel

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "CvError.h"
+#include "Error.h"
 #include "OptionSpec.h"
 #include "NumberText.h"
 #include "SplitMix64.h"
@@ -33,15 +33,15 @@ std::string valueText(const std::string& key, double value) {
 // A bound of a range: a finite number, named in the message when it is not.
 double bound(const std::string& text, const std::string& where, const char* name) {
   const double value = parseReal(text, where + ": " + name);
-  if (!std::isfinite(value)) throw CvError(where + ": " + name + " is " + text + "; expected a finite number");
+  if (!std::isfinite(value)) throw tarnel::Error(where + ": " + name + " is " + text + "; expected a finite number");
   return value;
 }
 
 std::vector<std::string> steppedList(const std::string& key, double low, double high, double step,
                                      const std::string& where) {
-  if (!(step > 0)) throw CvError(where + ": the step must be positive");
-  if (high < low) throw CvError(where + ": HI is below LO");
-  if ((high - low) / step >= kMaxCandidates) throw CvError(where + ": too many values");
+  if (!(step > 0)) throw tarnel::Error(where + ": the step must be positive");
+  if (high < low) throw tarnel::Error(where + ": HI is below LO");
+  if ((high - low) / step >= kMaxCandidates) throw tarnel::Error(where + ": too many values");
   std::vector<std::string> values;
   // The small tolerance keeps HI when it is a whole number of steps away in decimal.
   for (long i = 0; low + static_cast<double>(i) * step <= high + step * 1e-9; ++i) {
@@ -84,39 +84,39 @@ SearchSpace parseSearchSpace(const std::string& text, const std::string& source)
       } else if (words.size() == 3 && words[1] == "random") {
         const long long n = parseInteger(words[2], where + ": the number of random candidates");
         if (n < 1 || n > static_cast<long long>(kMaxCandidates))
-          throw CvError(where + ": the number of random candidates must lie between 1 and 100000");
+          throw tarnel::Error(where + ": the number of random candidates must lie between 1 and 100000");
         space.grid = false;
         space.draws = static_cast<int>(n);
       } else {
-        throw CvError(where + ": expected 'mode grid' or 'mode random N'");
+        throw tarnel::Error(where + ": expected 'mode grid' or 'mode random N'");
       }
       sawMode = true;
       continue;
     }
     if (key == "random-seed") {
-      if (words.size() != 2) throw CvError(where + ": expected 'random-seed S'");
+      if (words.size() != 2) throw tarnel::Error(where + ": expected 'random-seed S'");
       const long long s = parseInteger(words[1], where + ": random-seed");
-      if (s < 0) throw CvError(where + ": random-seed must not be negative");
+      if (s < 0) throw tarnel::Error(where + ": random-seed must not be negative");
       space.seed = static_cast<std::uint64_t>(s);
       continue;
     }
     if (key == "seed" || key == "folds")
-      throw CvError(where + ": " + key + " is set by the search (model seeds and inner folds), not by the space");
+      throw tarnel::Error(where + ": " + key + " is set by the search (model seeds and inner folds), not by the space");
     if (tarnel::findOption(key) == nullptr)
-      throw CvError(where + ": unknown option '" + key + "'" + tarnel::optionSuggestion(key, tarnel::OptionNaming::key));
+      throw tarnel::Error(where + ": unknown option '" + key + "'" + tarnel::optionSuggestion(key, tarnel::OptionNaming::key));
     for (const SearchDimension& d : space.dimensions)
-      if (d.key == key) throw CvError(where + ": option " + key + " is given twice");
-    if (words.size() < 2) throw CvError(where + ": option " + key + " has no values");
+      if (d.key == key) throw tarnel::Error(where + ": option " + key + " is given twice");
+    if (words.size() < 2) throw tarnel::Error(where + ": option " + key + " has no values");
 
     SearchDimension dim;
     dim.key = key;
     if (words[1] == "uniform" || words[1] == "log") {
-      if (words.size() != 4) throw CvError(where + ": expected '" + key + " " + words[1] + " LO HI'");
+      if (words.size() != 4) throw tarnel::Error(where + ": expected '" + key + " " + words[1] + " LO HI'");
       dim.logScale = words[1] == "log";
       dim.low = bound(words[2], where, "LO");
       dim.high = bound(words[3], where, "HI");
-      if (!(dim.low < dim.high)) throw CvError(where + ": LO must be below HI");
-      if (dim.logScale && !(dim.low > 0)) throw CvError(where + ": a log range needs LO above 0");
+      if (!(dim.low < dim.high)) throw tarnel::Error(where + ": LO must be below HI");
+      if (dim.logScale && !(dim.low > 0)) throw tarnel::Error(where + ": a log range needs LO above 0");
       checkValue(key, valueText(key, dim.low), where);
     } else if (words.size() == 6 && words[2] == "to" && words[4] == "step") {
       dim.values = steppedList(key, bound(words[1], where, "LO"), bound(words[3], where, "HI"),
@@ -127,16 +127,16 @@ SearchSpace parseSearchSpace(const std::string& text, const std::string& source)
     for (const std::string& v : dim.values) checkValue(key, v, where);
     space.dimensions.push_back(dim);
   }
-  if (!sawMode) throw CvError(source + ": no 'mode grid' or 'mode random N' line");
-  if (space.dimensions.empty()) throw CvError(source + ": no options to search");
+  if (!sawMode) throw tarnel::Error(source + ": no 'mode grid' or 'mode random N' line");
+  if (space.dimensions.empty()) throw tarnel::Error(source + ": no options to search");
   if (space.grid) {
     double combinations = 1;
     for (const SearchDimension& d : space.dimensions) {
       if (d.values.empty())
-        throw CvError(source + ": option " + d.key + " has a continuous range, which only 'mode random' can draw from");
+        throw tarnel::Error(source + ": option " + d.key + " has a continuous range, which only 'mode random' can draw from");
       combinations *= static_cast<double>(d.values.size());
     }
-    if (combinations > kMaxCandidates) throw CvError(source + ": the grid has more than 100000 combinations");
+    if (combinations > kMaxCandidates) throw tarnel::Error(source + ": the grid has more than 100000 combinations");
   }
   return space;
 }

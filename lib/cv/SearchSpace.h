@@ -37,7 +37,7 @@ struct SearchSpace {
 // One candidate: a value (as written into myOptions) per dimension, in order.
 using Candidate = std::vector<std::pair<std::string, std::string>>;
 
-// Throws CvError naming the file and line of anything malformed, of keys that
+// Throws tarnel::Error naming the file and line of anything malformed, of keys that
 // are not options, and of seed and folds, which the search sets itself.
 SearchSpace parseSearchSpace(const std::string& text, const std::string& source);
 

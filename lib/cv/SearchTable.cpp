@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Metrics.h"
+#include "General.h"
 #include "NumberText.h"
 #include "Results.h"
 #include "Summary.h"
@@ -108,7 +109,7 @@ std::string searchCsv(const std::vector<Candidate>& candidates, const std::vecto
     for (const auto& kv : candidates[static_cast<std::size_t>(s.index)]) out << ',' << kv.second;
     out << ',' << s.runs << ',' << s.finishedRuns;
     if (s.finished())
-      out << ',' << shortestText(s.rmse) << ',' << shortestText(s.rmseSpread) << ',' << shortestText(s.ensembleRmse);
+      out << ',' << shortestDecimal(s.rmse) << ',' << shortestDecimal(s.rmseSpread) << ',' << shortestDecimal(s.ensembleRmse);
     else
       out << ",,,";
     out << '\n';

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "General.h"
 #include "NumberText.h"
 
 namespace tarnel {
@@ -68,9 +69,9 @@ std::string similarityBinsText(const std::vector<SimilarityBin>& bins) {
 std::string similarityBinsCsv(const std::vector<SimilarityBin>& bins) {
   std::string t = "bin_low,bin_high,n,rmse,coverage,out_of_domain\n";
   for (const SimilarityBin& b : bins)
-    t += shortestText(b.low) + "," + shortestText(b.high) + "," + std::to_string(b.n) + "," +
-         (std::isnan(b.rmse) ? "" : shortestText(b.rmse)) + "," +
-         (std::isnan(b.coverage) ? "" : shortestText(b.coverage)) + "," + std::to_string(b.outOfDomain) + "\n";
+    t += shortestDecimal(b.low) + "," + shortestDecimal(b.high) + "," + std::to_string(b.n) + "," +
+         (std::isnan(b.rmse) ? "" : shortestDecimal(b.rmse)) + "," +
+         (std::isnan(b.coverage) ? "" : shortestDecimal(b.coverage)) + "," + std::to_string(b.outOfDomain) + "\n";
   return t;
 }
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "CvError.h"
+#include "Error.h"
 #include "DirectoryLock.h"
 
 namespace tarnel {
@@ -22,7 +22,7 @@ std::string shellQuote(const std::string& text) {
 void checkDirectiveValue(const std::string& value, const std::string& what) {
   for (const char c : value)
     if (c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\'' || c == '\\')
-      throw CvError(what + " '" + value + "' must not contain blanks, quotes or backslashes for a SLURM script");
+      throw tarnel::Error(what + " '" + value + "' must not contain blanks, quotes or backslashes for a SLURM script");
 }
 
 std::string slurmScriptText(const Experiment& e, const SlurmSettings& s) {

@@ -19,7 +19,7 @@ struct SlurmSettings {
 // e.dir must be absolute: tasks start in it wherever SLURM runs them.
 std::string slurmScriptText(const Experiment& e, const SlurmSettings& settings);
 
-// Throws CvError naming `what` when the value cannot stand in an #SBATCH line.
+// Throws tarnel::Error naming `what` when the value cannot stand in an #SBATCH line.
 void checkDirectiveValue(const std::string& value, const std::string& what);
 
 // The text in single quotes, safe as one shell word.

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "CvError.h"
+#include "Error.h"
 
 extern char** environ;
 
@@ -46,7 +46,7 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
   // Everything the child needs is made before the fork: between fork and exec
   // it only calls what is safe there.
   const std::string path = program.find('/') != std::string::npos ? program : resolveExecutable(program);
-  if (path.empty()) throw CvError("cannot start " + program + ": " + std::strerror(ENOENT));
+  if (path.empty()) throw tarnel::Error("cannot start " + program + ": " + std::strerror(ENOENT));
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -55,18 +55,18 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
     input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     log.reset(::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (input.get() < 0 || log.get() < 0)
-      throw CvError("cannot start " + program + ": cannot open " + logPath + ": " + std::strerror(errno));
+      throw tarnel::Error("cannot start " + program + ": cannot open " + logPath + ": " + std::strerror(errno));
   }
   // The child reports a failed exec through this pipe; a successful exec closes it.
   int pipeEnds[2];
-  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw CvError("cannot start " + program + ": " + std::strerror(errno));
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw tarnel::Error("cannot start " + program + ": " + std::strerror(errno));
   Descriptor readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
   sigset_t none;
   sigemptyset(&none);
   const pid_t parent = ::getpid();
 
   const pid_t pid = ::fork();
-  if (pid < 0) throw CvError("cannot start " + program + ": " + std::strerror(errno));
+  if (pid < 0) throw tarnel::Error("cannot start " + program + ": " + std::strerror(errno));
   if (pid == 0) {
     // The child dies with this process, however it ends (even by SIGKILL), so
     // no trainer outlives the command that started it.
@@ -95,7 +95,7 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    throw CvError("cannot start " + program + ": " + std::strerror(error));
+    throw tarnel::Error("cannot start " + program + ": " + std::strerror(error));
   }
   return pid;
 }
@@ -104,7 +104,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
   const pid_t pid = spawnProgram(program, args, logPath);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw CvError("cannot wait for " + program + ": " + std::strerror(errno));
+    if (errno != EINTR) throw tarnel::Error("cannot wait for " + program + ": " + std::strerror(errno));
   }
   return status;
 }

@@ -12,7 +12,7 @@ namespace tarnel {
 // args (args[0] is the program's own name). When logPath is not empty, its
 // standard output and error go to that file (truncated) and its standard input
 // is /dev/null. The program is killed when this process ends, however it
-// ends. Throws CvError if it cannot start.
+// ends. Throws tarnel::Error if it cannot start.
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logPath);
 
 // spawnProgram, then waits; returns the wait status.

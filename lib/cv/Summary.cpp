@@ -114,8 +114,8 @@ std::string summaryTable(const Experiment& e, const Summary& s) {
 std::string metricsCsv(const Summary& s) {
   std::ostringstream out;
   const auto line = [&out](const std::string& scope, const std::string& model, const ErrorStats& e) {
-    out << scope << ',' << model << ',' << e.n << ',' << shortestText(e.rmse) << ',' << shortestText(e.aae) << ','
-        << shortestText(e.r2) << '\n';
+    out << scope << ',' << model << ',' << e.n << ',' << shortestDecimal(e.rmse) << ',' << shortestDecimal(e.aae) << ','
+        << shortestDecimal(e.r2) << '\n';
   };
   out << "scope,model,n,rmse,aae,r2\n";
   for (std::size_t f = 0; f < s.perRun.size(); ++f) {
@@ -133,10 +133,12 @@ std::string predictionsCsv(const Summary& s) {
   const bool domain = std::any_of(s.rows.begin(), s.rows.end(), [](const PredictionRow& r) { return r.outOfDomain >= 0; });
   out << "index,fold,measured,predicted,spread,label,smiles" << (intervals ? ",lower,upper" : "")
       << (domain ? ",similarity,domain" : "") << "\n";
-  const auto bound = [](double v) { return std::isnan(v) ? std::string() : shortestText(v); };  // inf as "inf"
+  const auto bound = [](double v) {
+    return std::isnan(v) ? std::string() : std::isinf(v) ? std::string(v > 0 ? "inf" : "-inf") : shortestDecimal(v);
+  };
   for (const PredictionRow& r : s.rows) {
-    out << r.index << ',' << r.fold << ',' << shortestText(r.measured) << ',' << shortestText(r.predicted) << ','
-        << (std::isnan(r.spread) ? "" : shortestText(r.spread)) << ',' << csvQuoted(r.label) << ','
+    out << r.index << ',' << r.fold << ',' << shortestDecimal(r.measured) << ',' << shortestDecimal(r.predicted) << ','
+        << (std::isnan(r.spread) ? "" : shortestDecimal(r.spread)) << ',' << csvQuoted(r.label) << ','
         << csvQuoted(r.smiles);
     if (intervals) out << ',' << bound(r.lower) << ',' << bound(r.upper);
     if (domain) out << ',' << bound(r.similarity) << ',' << (r.outOfDomain < 0 ? "" : r.outOfDomain ? "out" : "in");

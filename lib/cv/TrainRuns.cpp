@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "CvError.h"
+#include "Error.h"
 #include "DirectoryLock.h"
 #include "Spawn.h"
 
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 std::string findTrainProgram(const std::string& requested) {
   if (!requested.empty()) {
     const std::string path = resolveExecutable(requested);
-    if (path.empty()) throw CvError("training program not found or not executable: " + requested);
+    if (path.empty()) throw tarnel::Error("training program not found or not executable: " + requested);
     return path;
   }
   const std::string own = ownDirectory();
@@ -24,7 +24,7 @@ std::string findTrainProgram(const std::string& requested) {
     if (!beside.empty()) return beside;
   }
   const std::string inPath = resolveExecutable("tarnelTrain");
-  if (inPath.empty()) throw CvError("tarnelTrain not found beside tarnelCV nor in PATH; give --train-exe PATH");
+  if (inPath.empty()) throw tarnel::Error("tarnelTrain not found beside tarnelCV nor in PATH; give --train-exe PATH");
   return inPath;
 }
 
@@ -48,9 +48,9 @@ void clearModelDirectory(const std::string& path) {
       continue;
     std::error_code removeError;
     fs::remove(entry.path(), removeError);
-    if (removeError) throw CvError("cannot remove " + entry.path().string() + ": " + removeError.message());
+    if (removeError) throw tarnel::Error("cannot remove " + entry.path().string() + ": " + removeError.message());
   }
-  if (ec) throw CvError("cannot read model directory " + path + ": " + ec.message());
+  if (ec) throw tarnel::Error("cannot read model directory " + path + ": " + ec.message());
 }
 
 std::string lastLines(const std::string& path, int n) {

@@ -10,7 +10,7 @@
 namespace tarnel {
 
 // --train-exe if given; else the tarnelTrain beside tarnelCV; else the one in
-// PATH. Absolute path; throws CvError when none exists.
+// PATH. Absolute path; throws tarnel::Error when none exists.
 std::string findTrainProgram(const std::string& requested);
 
 // tarnelTrain -d NAME -t T -f F -m M -tsval (args[0] is the program name).

@@ -5,8 +5,9 @@
 #include <memory>
 #include <sstream>
 
+#include "AtomicWrite.h"
 #include "Console.h"
-#include "CvError.h"
+#include "Error.h"
 #include "DataSet.h"
 #include "Experiment.h"
 #include "FoldPlan.h"
@@ -33,22 +34,6 @@ void makeDirectory(const std::string& path) {
   std::error_code error;
   fs::create_directories(path, error);
   if (error) fatal("cannot create " + path + ": " + error.message() + "\n");
-}
-
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + '"';
-}
-
-template <typename Action>
-auto asFatal(Action action) -> decltype(action()) {
-  try {
-    return action();
-  } catch (const CvError& problem) {
-    fatal(std::string(problem.what()) + "\n");
-  }
 }
 
 // The fold's test molecules through its model: those with a prediction, each
@@ -114,11 +99,10 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   // a corrected rerun finds it as it was.
   checkTrainSettings(settings);
   checkCoverage(report.coverage, "the coverage");
-  asFatal([&] { checkDataName(e.data); });
+  checkDataName(e.data);
   if (report.html && !reportExtras().html)
     fatal("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it\n");
-  const std::vector<FoldLists> plan =
-      asFatal([&] { return planFolds(e.molecules, cv.folds, settings.validationShare, settings.splitSeed); });
+  const std::vector<FoldLists> plan = planFolds(e.molecules, cv.folds, settings.validationShare, settings.splitSeed);
   // Each fold trains on the molecules outside its test set, in input order,
   // with the validation choice training makes among them.
   std::vector<std::vector<int>> rests(static_cast<std::size_t>(cv.folds));
@@ -134,11 +118,11 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
 
   makeDirectory(e.at("data"));
   makeDirectory(e.at("models"));
-  writeWholeFile(e.at("data/" + e.data), table.dataSetText());
+  writeFileAtomically(e.at("data/" + e.data), table.dataSetText());
   std::string side = "index,id,smiles\n";
   for (int i = 0; i < table.molecules(); ++i)
-    side += std::to_string(i) + "," + csvField(table.ids[i]) + "," + csvField(table.smiles[i]) + "\n";
-  writeWholeFile(e.at("data/" + e.data + ".molecules.csv"), side);
+    side += std::to_string(i) + "," + csvQuoted(table.ids[i]) + "," + csvQuoted(table.smiles[i]) + "\n";
+  writeFileAtomically(e.at("data/" + e.data + ".molecules.csv"), side);
 
   std::vector<TrainingTable> foldTables(static_cast<std::size_t>(cv.folds));
   std::vector<std::unique_ptr<ModelTraining>> trainings;
@@ -152,10 +136,8 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
     std::vector<int> train, validation;
     for (int p : splits[f].train) train.push_back(rests[f][p]);
     for (int p : splits[f].validation) validation.push_back(rests[f][p]);
-    asFatal([&] {
-      writeListFile(e.at(e.foldDir(f) + "/train"), train);
-      writeListFile(e.at(e.foldDir(f) + "/validation"), validation);
-    });
+    writeListFile(e.at(e.foldDir(f) + "/train"), train);
+    writeListFile(e.at(e.foldDir(f) + "/validation"), validation);
   }
   std::vector<ModelTraining*> all;
   for (const auto& t : trainings) all.push_back(t.get());
@@ -169,25 +151,21 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
     results.push_back(
         predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, report.coverage, outcome.leftOut));
     outcome.tested += static_cast<int>(results.back().testIndices.size());
-    asFatal([&] { writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices); });
+    writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices);
     if (report.plots)
       for (int m = 0; m < settings.models; ++m) {
         const std::string seedDir = trainings[f]->directory() + "/" + seedModelPath(m) + "/";
-        asFatal([&] {
-          report.trainingCurves.push_back(readEpochCurve(seedDir + "logError"));
-          report.validationCurves.push_back(readEpochCurve(seedDir + "logValidationError"));
-        });
+        report.trainingCurves.push_back(readEpochCurve(seedDir + "logError"));
+        report.validationCurves.push_back(readEpochCurve(seedDir + "logValidationError"));
       }
   }
-  asFatal([&] {
-    recordInputs(e);  // the lists and data as they were tested
-    writeExperiment(e);
-  });
+  recordInputs(e);  // the lists and data as they were tested
+  writeExperiment(e);
   if (outcome.tested == 0)
     fatal("no test molecule of any fold could be predicted, so there is nothing to report (" +
           std::to_string(outcome.leftOut.size()) + " left out; " +
           (outcome.leftOut.empty() ? std::string("no test molecules") : outcome.leftOut.front()) + ")\n");
-  asFatal([&] { writeReport(e, results, report, reportText); });
+  writeReport(e, results, report, reportText);
   return outcome;
 }
 

@@ -12,7 +12,7 @@
 #include "NullStream.h"
 #include "Predictor.h"
 #include "Sha256.h"
-#include "TextFiles.h"
+#include "AtomicWrite.h"
 
 namespace tarnel {
 
@@ -35,7 +35,7 @@ Predicted predictSet(const Predictor& predictor, const std::string& set, const c
 }
 
 void addFile(const std::string& dir, const std::string& name, const std::string& text, Manifest& m) {
-  writeWholeFile(dir + "/" + name, text);
+  writeFileAtomically(dir + "/" + name, text);
   m.files.emplace_back(name, sha256Hex(text));
 }
 
@@ -45,9 +45,12 @@ void calibrateModelDirectory(const std::string& dir, const CalibrationInput& in,
   if (!in.intervals && !in.domain) return;
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
-  const Predictor predictor(dir);
+  Predictor predictor(dir);
+  predictor.keepDescriptors();
   const Predicted validation = predictSet(predictor, in.validationSet, "validation molecules", threads);
-  if (in.intervals) {
+  // A classification model's outputs are probabilities: an interval of them
+  // is no error bar.
+  if (in.intervals && m.options.classification == 0) {
     std::vector<double> measured, predicted, spread;
     for (std::size_t i = 0; i < validation.out.size(); ++i) {
       if (!validation.out[i].ok()) continue;

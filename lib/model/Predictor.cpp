@@ -13,6 +13,7 @@
 #include "Console.h"
 #include "CsvSource.h"
 #include "FastPath.h"
+#include "Error.h"
 #include "General.h"
 #include "Graph.h"
 #include "NullStream.h"
@@ -24,6 +25,7 @@
 #include "Sha256.h"
 #include "Tarnel.h"
 #include "TextFiles.h"
+#include "ThreadPool.h"
 #include "myOptions.h"
 
 namespace tarnel {
@@ -63,6 +65,7 @@ struct Predictor::Impl {
   bool childSums = false;
   std::unique_ptr<IntervalCalibration> intervals;
   std::unique_ptr<ApplicabilityDomain> domain;
+  bool descriptors = false;  // fill MoleculePrediction::descriptor
   std::mutex running;  // one prediction at a time uses the sets
 
   std::unique_ptr<NetworkSet> load() const {
@@ -124,9 +127,7 @@ struct Predictor::Impl {
           fitting.push_back(accepted[j]);
           fittingPosition.push_back(position[j]);
         } catch (const Fatal& e) {
-          std::string why = e.message();
-          while (!why.empty() && why.back() == '\n') why.pop_back();
-          out[position[j]].status = why;
+          out[position[j]].status = tarnel::messageLine(e);
         }
       }
       accepted.swap(fitting);
@@ -137,23 +138,31 @@ struct Predictor::Impl {
     }
     const std::size_t seeds = set.epochs.size();
     const std::vector<double>& bounds = manifest.bounds;
-    double onnAttributes[1] = {0.0};
-    for (std::size_t j = 0; j < accepted.size(); ++j) {
+    // Network by network over the whole block: each network's weights are
+    // made ready once and stay in cache for all its molecules. As tarnelPredict:
+    // the kept epochs' outputs summed in their order, the mean scaled back
+    // (a classification model's mean probability as it is).
+    const std::size_t batch = accepted.size();
+    std::vector<double> sums(batch * seeds, 0.0), attributes(batch), outputs(batch);
+    for (std::size_t k = 0; k < seeds; ++k)
+      for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
+        for (std::size_t j = 0; j < batch; ++j)
+          attributes[j] = model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP;
+        path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data());
+        // A classification model's kept epochs are averaged as probabilities.
+        for (std::size_t j = 0; j < batch; ++j)
+          sums[j * seeds + k] += model->classification() ? OutputLoss::sigmoid(outputs[j]) : outputs[j];
+      }
+    for (std::size_t j = 0; j < batch; ++j) {
       MoleculePrediction& p = out[position[j]];
       p.perSeed.assign(seeds, 0.0);
-      p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
-      for (std::size_t k = 0; k < seeds; ++k) {
-        // As tarnelPredict: the kept epochs' outputs summed in their order, the
-        // mean scaled back.
-        double sum = 0.0;
-        for (std::size_t e = 0; e < set.epochs[k].size(); ++e) {
-          Tarnel& model = *set.epochs[k][e];
-          onnAttributes[0] = accepted[j]->logP;
-          if (model.popertiesNum == 1) onnAttributes[0] = model.normalizeLogP(accepted[j]->logP, bounds);
-          double* descriptor = k == 0 && e == 0 ? p.descriptor.data() : nullptr;
-          sum += path->forward(model, static_cast<int>(j), onnAttributes, descriptor);
-        }
-        p.perSeed[k] = Tarnel::denormalize(sum / static_cast<double>(set.epochs[k].size()), bounds);
+      for (std::size_t k = 0; k < seeds; ++k)
+        p.perSeed[k] = set.epochs[k].front()->ensembleValue(sums[j * seeds + k],
+                                                            static_cast<int>(set.epochs[k].size()), 0, bounds);
+      if (descriptors) {
+        // The domain's descriptor: one more pass of seed model 0's first kept epoch.
+        p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
+        path->forward(first, static_cast<int>(j), &attributes[j], p.descriptor.data());
       }
       // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
       if (!std::all_of(p.perSeed.begin(), p.perSeed.end(), [](double y) { return std::isfinite(y); })) {
@@ -170,6 +179,14 @@ struct Predictor::Impl {
       p.prediction = mean;
       p.spread = seeds > 1 ? std::sqrt(squares / static_cast<double>(seeds - 1))
                            : std::numeric_limits<double>::quiet_NaN();
+      // Finite seed predictions far apart can still overflow their mean or squares.
+      const char* why = !std::isfinite(mean)                    ? "the prediction is not a finite number"
+                        : seeds > 1 && !std::isfinite(p.spread) ? "the spread is not a finite number"
+                                                                : nullptr;
+      if (why != nullptr) {
+        p = MoleculePrediction();
+        p.status = why;
+      }
     }
   }
 };
@@ -204,6 +221,7 @@ Predictor::Predictor(const std::string& modelDir) : impl_(std::make_unique<Impl>
           ApplicabilityDomain::parse(readChecked(modelDir, kDomainName, d.manifest), modelDir + "/" + kDomainName));
       if (d.domain->descriptorLength() != d.manifest.options.MNN_OUTPUTS_NUMBER)
         fatal(modelDir + "/" + kDomainName + ": its descriptors are not of the model's length\n");
+      d.descriptors = true;
     }
   d.sets.push_back(d.load());
   const Tarnel& first = *d.sets[0]->epochs[0][0];
@@ -224,32 +242,28 @@ const IntervalCalibration* Predictor::intervals() const { return impl_->interval
 
 const ApplicabilityDomain* Predictor::domain() const { return impl_->domain.get(); }
 
+void Predictor::keepDescriptors() { impl_->descriptors = true; }
+
 int Predictor::seedModels() const { return static_cast<int>(impl_->manifest.models.size()); }
 
 void Predictor::predictMolecules(Molecule* const* molecules, int count, int threads, MoleculePrediction* out) const {
   Impl& d = *impl_;
   const std::lock_guard<std::mutex> hold(d.running);
-  const int used = std::max(1, std::min(threads, count));
-  while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
-  // Small blocks handed out as threads come free: molecules differ in cost.
-  static constexpr int kBlock = 16;
-  std::atomic<int> next{0};
-  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(used));
-  const auto worker = [&d, molecules, out, count, &next, &failed](int t) {
-    try {
-      for (int begin = next.fetch_add(kBlock); begin < count; begin = next.fetch_add(kBlock))
-        d.predictBlock(*d.sets[t], molecules + begin, std::min(kBlock, count - begin), out + begin);
-    } catch (...) {
-      failed[t] = std::current_exception();
-      next = count;  // the others stop too
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < used; ++t) pool.emplace_back(worker, t);
-  worker(0);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
+  // Blocks handed out as threads come free (molecules differ in cost), large
+  // enough that each network's weights are made ready once for many molecules.
+  static constexpr std::size_t kBlock = 64;
+  const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
+  // Each thread needs its own copy of the networks: no more copies than the
+  // threads that can be busy, and fewer threads when memory runs out for them.
+  const int used = tarnel::threadsFor(threads, (n + kBlock - 1) / kBlock);
+  try {
+    while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
+  } catch (const std::bad_alloc&) {
+    if (d.sets.empty()) throw;
+  }
+  tarnel::forEachBlock(n, kBlock, static_cast<int>(d.sets.size()), [&d, molecules, out](int t, std::size_t begin, std::size_t end) {
+    d.predictBlock(*d.sets[static_cast<std::size_t>(t)], molecules + begin, static_cast<int>(end - begin), out + begin);
+  });
 }
 
 std::vector<MoleculePrediction> Predictor::predictSmiles(const std::vector<std::string>& smiles,

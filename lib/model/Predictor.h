@@ -24,7 +24,8 @@ struct MoleculePrediction {
   double prediction = 0, spread = 0;  // spread: NaN with a single seed model
   std::vector<double> perSeed;        // each seed model's prediction (empty unless ok)
   // The learned descriptor of seed model 0's first kept epoch (the sum of
-  // root states; empty unless ok), which the applicability domain measures.
+  // root states), which the applicability domain measures: empty unless ok
+  // and the model has a domain (or keepDescriptors was called).
   std::vector<double> descriptor;
   bool ok() const { return status == "ok"; }
 };
@@ -44,6 +45,8 @@ class Predictor {
   const IntervalCalibration* intervals() const;
   // The applicability domain the model directory holds, or null when it has none.
   const ApplicabilityDomain* domain() const;
+  // Predictions also fill each molecule's descriptor.
+  void keepDescriptors();
 
   // Predicts molecules as read from data set records, using `threads` threads.
   // The molecules' graphs are oriented and released again in the process.

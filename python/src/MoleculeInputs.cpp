@@ -11,7 +11,7 @@
 #include "LineSink.h"
 #include "MoleculeFeatures.h"
 #include "MoleculeRecords.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "RdkitLog.h"
 #include "RecordWriter.h"
 #include "SdSource.h"

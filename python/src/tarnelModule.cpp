@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CrossValidation.h"
-#include "CvError.h"
+#include "Error.h"
 #include "ReportExtras.h"
 #include "FoldPlan.h"
 #include "General.h"
@@ -41,11 +41,6 @@ namespace py = pybind11;
 namespace {
 
 // Library messages end with a line end; Python's do not.
-std::string oneLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 // The options the trainer itself accepts: tarnelCV's checks, then the trainer's
 // own reader and range checks on the text it would read.
 void checkOptions(const tarnel::ModelOptions& options) {
@@ -428,10 +423,10 @@ PYBIND11_MODULE(_tarnel, m) {
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
+    } catch (const tarnel::Error& e) {
+      PyErr_SetString(PyExc_ValueError, tarnel::messageLine(e).c_str());
     } catch (const Fatal& e) {
-      PyErr_SetString(tarnelError.ptr(), oneLine(e.message()).c_str());
-    } catch (const CvError& e) {
-      PyErr_SetString(PyExc_ValueError, oneLine(e.what()).c_str());
+      PyErr_SetString(tarnelError.ptr(), tarnel::messageLine(e).c_str());
     }
   });
 

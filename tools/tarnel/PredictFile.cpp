@@ -19,11 +19,12 @@
 #include "Molecule.h"
 #include "MoleculeFeatures.h"
 #include "MoleculeRecords.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "Predictor.h"
 #include "RangeStream.h"
 #include "RdkitLog.h"
 #include "SdSource.h"
+#include "ThreadPool.h"
 
 using namespace tarnel;
 
@@ -34,6 +35,7 @@ namespace {
 struct Row {
   std::vector<std::string> fields;
   SourceRecord source;
+  bool parsePending = false;  // source.smiles is still to be parsed
   bool converted = false;
   std::unique_ptr<Molecule> molecule;
   std::string status;
@@ -43,37 +45,48 @@ struct Row {
   bool hasFingerprint = false;
 };
 
-// Converts the chunk's read molecules on `threads` threads. What escapes a
-// worker (memory running out) ends the run in the caller, not in std::terminate.
+// Converts the chunk's read molecules on up to `threads` threads. What escapes
+// a worker (memory running out) ends the run in the caller, not in
+// std::terminate.
+// What the model cannot see in the row's parsed molecule, and its fingerprint when asked.
+void examineRow(Row& row, bool fingerprints) {
+  row.examined = row.source.mol ? examineInput(*row.source.mol, fingerprints ? row.fingerprint.data() : nullptr)
+                                : InputExamination();
+  row.hasFingerprint = fingerprints && row.examined.sanitized;
+}
+
 void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& settings, bool fingerprints,
                  int threads) {
-  std::atomic<std::size_t> next{0};
-  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(std::max(threads, 1)));
-  const auto worker = [&](int t) {
-    try {
-      NullStream quiet;
-      const ConsoleRedirect redirect(quiet);
-      for (std::size_t i = next++; i < n; i = next++) {
-        Row& row = rows[i];
-        if (row.converted) continue;
-        row.examined = row.source.mol ? examineInput(*row.source.mol, fingerprints ? row.fingerprint.data() : nullptr)
-                                      : InputExamination();
-        row.hasFingerprint = fingerprints && row.examined.sanitized;
-        row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
-        row.source.mol.reset();
+  tarnel::forEachBlock(n, 1, threads, [&](int, std::size_t begin, std::size_t end) {
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
+    const RdkitLogPause pause;
+    for (std::size_t i = begin; i < end; ++i) {
+      Row& row = rows[i];
+      if (row.converted) continue;
+      if (row.parsePending) {
+        bool needsLog = false;
+        row.source.mol = parseSmilesQuietly(row.source.smiles, row.source.error, needsLog);
+        row.parsePending = needsLog;
+        if (needsLog) continue;  // parsed again below, where the log gives the reason
       }
-    } catch (...) {
-      failed[static_cast<std::size_t>(t)] = std::current_exception();
-      next = n;  // the others stop too
+      examineRow(row, fingerprints);
+      row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
+      row.source.mol.reset();
     }
-  };
-  const RdkitLogPause pause;
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
-  worker(0);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
+  });
+  // The few SMILES RDKit refused: once more, one at a time, for its reason.
+  std::unique_ptr<RdkitLogCapture> log;
+  for (std::size_t i = 0; i < n; ++i) {
+    Row& row = rows[i];
+    if (row.converted || !row.parsePending) continue;
+    if (!log) log = std::make_unique<RdkitLogCapture>();
+    row.source.mol = parseSmiles(row.source.smiles, *log, row.source.error);
+    row.parsePending = false;
+    examineRow(row, fingerprints);
+    row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
+    row.source.mol.reset();
+  }
 }
 
 // Reads rows of one input format; false at its end.
@@ -97,6 +110,8 @@ class SourceRows : public RowReader {
     } else {
       row.fields = {row.source.id};
     }
+    // A CSV row's SMILES is parsed with the conversion, in parallel.
+    row.parsePending = csv_ != nullptr && row.source.error.empty() && !row.source.mol && !row.source.smiles.empty();
     row.converted = false;
     return true;
   }
@@ -123,7 +138,8 @@ class SmilesLines : public RowReader {
       record.row = row_++;
       const std::string smiles = text.substr(0, blank);
       record.id = blank == std::string::npos ? "" : trimmed(text.substr(blank));
-      record.mol = parseSmiles(smiles, log_, record.error);
+      record.smiles = smiles;  // parsed with the conversion, in parallel
+      row.parsePending = true;
       row.fields = {smiles, record.id};
       row.converted = false;
       return true;
@@ -133,7 +149,6 @@ class SmilesLines : public RowReader {
 
  private:
   std::istream& in_;
-  RdkitLogCapture log_;
   long row_ = 0;
 };
 
@@ -229,13 +244,14 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   std::unique_ptr<RowReader> rows;
   if (format == "csv") {
     const std::string smiles = request.smilesColumn.empty() ? m.conversion.smilesColumn : request.smilesColumn;
-    auto csv = std::make_unique<CsvSource>(in, request.input, CsvColumns{smiles, "", logP, ""}, delimiter);
+    auto csv = std::make_unique<CsvSource>(in, request.input, CsvColumns{smiles, "", logP, "", {}}, delimiter);
+    csv->deferParsing();
     const CsvSource* view = csv.get();
     std::vector<std::string> header = csv->header();
     rows = std::make_unique<SourceRows>(std::move(csv), header, view);
   } else if (format == "sdf") {
     delimiter = ',';
-    rows = std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, ""}),
+    rows = std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, "", {}}),
                                         std::vector<std::string>{"name"}, nullptr);
   } else if (format == "smiles") {
     delimiter = ',';

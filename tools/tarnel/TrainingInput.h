@@ -31,6 +31,3 @@ tarnel::TrainSettings trainingSettings(const CliArgs& args);
 
 // Refuses an output directory that exists and is not empty (before any work).
 void refuseUsedDirectory(const CliArgs& args, const std::string& dir);
-
-// The cores this process may use.
-int availableThreads();

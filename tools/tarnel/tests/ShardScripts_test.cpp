@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CvError.h"
+#include "Error.h"
 #include "General.h"
 
 namespace tarnel {
@@ -34,7 +34,7 @@ TEST(ShardScripts, RefusesWhatCannotBeCarried) {
   EXPECT_THROW(shardJoinScript(bad), Fatal);
   bad = s;
   bad.partition = "gpu --wrap=x";
-  EXPECT_THROW(shardTaskScript(bad), CvError);
+  EXPECT_THROW(shardTaskScript(bad), tarnel::Error);
 }
 
 }  // namespace

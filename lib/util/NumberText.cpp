@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "CvError.h"
+#include "Error.h"
+#include "General.h"
+#include "TextHelpers.h"
 
 namespace tarnel {
 
@@ -17,7 +19,7 @@ long long parseInteger(const std::string& text, const std::string& what) {
   if (first != last && *first == '+') ++first;
   const auto [ptr, ec] = std::from_chars(first, last, value);
   if (text.empty() || ec != std::errc() || ptr != last)
-    throw CvError(what + ": expected an integer, got '" + text + "'");
+    throw Error(what + ": expected an integer, got '" + text + "'");
   return value;
 }
 
@@ -27,14 +29,20 @@ double parseReal(const std::string& text, const std::string& what) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE)
-    throw CvError(what + ": expected a number, got '" + text + "'");
+    throw Error(what + ": expected a number, got '" + text + "'");
   return value;
 }
 
-std::string shortestText(double value) {
-  char buffer[64];
-  const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return ec == std::errc() ? std::string(buffer, ptr) : std::string("nan");
+bool parseNumber(const std::string& text, double& value) {
+  double v = 0;
+  if (!parseWholeReal(trimmed(text), v)) return false;
+  value = v;
+  return true;
+}
+
+std::string fixedText(double value, int decimals, const std::string& notFinite) {
+  if (!std::isfinite(value)) return notFinite;
+  return fixedText(value, decimals);
 }
 
 std::string fixedText(double value, int decimals) {

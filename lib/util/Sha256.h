@@ -1,6 +1,6 @@
 #pragma once
-// SHA-256 (FIPS 180-4), for the input and weight-file checksums a model
-// directory records.
+// SHA-256 (FIPS 180-4): the one checksum of the project, for what a model
+// directory and an experiment record of their input and output files.
 
 #include <array>
 #include <cstdint>
@@ -25,7 +25,13 @@ class Sha256 {
 };
 
 std::string sha256Hex(const std::string& text);
-// The digest of a whole file; throws Fatal naming the path when it cannot be read.
+
+// A whole file's digest and size; throws Error naming the path when it cannot be read.
+struct FileDigest {
+  std::string sha256;
+  std::uint64_t bytes = 0;
+};
+FileDigest digestFile(const std::string& path);
 std::string sha256File(const std::string& path);
 
 }  // namespace tarnel

@@ -1,6 +1,6 @@
-#include "NumberText.h"
+#include "TextHelpers.h"
 
-#include "General.h"
+namespace tarnel {
 
 std::string trimmed(const std::string& text) {
   const char* blanks = " \t\r\n";
@@ -8,13 +8,6 @@ std::string trimmed(const std::string& text) {
   if (first == std::string::npos) return "";
   const std::size_t last = text.find_last_not_of(blanks);
   return text.substr(first, last - first + 1);
-}
-
-bool parseNumber(const std::string& text, double& value) {
-  double v = 0;
-  if (!parseWholeReal(trimmed(text), v)) return false;
-  value = v;
-  return true;
 }
 
 bool endsWith(const std::string& s, const std::string& tail) {
@@ -26,3 +19,5 @@ std::string lowercase(std::string s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
+
+}  // namespace tarnel

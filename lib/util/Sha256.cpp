@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "General.h"
+#include "Error.h"
 
 namespace tarnel {
 
@@ -98,17 +98,23 @@ std::string sha256Hex(const std::string& text) {
   return hash.hexDigest();
 }
 
-std::string sha256File(const std::string& path) {
+FileDigest digestFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) fatal("cannot open " + path + "\n");
+  if (!in) throw Error("cannot open " + path);
   Sha256 hash;
+  FileDigest digest;
   std::vector<char> buffer(1 << 16);
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    hash.update(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    const std::size_t n = static_cast<std::size_t>(in.gcount());
+    hash.update(buffer.data(), n);
+    digest.bytes += n;
   }
-  if (in.bad()) fatal("error while reading " + path + "\n");
-  return hash.hexDigest();
+  if (in.bad()) throw Error("error while reading " + path);
+  digest.sha256 = hash.hexDigest();
+  return digest;
 }
+
+std::string sha256File(const std::string& path) { return digestFile(path).sha256; }
 
 }  // namespace tarnel
