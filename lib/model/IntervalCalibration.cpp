@@ -95,9 +95,14 @@ bool manifestHasIntervals(const Manifest& m) {
   return false;
 }
 
+std::string coverageProblem(double coverage, const std::string& what) {
+  if (coverage > 0 && coverage < 1) return "";
+  return what + " must be a share between 0 and 1 (0.9 for 90 % intervals), not " + shortestDecimal(coverage);
+}
+
 void checkCoverage(double coverage, const std::string& what) {
-  if (!(coverage > 0 && coverage < 1))
-    fatal(what + " must be a share between 0 and 1 (0.9 for 90 % intervals), not " + shortestDecimal(coverage) + "\n");
+  const std::string problem = coverageProblem(coverage, what);
+  if (!problem.empty()) fatal(problem + "\n");
 }
 
 }  // namespace tarnel

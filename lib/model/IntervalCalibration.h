@@ -45,7 +45,9 @@ struct Manifest;
 // Whether the manifest lists an "intervals" file.
 bool manifestHasIntervals(const Manifest& m);
 
-// Throws Fatal unless 0 < coverage < 1; `what` names the setting in the message.
+// What is wrong with a coverage ("" unless 0 < coverage < 1), with `what`
+// naming the setting; checkCoverage throws it as Fatal.
+std::string coverageProblem(double coverage, const std::string& what);
 void checkCoverage(double coverage, const std::string& what);
 
 }  // namespace tarnel

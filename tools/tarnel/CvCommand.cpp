@@ -72,8 +72,8 @@ int cvCommand(int argc, char** argv) {
   cv.report.label = args.text("label", "value");
   cv.report.plots = !args.has("no-plots");
   cv.report.coverage = args.real("coverage", kDefaultCoverage);
-  if (!(cv.report.coverage > 0 && cv.report.coverage < 1))
-    args.fail("--coverage must be a share between 0 and 1 (0.9 for 90 % intervals), not " + args.text("coverage"));
+  const std::string coverage = coverageProblem(cv.report.coverage, "--coverage");
+  if (!coverage.empty()) args.fail(coverage);
   // The page with the worst molecules drawn, where this build can draw them (--html asks for it
   // even where it cannot, so that the refusal says why it is missing).
   cv.report.html = reportExtras().html || args.has("html");

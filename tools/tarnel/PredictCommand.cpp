@@ -129,8 +129,9 @@ int predictCommand(int argc, char** argv) {
   request.chunk = static_cast<int>(args.integer("chunk", 2048, 1, 1 << 20));
   request.perSeed = args.has("per-seed");
   if (args.has("coverage")) {
-    if (!parseWholeReal(args.text("coverage"), request.coverage) || !(request.coverage > 0 && request.coverage < 1))
-      args.fail("--coverage must be a share between 0 and 1 (0.9 for 90 % intervals), not " + args.text("coverage"));
+    request.coverage = args.real("coverage", kDefaultCoverage);
+    const std::string problem = coverageProblem(request.coverage, "--coverage");
+    if (!problem.empty()) args.fail(problem);
     if (!manifestHasIntervals(manifest))
       args.fail("--coverage: the model " + request.modelDir + " has no intervals (it was trained before they were calibrated)");
   }
