@@ -18,10 +18,9 @@ rm -rf "$work/model" "$work/plain"
 cp -r "$work/model" "$work/plain"
 rm "$work/plain/domain"
 sed -i '/ domain$/d' "$work/plain/manifest"
-{
-  echo smiles
-  for _ in $(seq 89); do tail -n +2 "$source_dir/data/esol.csv" | awk -F, '{ print $NF }'; done | head -100000
-} > "$work/queries.csv"
+tr -d '\r' < "$source_dir/data/esol.csv" |
+  awk -F, 'NR > 1 { s[n++] = $NF } END { print "SMILES"; for (i = 0; i < 100000; i++) print s[i % n] }' \
+  > "$work/queries.csv"
 seconds() {
   local start end
   start=$(date +%s.%N)
