@@ -33,37 +33,41 @@ double Contributions::gap() const {
   return prediction - baseline - terms;
 }
 
-std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* const* molecules,
-                                                      int count, const std::vector<double>& bounds,
-                                                      int nModels, int panels, double tolerance) {
-  const std::vector<std::string> names = model.readModelNames(nModels);
+namespace {
+
+// The contributions of each kept model in turn: `next` loads kept model i into
+// a network with the layout of `layout` (returning it), or returns null at the end.
+template <typename NextModel>
+std::vector<MoleculeContributions> explainEach(Tarnel& layout, Molecule* const* molecules, int count,
+                                               const std::vector<double>& bounds, int panels, double tolerance,
+                                               NextModel next) {
   // The prediction's own evaluation, whatever inputs the model's options give its networks.
-  FastPath fast(model, {{molecules, count}});
-  OutputSplitter splitter(*model.ONN, panels, tolerance);
-  const int n = model.MNN->nOutputs;
-  const bool withLogP = model.popertiesNum == 1;
+  FastPath fast(layout, {{molecules, count}});
+  OutputSplitter splitter(*layout.ONN, panels, tolerance);
+  const int n = layout.MNN->nOutputs;
+  const bool withLogP = layout.popertiesNum == 1;
   // Target units per unit of the network's output (the scaling back is affine).
   const double scale = (bounds[1] - bounds[0]) / (bounds[3] - bounds[2]);
-  const double baselineLogP[1] = {withLogP ? model.normalizeLogP(0.0, bounds) : 0.0};
+  const double baselineLogP[1] = {withLogP ? layout.normalizeLogP(0.0, bounds) : 0.0};
 
   std::vector<MoleculeContributions> result(static_cast<std::size_t>(count));
   std::vector<double> outputSums(static_cast<std::size_t>(count), 0.0);
   std::vector<double> states;
   OutputSplit split;
-  for (const std::string& name : names) {
-    model.read(model.filePath("ONN" + name), model.filePath("MNN" + name));
+  int kept = 0;
+  for (Tarnel* model = next(kept); model != nullptr; model = next(++kept)) {
     for (int m = 0; m < count; ++m) {
       const int roots = fast.graphs().molecule(m).numRoots;
       double onnAttributes[1] = {molecules[m]->logP};
-      if (withLogP) onnAttributes[0] = model.normalizeLogP(molecules[m]->logP, bounds);
-      const double y = fast.forward(model, m, onnAttributes, nullptr);
+      if (withLogP) onnAttributes[0] = model->normalizeLogP(molecules[m]->logP, bounds);
+      const double y = fast.forward(*model, m, onnAttributes, nullptr);
       outputSums[m] += y;
       states.resize(static_cast<std::size_t>(roots) * n);
       for (int r = 0; r < roots; ++r) {
         const double* s = fast.rootOutput(m, r);
         std::copy(s, s + n, states.begin() + static_cast<std::ptrdiff_t>(r) * n);
       }
-      splitter.split(*model.ONN, onnAttributes, baselineLogP, states.data(), roots, split);
+      splitter.split(*model->ONN, onnAttributes, baselineLogP, states.data(), roots, split);
       Contributions c;
       c.prediction = Tarnel::denormalize(y, bounds);
       c.baseline = Tarnel::denormalize(split.baseline, bounds);
@@ -73,7 +77,7 @@ std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* c
       result[m].models.push_back(std::move(c));
     }
   }
-  const double M = static_cast<double>(names.size());
+  const double M = static_cast<double>(kept);
   std::vector<double> own;
   for (int m = 0; m < count; ++m) {
     MoleculeContributions& r = result[m];
@@ -87,6 +91,28 @@ std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* c
     r.spread = sampleSpread(own);
   }
   return result;
+}
+
+}  // namespace
+
+std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* const* molecules,
+                                                      int count, const std::vector<double>& bounds,
+                                                      int nModels, int panels, double tolerance) {
+  const std::vector<std::string> names = model.readModelNames(nModels);
+  return explainEach(model, molecules, count, bounds, panels, tolerance, [&](int i) -> Tarnel* {
+    if (i >= static_cast<int>(names.size())) return nullptr;
+    model.read(model.filePath("ONN" + names[i]), model.filePath("MNN" + names[i]));
+    return &model;
+  });
+}
+
+std::vector<MoleculeContributions> explainLoadedModels(const std::vector<Tarnel*>& kept, Molecule* const* molecules,
+                                                       int count, const std::vector<double>& bounds, int panels,
+                                                       double tolerance) {
+  if (kept.empty()) fatal("explainLoadedModels: no kept model\n");
+  return explainEach(*kept[0], molecules, count, bounds, panels, tolerance, [&](int i) -> Tarnel* {
+    return i < static_cast<int>(kept.size()) ? kept[i] : nullptr;
+  });
 }
 
 MoleculeContributions meanOverEnsembles(const std::vector<MoleculeContributions>& ensembles) {

@@ -40,6 +40,13 @@ std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* c
                                                       int panels = OutputSplitter::kDefaultPanels,
                                                       double tolerance = OutputSplitter::kDefaultTolerance);
 
+// The same for kept models whose weights are loaded already (one network
+// each, all of one layout), in their order.
+std::vector<MoleculeContributions> explainLoadedModels(const std::vector<Tarnel*>& kept, Molecule* const* molecules,
+                                                       int count, const std::vector<double>& bounds,
+                                                       int panels = OutputSplitter::kDefaultPanels,
+                                                       double tolerance = OutputSplitter::kDefaultTolerance);
+
 // The mean of several ensembles' contributions for one molecule (one per seed):
 // predictions, baselines and terms averaged, spread the sample sd of the
 // ensembles' predictions. Refuses an empty list and differing atom counts.

@@ -19,7 +19,7 @@
 #include "LineSink.h"
 #include "ListFile.h"
 #include "ModelDirectory.h"
-#include "Predictor.h"
+#include "Model.h"
 #include "ReportExtras.h"
 #include "TextFiles.h"
 #include "ValidationSplit.h"
@@ -42,12 +42,12 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
                         int threads, double coverage, std::vector<std::string>& leftOut) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
-  const Predictor predictor(modelDir);
+  const Model predictor(modelDir);
   std::istringstream records(table.subset(test).dataSetText());
   DataSet data(records, 1, "fold " + std::to_string(f) + " test molecules");
   const std::vector<Molecule*> molecules = data.pointers();
   std::vector<MoleculePrediction> out(molecules.size());
-  predictor.predictMolecules(molecules.data(), static_cast<int>(molecules.size()), threads, out.data());
+  predictor.predict(molecules.data(), static_cast<int>(molecules.size()), threads, out.data());
   FoldResults fold;
   fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
   std::vector<std::uint64_t> bits(kMorganWords);
@@ -81,7 +81,7 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
 }  // namespace
 
 CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSettings& settings,
-                                     const CrossValidationSettings& cv, const Manifest& description,
+                                     const CrossValidationSettings& cv, const tarnel::Manifest& description,
                                      std::ostream& reportText) {
   Experiment e;
   e.dir = cv.dir;

@@ -37,7 +37,7 @@ struct CrossValidationOutcome {
 // its command line. Throws Fatal on any failure, and when no test molecule has
 // a prediction.
 CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSettings& settings,
-                                     const CrossValidationSettings& cv, const Manifest& description,
+                                     const CrossValidationSettings& cv, const tarnel::Manifest& description,
                                      std::ostream& reportText);
 
 }  // namespace tarnel

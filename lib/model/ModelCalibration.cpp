@@ -10,7 +10,7 @@
 #include "Molecule.h"
 #include "MoleculeFeatures.h"
 #include "NullStream.h"
-#include "Predictor.h"
+#include "Model.h"
 #include "Sha256.h"
 #include "AtomicWrite.h"
 
@@ -23,13 +23,13 @@ struct Predicted {
   std::vector<MoleculePrediction> out;
 };
 
-Predicted predictSet(const Predictor& predictor, const std::string& set, const char* name, int threads) {
+Predicted predictSet(const Model& predictor, const std::string& set, const char* name, int threads) {
   std::istringstream records(set);
   DataSet data(records, 1, name);
   const std::vector<Molecule*> molecules = data.pointers();
   Predicted p;
   p.out.resize(molecules.size());
-  predictor.predictMolecules(molecules.data(), static_cast<int>(molecules.size()), threads, p.out.data());
+  predictor.predict(molecules.data(), static_cast<int>(molecules.size()), threads, p.out.data());
   for (const Molecule* m : molecules) p.measured.push_back(m->rawTarget);
   return p;
 }
@@ -45,7 +45,7 @@ void calibrateModelDirectory(const std::string& dir, const CalibrationInput& in,
   if (!in.intervals && !in.domain) return;
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
-  Predictor predictor(dir);
+  Model predictor(dir);
   predictor.keepDescriptors();
   const Predicted validation = predictSet(predictor, in.validationSet, "validation molecules", threads);
   // A classification model's outputs are probabilities: an interval of them

@@ -1,6 +1,12 @@
 #include "ModelDirectory.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -32,28 +38,71 @@ std::vector<std::string> seedModelFiles(int k, const SeedModel& model) {
 
 namespace {
 
-void checkSeedModel(const std::string& root, int k, const Manifest& m) {
-  const std::string dir = root + "/" + seedModelPath(k) + "/";
-  tarnel::ModelOptions options = m.options;
+void checkSeedModel(const std::string& root, int k, const Manifest& m,
+                    const std::map<std::string, std::string>& texts) {
+  const std::string relative = seedModelPath(k) + "/";
+  const std::string dir = root + "/" + relative;
+  const auto text = [&](const std::string& name) -> const std::string& { return texts.at(relative + name); };
+  ModelOptions options = m.options;
   options.seed = m.models[k].seed;
-  if (readWholeFile(dir + "myOptions") != modelOptionsText(options)) mismatch(dir + "myOptions", "other options");
-  if (wordsOf(readWholeFile(dir + "totalAtoms")) != m.vocabulary) mismatch(dir + "totalAtoms", "another vocabulary");
-  if (wordsOf(readWholeFile(dir + "MAX_CHILDREN")) != std::vector<std::string>{std::to_string(m.maxChildren)})
+  if (text("myOptions") != modelOptionsText(options)) mismatch(dir + "myOptions", "other options");
+  if (wordsOf(text("totalAtoms")) != m.vocabulary) mismatch(dir + "totalAtoms", "another vocabulary");
+  if (wordsOf(text("MAX_CHILDREN")) != std::vector<std::string>{std::to_string(m.maxChildren)})
     mismatch(dir + "MAX_CHILDREN", "another child-slot count");
   std::vector<std::string> bounds = {"6"};
   for (double b : m.bounds) bounds.push_back(shortestDecimal(b));
-  if (wordsOf(readWholeFile(dir + "bound")) != bounds) mismatch(dir + "bound", "other bounds");
+  if (wordsOf(text("bound")) != bounds) mismatch(dir + "bound", "other bounds");
   std::vector<std::string> epochs;
   for (int e : m.models[k].keptEpochs) epochs.push_back(std::to_string(e));
-  if (wordsOf(readWholeFile(dir + "models")) != epochs) mismatch(dir + "models", "other kept epochs");
+  if (wordsOf(text("models")) != epochs) mismatch(dir + "models", "other kept epochs");
 }
 
 }  // namespace
 
 std::string seedModelPath(int k) { return "fold0/model" + std::to_string(k); }
 
-Manifest openModelDirectory(const std::string& dir) {
-  const Manifest m = loadManifest(dir);
+std::string readModelFile(const std::string& dir, const std::string& relative) {
+  namespace fs = std::filesystem;
+  const std::string path = dir + "/" + relative;
+  std::error_code ec;
+  const fs::path root = fs::canonical(dir, ec);
+  if (ec) fatal("cannot open the model directory " + dir + ": " + ec.message() + "\n");
+  const fs::path real = fs::canonical(path, ec);
+  if (ec) fatal("cannot open " + path + ": " + ec.message() + "\n");
+  // A link may point elsewhere in the directory, never out of it: a model
+  // copied or pickled carries only its own files.
+  const fs::path inside = real.lexically_relative(root);
+  if (inside.empty() || *inside.begin() == "..")
+    fatal(path + " leads outside the model directory " + dir + "; a model holds only its own files\n");
+  // Opened without waiting (a FIFO would block), then checked on the open file.
+  const int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fatal("cannot open " + path + "\n");
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    fatal(path + " is not a regular file; a model holds only regular files\n");
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      ::close(fd);
+      fatal("error while reading " + path + "\n");
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+CheckedModelDirectory readModelDirectory(const std::string& dir) {
+  CheckedModelDirectory checked;
+  std::string manifestText;
+  checked.manifest = loadManifest(dir, &manifestText);
+  checked.texts[kManifestName] = std::move(manifestText);
+  const Manifest& m = checked.manifest;
   const std::string manifestPath = dir + "/" + kManifestName;
   if (m.options.ONN_OUTPUTS_NUMBER != 1) fatal(manifestPath + ": ONN_OUTPUTS_NUMBER must be 1\n");
   std::set<std::string> needed;
@@ -65,11 +114,26 @@ Manifest openModelDirectory(const std::string& dir) {
   for (const auto& file : m.files) listed.insert(file.first);
   for (const std::string& f : needed)
     if (listed.count(f) == 0) fatal(manifestPath + ": no checksum for " + f + "\n");
-  for (const auto& file : m.files)
-    if (sha256File(dir + "/" + file.first) != file.second)
+  // Only the listed files are read, each once: the text checked is the text used.
+  for (const auto& file : m.files) {
+    std::string text = readModelFile(dir, file.first);
+    if (sha256Hex(text) != file.second)
       fatal(dir + "/" + file.first + " has changed since the model was trained (its SHA-256 is not the manifest's)\n");
-  for (std::size_t k = 0; k < m.models.size(); ++k) checkSeedModel(dir, static_cast<int>(k), m);
-  return m;
+    checked.texts[file.first] = std::move(text);
+  }
+  for (std::size_t k = 0; k < m.models.size(); ++k) checkSeedModel(dir, static_cast<int>(k), m, checked.texts);
+  // The network reader opens the seed models' own files by name: anything it
+  // would open that the manifest does not list must not be there.
+  for (std::size_t k = 0; k < m.models.size(); ++k) {
+    const std::string extensions = seedModelPath(static_cast<int>(k)) + "/extensions";
+    std::error_code ec;
+    if (listed.count(extensions) == 0 && std::filesystem::symlink_status(dir + "/" + extensions, ec).type() !=
+                                              std::filesystem::file_type::not_found)
+      fatal(dir + "/" + extensions + " is not listed in the manifest\n");
+  }
+  return checked;
 }
+
+Manifest openModelDirectory(const std::string& dir) { return readModelDirectory(dir).manifest; }
 
 }  // namespace tarnel

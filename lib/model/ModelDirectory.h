@@ -3,6 +3,7 @@
 // trainer's own files in fold0/model<k>/ (so `tarnelPredict -md DIR -f 0 -m k`
 // reads each of them). Every path in it is relative to the directory.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,22 @@ std::string seedModelPath(int k);
 // kept epochs and their weight pairs), relative to the model directory.
 std::vector<std::string> seedModelFiles(int k, const SeedModel& model);
 
+// The file's bytes, read only when it is a regular file inside dir (a link
+// may lead elsewhere inside it); throws Fatal naming the path otherwise.
+std::string readModelFile(const std::string& dir, const std::string& relative);
+
+// A checked model directory: the manifest and the text of every file it lists.
+struct CheckedModelDirectory {
+  Manifest manifest;
+  std::map<std::string, std::string> texts;  // by path relative to the directory
+};
+
 // Loads the manifest and checks the directory against it: every seed model's
 // myOptions, totalAtoms, MAX_CHILDREN, bound and models files say what the
 // manifest says, and every listed file has its checksum. Throws Fatal naming
-// the first file that does not.
+// the first file that does not. Reads only the manifest and the files it
+// lists, each once, each a regular file inside the directory.
+CheckedModelDirectory readModelDirectory(const std::string& dir);
 Manifest openModelDirectory(const std::string& dir);
 
 }  // namespace tarnel

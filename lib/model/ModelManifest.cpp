@@ -1,5 +1,6 @@
 #include "ModelManifest.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -8,6 +9,7 @@
 #include "AtomicFile.h"
 #include "Error.h"
 #include "General.h"
+#include "ModelDirectory.h"
 #include "Molecule.h"
 #include "TextFiles.h"
 
@@ -60,6 +62,8 @@ class Reader {
     int number = 0;
     while (std::getline(in, text)) {
       ++number;
+      // A manifest edited on another system may end its lines with CR LF.
+      if (!text.empty() && text.back() == '\r') text.pop_back();
       if (text.empty()) continue;
       const std::size_t space = text.find(' ');
       const std::string key = text.substr(0, space);
@@ -285,11 +289,16 @@ void saveManifest(const std::string& dir, const Manifest& manifest) {
   out.commit();
 }
 
-Manifest loadManifest(const std::string& dir) {
+Manifest loadManifest(const std::string& dir, std::string* text) {
   const std::string path = dir + "/" + kManifestName;
-  std::ifstream in(path);
-  if (!in) fatal("cannot open " + path + " (is " + dir + " a model directory made by tarnel train?)\n");
-  return parseManifest(in, path);
+  std::error_code ec;
+  if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found)
+    fatal("cannot open " + path + " (is " + dir + " a model directory made by tarnel train?)\n");
+  std::string read = readModelFile(dir, kManifestName);
+  std::istringstream in(read);
+  Manifest manifest = parseManifest(in, path);
+  if (text != nullptr) *text = std::move(read);
+  return manifest;
 }
 
 }  // namespace tarnel

@@ -62,8 +62,9 @@ std::string manifestText(const Manifest& manifest);
 // format version this program does not know) throws Fatal naming `source` and the line.
 Manifest parseManifest(std::istream& in, const std::string& source);
 
-// Writes dir/manifest atomically; reads it back. Both throw Fatal naming the path.
+// Writes dir/manifest atomically; reads it back (a regular file inside dir;
+// its text into `text` when given). Both throw Fatal naming the path.
 void saveManifest(const std::string& dir, const Manifest& manifest);
-Manifest loadManifest(const std::string& dir);
+Manifest loadManifest(const std::string& dir, std::string* text = nullptr);
 
 }  // namespace tarnel

@@ -24,14 +24,13 @@
 #include "MoleculeInputs.h"
 #include "LineSink.h"
 #include "ModelDirectory.h"
-#include "Predictor.h"
+#include "Model.h"
 #include "Sha256.h"
 #include "TrainModels.h"
 #include "Version.h"
 #include "myOptions.h"
 #ifdef TARNEL_HAVE_EXPLAIN
 #include "CvReportPage.h"
-#include "SeedExplainer.h"
 #endif
 
 using namespace tarnel;
@@ -222,26 +221,17 @@ std::vector<MoleculeText> moleculeTexts(const std::vector<std::string>& texts, c
   return out;
 }
 
-// A model directory loaded for prediction, and where it lies (explanations
-// read the seed models' files again).
-struct LoadedModel {
-  explicit LoadedModel(const std::string& path) : dir(path), predictor(path) {}
-  std::string dir;
-  Predictor predictor;
-};
-
 // The molecules as the model's conversion makes them; null where it cannot.
-std::vector<std::unique_ptr<Molecule>> modelMolecules(const Predictor& predictor,
-                                                      const std::vector<MoleculeText>& inputs,
+std::vector<std::unique_ptr<Molecule>> modelMolecules(const Model& model, const std::vector<MoleculeText>& inputs,
                                                       const std::vector<double>& logP,
                                                       std::vector<std::string>& statuses,
-                                                      std::vector<std::uint64_t>* fingerprints = nullptr,
-                                                      std::vector<char>* known = nullptr) {
-  const std::string& logPSource = predictor.manifest().conversion.logPSource;
+                                                      std::vector<InputExamination>* examined = nullptr,
+                                                      std::vector<std::uint64_t>* fingerprints = nullptr) {
+  const std::string& logPSource = model.manifest().conversion.logPSource;
   if (!logPSource.empty() && logP.size() != inputs.size())
     throw py::value_error("the model takes logP from the column " + logPSource + ": give one logP per molecule");
-  return predictionMolecules(inputs, logPSource.empty() ? std::vector<double>() : logP,
-                             predictor.manifest().conversion.record, statuses, fingerprints, known);
+  return model.convertTexts(inputs, logPSource.empty() ? std::vector<double>() : logP, statuses, examined,
+                            fingerprints);
 }
 
 // The molecules that converted, and the row each one came from.
@@ -262,10 +252,10 @@ Converted converted(const std::vector<std::unique_ptr<Molecule>>& molecules) {
 
 // Predictions: mean and spread over the seed models, each molecule's status,
 // and each seed model's own prediction (NaN where the status is not ok).
-py::tuple predict(const LoadedModel& model, const std::vector<std::string>& texts,
+py::tuple predict(const Model& model, const std::vector<std::string>& texts,
                   const std::vector<bool>& molBlocks, const std::vector<double>& logP, int threads) {
   if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
-  const Predictor& predictor = model.predictor;
+  const Model& predictor = model;
   const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
   std::vector<MoleculePrediction> out(inputs.size());
   {
@@ -276,7 +266,7 @@ py::tuple predict(const LoadedModel& model, const std::vector<std::string>& text
     for (std::size_t i = 0; i < molecules.size(); ++i)
       if (!molecules[i]) out[i].status = statuses[i];
     std::vector<MoleculePrediction> predicted(ok.molecules.size());
-    predictor.predictMolecules(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
+    predictor.predict(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
                                predicted.data());
     for (std::size_t j = 0; j < predicted.size(); ++j) out[ok.rows[j]] = std::move(predicted[j]);
   }
@@ -303,10 +293,9 @@ py::tuple predict(const LoadedModel& model, const std::vector<std::string>& text
 // Each molecule's applicability domain, as tarnel predict writes it: the
 // similarity, the descriptor distance (NaN without a prediction) and whether
 // it is in the domain (False without a prediction).
-py::tuple domainOf(const LoadedModel& model, const std::vector<std::string>& texts, const std::vector<bool>& molBlocks,
+py::tuple domainOf(const Model& predictor, const std::vector<std::string>& texts, const std::vector<bool>& molBlocks,
                    const std::vector<double>& logP, int threads) {
   if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
-  const Predictor& predictor = model.predictor;
   const ApplicabilityDomain* domain = predictor.domain();
   if (domain == nullptr)
     throw py::value_error("the model has no applicability domain (it was trained before domains were recorded, "
@@ -318,16 +307,18 @@ py::tuple domainOf(const LoadedModel& model, const std::vector<std::string>& tex
     py::gil_scoped_release unlocked;
     std::vector<std::string> statuses;
     std::vector<std::uint64_t> bits;
-    std::vector<char> known;
-    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(predictor, inputs, logP, statuses, &bits, &known);
+    std::vector<InputExamination> examined;
+    const std::vector<std::unique_ptr<Molecule>> molecules =
+        modelMolecules(predictor, inputs, logP, statuses, &examined, &bits);
     const Converted ok = converted(molecules);
     std::vector<MoleculePrediction> predicted(ok.molecules.size());
-    predictor.predictMolecules(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
+    predictor.predict(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
                                predicted.data());
     for (std::size_t j = 0; j < predicted.size(); ++j) {
       if (!predicted[j].ok()) continue;
       const std::size_t i = ok.rows[j];
-      checks[i] = domain->check(known[i] ? bits.data() + i * kMorganWords : nullptr, predicted[j].descriptor.data());
+      checks[i] = domain->check(examined[i].sanitized ? bits.data() + i * kMorganWords : nullptr,
+                                predicted[j].descriptor.data());
     }
   }
   const auto n = static_cast<py::ssize_t>(checks.size());
@@ -347,9 +338,9 @@ py::tuple domainOf(const LoadedModel& model, const std::vector<std::string>& tex
 
 // Each molecule's prediction interval from its mean and spread, as tarnel
 // predict writes it (NaN where the mean is NaN).
-py::tuple intervalBounds(const LoadedModel& model, const py::array_t<double>& mean, const py::array_t<double>& spread,
+py::tuple intervalBounds(const Model& model, const py::array_t<double>& mean, const py::array_t<double>& spread,
                          double coverage) {
-  const IntervalCalibration* c = model.predictor.intervals();
+  const IntervalCalibration* c = model.intervals();
   if (c == nullptr) throw py::value_error("the model has no intervals (it was trained before they were calibrated)");
   checkCoverage(coverage, "coverage");
   if (mean.ndim() != 1 || spread.ndim() != 1 || mean.shape(0) != spread.shape(0))
@@ -371,22 +362,16 @@ py::tuple intervalBounds(const LoadedModel& model, const py::array_t<double>& me
 #ifdef TARNEL_HAVE_EXPLAIN
 // Per-atom contributions, averaged over the seed models: per molecule a dict,
 // or the reason it has none.
-py::list explain(const LoadedModel& model, const std::vector<std::string>& texts,
+py::list explain(const Model& model, const std::vector<std::string>& texts,
                  const std::vector<bool>& molBlocks, const std::vector<double>& logP) {
   const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
   std::vector<std::string> statuses;
   std::vector<ExplainedMolecule> explained(inputs.size());
   {
     py::gil_scoped_release unlocked;
-    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(model.predictor, inputs, logP, statuses);
-    std::vector<SeedModelPaths> seeds;
-    for (int k = 0; k < model.predictor.seedModels(); ++k) {
-      const std::string seed = model.dir + "/" + seedModelPath(k);
-      seeds.push_back({seed, seed});
-    }
+    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(model, inputs, logP, statuses);
     const Converted ok = converted(molecules);
-    NullStream quiet;  // the seed models' own text
-    std::vector<ExplainedMolecule> done = explainWithSeeds(seeds, ok.molecules, quiet);
+    std::vector<ExplainedMolecule> done = model.explain(ok.molecules.data(), static_cast<int>(ok.molecules.size()));
     for (std::size_t j = 0; j < done.size(); ++j) explained[ok.rows[j]] = std::move(done[j]);
   }
   py::list out;
@@ -493,16 +478,23 @@ PYBIND11_MODULE(_tarnel, m) {
         py::arg("n"), py::arg("k"), py::arg("seed"),
         "The test molecules of each of the k folds cross-validation makes of n molecules.");
 
-  py::class_<LoadedModel>(m, "Model", "A model directory, checked and loaded for prediction.")
+  py::class_<Model>(m, "Model", "A model directory, checked and loaded for prediction.")
       .def(py::init<const std::string&>(), py::arg("path"))
-      .def_property_readonly("manifest", [](const LoadedModel& l) { return manifestDict(l.predictor.manifest()); })
-      .def_property_readonly("seed_models", [](const LoadedModel& l) { return l.predictor.seedModels(); })
-      .def_property_readonly("has_intervals", [](const LoadedModel& l) { return l.predictor.intervals() != nullptr; })
-      .def_property_readonly("has_domain", [](const LoadedModel& l) { return l.predictor.domain() != nullptr; })
+      .def_property_readonly("manifest", [](const Model& l) { return manifestDict(l.manifest()); })
+      .def_property_readonly("seed_models", [](const Model& l) { return l.seedModels(); })
+      .def_property_readonly("has_intervals", [](const Model& l) { return l.intervals() != nullptr; })
+      .def_property_readonly("has_domain", [](const Model& l) { return l.domain() != nullptr; })
       .def("domain", &domainOf, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("threads"),
            "(similarity, descriptor distance, in domain) per molecule")
       .def("intervals", &intervalBounds, py::arg("mean"), py::arg("spread"), py::arg("coverage"),
            "(lower, upper) of each molecule's prediction interval")
+      .def_property_readonly("files",
+                             [](const Model& l) {
+                               py::dict files;  // the manifest and the files it lists, as checked
+                               for (const auto& file : l.files()) files[py::str(file.first)] = py::bytes(file.second);
+                               return files;
+                             },
+                             "Every file the model was read from: {relative path: bytes}.")
 #ifdef TARNEL_HAVE_EXPLAIN
       .def("explain", &explain, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"),
            "Per molecule a dict of its contributions, or the reason it has none (a str).")

@@ -56,8 +56,9 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
     exactly as `tarnel train` does on the same rows; predictions are the mean
     over the seeds. `errors="raise"` refuses a molecule that cannot be used
     with a ValueError naming its position; `errors="ignore"` leaves it out of
-    training and predicts NaN for it. After `fit`, `skipped_rows_` lists the
-    rows left out of training as (position, reason) pairs.
+    training and predicts NaN for it: after `fit`, `skipped_rows_` lists the
+    rows left out of training as (position, reason) pairs, and
+    `predict(X, return_status=True)` gives each row's "ok" or reason.
 
     The model options and their defaults are `tarnel train`'s
     (docs/options.md); an option of range 0 or 1 takes True, False, 0 or 1.
@@ -82,10 +83,11 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         scratch = _modeldir.ScratchDirectory()
         path = os.path.join(scratch.path, "model")
         manifest = _tarnel.train(table, path, *training, self._description("fit"))
-        self.model_files_ = _modeldir.read_tree(path)
+        model = _tarnel.Model(path)
+        self.model_files_ = model.files
         self.manifest_ = manifest
         self.skipped_rows_ = skipped
-        self._attach(_tarnel.Model(path), scratch)
+        self._attach(model, scratch)
         return self
 
     def cross_validate(self, X, y, path, n_splits=10, label="value", plots=False):
@@ -125,7 +127,7 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
             raise ValueError(f"y must hold one target per molecule: {len(texts)} molecules, y of shape {y.shape}")
         table, statuses = _tarnel.training_table(texts, blocks, y.tolist(),
                                                  [] if logp is None else logp.tolist(), settings)
-        skipped = [(i, reasons[i] or status) for i, status in enumerate(statuses) if status != "ok"]
+        skipped = [(i, s) for i, s in enumerate(_inputs.row_statuses(reasons, statuses)) if s != "ok"]
         if skipped and self.errors == "raise":
             raise ValueError(f"molecule {skipped[0][0]}: {skipped[0][1]}")
         if table.molecules == 0:
@@ -149,20 +151,24 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
 
     # -- prediction ---------------------------------------------------------
 
-    def predict(self, X, return_std=False):
+    def predict(self, X, return_std=False, return_status=False):
         """Mean prediction over the seeds for each molecule of X; with
         return_std, also the sample standard deviation over the seeds (NaN
-        with a single seed)."""
+        with a single seed); with return_status, also per molecule "ok" or
+        why it has no prediction (with errors="ignore" its prediction is NaN).
+        The arrays come in that order: mean[, std][, status]."""
         self._check_errors_param()
         model = self._model()
         texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
         logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
         mean, std, statuses, _ = model.predict(texts, blocks, [] if logp is None else logp.tolist(),
                                                _jobs(self.n_jobs))
+        statuses = _inputs.row_statuses(reasons, statuses)
         for i, status in enumerate(statuses):
             if status != "ok" and self.errors == "raise":
-                raise ValueError(f"molecule {i}: {reasons[i] or status}")
-        return (mean, std) if return_std else mean
+                raise ValueError(f"molecule {i}: {status}")
+        result = (mean,) + ((std,) if return_std else ()) + ((statuses,) if return_status else ())
+        return result if len(result) > 1 else mean
 
     def predict_interval(self, X, coverage=0.9):
         """Lower and upper bounds of each molecule's prediction interval:

@@ -12,9 +12,14 @@ def _is_table(X):
 def _mol_block(mol):
     # A connection table keeps the molecule's atom order (which the network's
     # child slots follow) and its hydrogens; a SMILES written from it would not.
+    # Its title line is the molecule's name: a name holding line ends would
+    # shift the table's lines, so the table is written without it.
     from rdkit import Chem
 
-    return Chem.MolToMolBlock(mol)
+    unnamed = Chem.Mol(mol)
+    if unnamed.HasProp("_Name"):
+        unnamed.ClearProp("_Name")
+    return Chem.MolToMolBlock(unnamed)
 
 
 def molecule_texts(X, smiles_col):
@@ -67,3 +72,9 @@ def logp_values(X, logp):
     except (TypeError, ValueError) as error:
         raise ValueError(f"column {logp!r} (logp) is not numeric: {error}") from None
     return values
+
+
+def row_statuses(reasons, statuses):
+    """Per row "ok" or why the row was not used: the reason found here (not a
+    molecule at all), else the library's."""
+    return [reason or status for reason, status in zip(reasons, statuses)]

@@ -3,7 +3,6 @@
 
 import os
 
-from . import _modeldir
 from . import _tarnel
 from ._estimator import TarnelRegressor, estimator_params
 
@@ -12,8 +11,11 @@ def load(path, n_jobs=None, errors="raise"):
     """The model directory at path as a fitted TarnelRegressor whose
     parameters are the options the model was trained with."""
     path = os.fspath(path)
-    manifest = _tarnel.Model(path).manifest  # checks the whole directory first
+    model = _tarnel.Model(path)  # checks the whole directory first
+    manifest = model.manifest
     estimator = TarnelRegressor(**estimator_params(manifest), n_jobs=n_jobs, errors=errors)
-    estimator.model_files_ = _modeldir.read_tree(path)
+    # The manifest and the files it lists, as the library read and checked
+    # them: nothing else under path is read.
+    estimator.model_files_ = model.files
     estimator.manifest_ = manifest
     return estimator

@@ -6,24 +6,8 @@ import shutil
 import tempfile
 
 
-def read_tree(path):
-    """Every file under path, as {relative path: bytes}, in sorted order."""
-    files = {}
-    for root, dirs, names in os.walk(path):
-        dirs.sort()
-        for name in sorted(names):
-            full = os.path.join(root, name)
-            files[os.path.relpath(full, path)] = _read(full)
-    return files
-
-
-def _read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def write_tree(files, path):
-    """Writes the files into the new directory path (refused if it exists,
+    """Writes the files ({relative path: bytes}) into the new directory path (refused if it exists,
     so a save never mixes with an older model)."""
     os.makedirs(path)
     for relative, data in files.items():

@@ -96,6 +96,28 @@ def test_clone_pickle_save_and_load(fitted, esol60, tmp_path):
         fitted.save(tmp_path / "model")
 
 
+def test_load_reads_only_the_files_the_manifest_lists(fitted, tmp_path):
+    fitted.save(tmp_path / "model")
+    listed = set(fitted.model_files_)
+    assert "manifest" in listed and not any(name.endswith("logError") for name in listed)
+    # A link to a private file, beside the model's own files, stays out of the
+    # estimator, its pickle and what save writes.
+    secret = tmp_path / "secret"
+    secret.write_text("private")
+    os.symlink(secret, tmp_path / "model" / "fold0" / "notes")
+    loaded = tarnel.load(tmp_path / "model")
+    assert set(loaded.model_files_) == listed
+    assert b"private" not in pickle.dumps(loaded)
+    # A listed file that leads outside the directory is refused.
+    weights = next(name for name in listed if "/ONN" in name)
+    outside = tmp_path / "outside"
+    outside.write_bytes((tmp_path / "model" / weights).read_bytes())
+    os.remove(tmp_path / "model" / weights)
+    os.symlink(outside, tmp_path / "model" / weights)
+    with pytest.raises(tarnel._tarnel.TarnelError, match="leads outside the model directory"):
+        tarnel.load(tmp_path / "model")
+
+
 def test_model_selection(cno_rows):
     smiles, y = cno_rows
     quick = dict(QUICK, n_models=1, n_epochs=5, eps_epoch=5)
@@ -129,6 +151,18 @@ def test_rdkit_molecules_predict_as_their_smiles(fitted, esol60):
     assert np.array_equal(fitted.predict(mols), fitted.predict(smiles[:10]))
 
 
+def test_a_molecules_name_never_changes_it(fitted):
+    from rdkit import Chem
+
+    plain = Chem.MolFromSmiles("CCO")
+    expected = fitted.predict([plain])
+    for name in ["ethanol", "two\nlines", "x\n  crafted\n\n  3  2  0  0  0  0  0  0  0  0999 V2000"]:
+        mol = Chem.MolFromSmiles("CCO")
+        mol.SetProp("_Name", name)
+        assert np.array_equal(fitted.predict([mol]), expected), repr(name)
+        assert mol.GetProp("_Name") == name  # the caller's molecule is left as it was
+
+
 BAD = [  # (molecule, words its reason must hold)
     ("C1CC", "cannot parse SMILES"),
     ("", "empty SMILES"),
@@ -147,10 +181,14 @@ def test_bad_molecule_in_prediction(fitted, esol60, bad, reason):
     fitted.set_params(errors="ignore")
     try:
         mean, std = fitted.predict(X, return_std=True)
+        only_mean, status = fitted.predict(X, return_status=True)
     finally:
         fitted.set_params(errors="raise")
     assert np.isnan(mean[2]) and np.isnan(std[2])
     assert np.array_equal(np.delete(mean, 2), fitted.predict(good))
+    # The reasons are kept: the one a raise would give, "ok" for the others.
+    assert np.array_equal(only_mean, mean, equal_nan=True)
+    assert status[:2] == ["ok", "ok"] and status[3] == "ok" and reason in status[2]
 
 
 def test_bad_rows_in_training(fitted, esol60):

@@ -21,7 +21,7 @@
 #include "HtmlText.h"
 #include "NumberText.h"
 #include "RecordMolecule.h"
-#include "SeedExplainer.h"
+#include "Model.h"
 #include "SpreadCalibration.h"
 
 using namespace tarnel;
@@ -103,18 +103,19 @@ void drawWorst(const HtmlReportInput& in, DataSet& data, std::vector<WorstRow>& 
     // runs keep their weights in the run layout.
     const std::string foldModel = e.at("models/fold" + std::to_string(fold));
     const bool frontDoor = std::ifstream(foldModel + "/manifest").good();
-    std::vector<SeedModelPaths> seeds;
-    for (int m = 0; m < e.models; ++m) {
-      const std::string seed = foldModel + "/fold0/model" + std::to_string(m);
-      seeds.push_back(frontDoor ? SeedModelPaths{seed, seed}
-                                : SeedModelPaths{e.at(e.modelDir(0, m)), e.at(e.modelDir(fold, m))});
-    }
     std::vector<Molecule*> molecules;
     for (std::size_t i : members) molecules.push_back(data.molecules[worst[i].row->index].get());
     std::vector<ExplainedMolecule> explained;
     try {
-      std::ostringstream log;
-      explained = explainWithSeeds(seeds, molecules, log);
+      std::unique_ptr<const Model> model;
+      if (frontDoor) {
+        model = std::make_unique<const Model>(foldModel);
+      } else {
+        std::vector<SeedModelPaths> seeds;
+        for (int m = 0; m < e.models; ++m) seeds.push_back({e.at(e.modelDir(0, m)), e.at(e.modelDir(fold, m))});
+        model = Model::openRunLayout(seeds, ConversionSettings());
+      }
+      explained = model->explain(molecules.data(), static_cast<int>(molecules.size()));
     } catch (const Fatal& f) {
       for (std::size_t i : members) worst[i].picture = tarnel::htmlEscaped(std::string("not drawn: ") + f.message());
       continue;

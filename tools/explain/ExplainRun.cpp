@@ -6,6 +6,8 @@
 #include "General.h"
 #include "StagedDirectory.h"
 
+using namespace tarnel;
+
 const char* const kExplainUsage =
     "USAGE: tarnelExplain -md DIR -i INPUT.csv -o OUTDIR [options]\n"
     "  Per-atom contributions to the predictions of the seed models DIR/fold0/model<M>\n"
@@ -61,7 +63,7 @@ ExplainArgs parseExplainArgs(int argc, char** argv) {
     } else if (arg == "-md") {
       modelDir = value();
     } else if (arg == "-i") {
-      r.input = value();
+      r.input.path = value();
     } else if (arg == "-o") {
       r.outDir = value();
     } else if (arg == "-f") {
@@ -70,17 +72,17 @@ ExplainArgs parseExplainArgs(int argc, char** argv) {
     } else if (arg == "-m") {
       models = parseModelList(value());
     } else if (arg == "--smiles-col") {
-      r.columns.smiles = value();
+      r.conversion.smilesColumn = value();
     } else if (arg == "--id-col") {
-      r.columns.id = value();
+      r.input.idColumn = value();
     } else if (arg == "--logp-col") {
-      r.columns.logP = value();
+      r.conversion.logPSource = value();
     } else if (arg == "--label") {
       r.files.units = value();
     } else if (arg == "--explicit-h") {
-      r.record.explicitH = true;
+      r.conversion.record.explicitH = true;
     } else if (arg == "--aromatic") {
-      r.record.aromatic = true;
+      r.conversion.record.aromatic = true;
     } else if (arg == "--per-seed") {
       r.files.perSeed = true;
     } else if (arg == "--no-pictures") {
@@ -91,7 +93,7 @@ ExplainArgs parseExplainArgs(int argc, char** argv) {
       usageError("unknown option " + arg);
     }
   }
-  if (modelDir.empty() || r.input.empty() || r.outDir.empty()) usageError("-md, -i and -o are needed");
+  if (modelDir.empty() || r.input.path.empty() || r.outDir.empty()) usageError("-md, -i and -o are needed");
   r.seeds = runLayoutModels(modelDir, fold, models);
   return a;
 }
@@ -103,7 +105,10 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   if (std::filesystem::is_directory(request.outDir, exists) && !std::filesystem::is_empty(request.outDir, exists) &&
       !std::filesystem::exists(request.outDir + "/explain.log", exists))
     fatal("the output directory " + request.outDir + " exists and holds other files; name a new or empty one\n");
-  const std::vector<InputMolecule> inputs = readSmilesInput(request.input, request.columns, request.record);
+  const std::unique_ptr<const Model> model = request.seeds.empty()
+                                                 ? std::make_unique<const Model>(request.modelDir)
+                                                 : Model::openRunLayout(request.seeds, request.conversion);
+  const std::vector<InputMolecule> inputs = readInputMolecules(*model, request.input);
   std::vector<Molecule*> molecules;
   std::vector<std::size_t> where;
   for (std::size_t i = 0; i < inputs.size(); ++i)
@@ -115,7 +120,7 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   if (molecules.empty()) {
     const std::string first =
         inputs.empty() ? "" : " (row " + std::to_string(inputs[0].row) + ": " + inputs[0].status + ")";
-    fatal("no molecule of " + request.input + " could be converted" + first + "; " + request.outDir +
+    fatal("no molecule of " + request.input.path + " could be converted" + first + "; " + request.outDir +
           " is left as it was\n");
   }
   // The new output is built beside the old one and takes its place only when
@@ -124,10 +129,13 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   tarnel::StagedDirectory staged(request.outDir);
   std::vector<ExplainedMolecule> explained(inputs.size());
   {
+    const std::vector<ExplainedMolecule> some = model->explain(molecules.data(), static_cast<int>(molecules.size()));
+    for (std::size_t k = 0; k < some.size(); ++k) explained[where[k]] = some[k];
+    // The run's log names what was explained with; the networks' own text is not kept.
     std::ofstream log(staged.path() + "/explain.log");
     if (!log) fatal("cannot write " + request.outDir + "/explain.log\n");
-    const std::vector<ExplainedMolecule> some = explainWithSeeds(request.seeds, molecules, log);
-    for (std::size_t k = 0; k < some.size(); ++k) explained[where[k]] = some[k];
+    log << "model " << (request.seeds.empty() ? request.modelDir : request.seeds[0].modelDir) << '\n'
+        << "input " << request.input.path << '\n';
     log.close();
     if (!log) fatal("cannot write " + request.outDir + "/explain.log\n");
   }

@@ -1,6 +1,6 @@
 #pragma once
-// One explanation run: molecules of a CSV of SMILES (or a SMILES file)
-// converted as the models' were, explained by a list of seed models, written
+// One explanation run: molecules of an input file converted as the
+// models' were, explained by a list of seed models, written
 // as ExplanationFiles says. Shared by tarnelExplain and `tarnel explain`.
 
 #include <iosfwd>
@@ -9,14 +9,18 @@
 
 #include "ExplanationFiles.h"
 #include "MoleculeToRecord.h"
-#include "SeedExplainer.h"
-#include "SmilesInput.h"
+#include "Model.h"
+#include "ExplainInput.h"
 
 struct ExplainRequest {
-  std::vector<SeedModelPaths> seeds;
-  std::string input, outDir;
-  SmilesColumns columns;
-  RecordSettings record;
+  // A model directory, or (with seeds) the prediction program's run layout,
+  // whose molecules were converted with `conversion`.
+  std::string modelDir;
+  std::vector<tarnel::SeedModelPaths> seeds;
+  tarnel::ConversionSettings conversion;
+  // The input, read as prediction reads it; columns "" are the model's.
+  tarnel::InputRequest input;
+  std::string outDir;
   ExplanationOptions files;
 };
 

@@ -11,6 +11,8 @@
 #include "General.h"
 #include "Tarnel.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {

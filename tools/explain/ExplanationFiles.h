@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "SeedExplainer.h"
-#include "SmilesInput.h"
+#include "Model.h"
+#include "ExplainInput.h"
 
 struct ExplanationOptions {
   std::string units = "target units";  // of predictions and contributions
@@ -25,8 +25,8 @@ struct ExplanationOptions {
 std::string csvNumber(double value);
 
 // Throws Fatal when a file cannot be written. inputs and explained run in parallel.
-void writeExplanation(const std::string& outDir, const std::vector<InputMolecule>& inputs,
-                      const std::vector<ExplainedMolecule>& explained, const ExplanationOptions& options);
+void writeExplanation(const std::string& outDir, const std::vector<tarnel::InputMolecule>& inputs,
+                      const std::vector<tarnel::ExplainedMolecule>& explained, const ExplanationOptions& options);
 
 // The caption of a molecule's picture: label (or row), prediction and spread,
 // then the baseline, the logP term and the sum of the atoms' contributions.

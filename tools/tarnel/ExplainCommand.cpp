@@ -14,8 +14,6 @@ int explainCommand(int, char**) {
 #include "CliArgs.h"
 #include "ExplainRun.h"
 #include "General.h"
-#include "ModelDirectory.h"
-#include "ModelManifest.h"
 
 using namespace tarnel;
 
@@ -26,9 +24,9 @@ const char* const kHelp =
     "\n"
     "Splits each prediction of the model directory MODEL over the atoms of the molecule:\n"
     "the contributions add up to the prediction minus the baseline (the prediction for\n"
-    "an empty molecule with logP 0) and the logP term. INPUT is a CSV of SMILES or a\n"
-    "SMILES file (.smi: one SMILES and an optional name per line); molecules are\n"
-    "converted as the model's were. DIR receives predictions.csv (per molecule:\n"
+    "an empty molecule with logP 0) and the logP term. INPUT is read as tarnel predict\n"
+    "reads it (a CSV of SMILES, a SMILES file, an SD file or a data set file); molecules\n"
+    "are converted as the model's were. DIR receives predictions.csv (per molecule:\n"
     "prediction, spread over the seed models, baseline, logP term, status, picture),\n"
     "contributions.csv (per atom: row, atom index, element, contribution, and the heavy\n"
     "atom a hydrogen folds onto) and molecules/row<N>.svg and .png.\n"
@@ -57,19 +55,13 @@ int explainCommand(int argc, char** argv) {
   }
   if (args.positional().size() < 2) args.fail("expected a model directory and an input file");
   if (!args.has("output")) args.fail("no output directory (-o DIR)");
-  const std::string modelDir = args.positional()[0];
-  const Manifest manifest = openModelDirectory(modelDir);
   ExplainRequest r;
-  r.input = args.positional()[1];
+  r.modelDir = args.positional()[0];
+  r.input.path = args.positional()[1];
   r.outDir = args.text("output");
-  for (std::size_t k = 0; k < manifest.models.size(); ++k) {
-    const std::string seed = modelDir + "/" + seedModelPath(static_cast<int>(k));
-    r.seeds.push_back({seed, seed});
-  }
-  r.record = manifest.conversion.record;
-  r.columns.smiles = args.text("smiles-col", manifest.conversion.smilesColumn);
-  r.columns.id = args.text("id-col");
-  r.columns.logP = args.text("logp-col", manifest.conversion.logPSource);
+  r.input.smilesColumn = args.text("smiles-col");
+  r.input.idColumn = args.text("id-col");
+  r.input.logPColumn = args.text("logp-col");
   r.files.units = args.text("label", r.files.units);
   r.files.pictures = !args.has("no-pictures");
   r.files.foldHydrogens = !args.has("keep-hydrogens");

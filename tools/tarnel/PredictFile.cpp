@@ -13,14 +13,15 @@
 #include "AtomicFile.h"
 #include "Console.h"
 #include "CsvSource.h"
-#include "InputExamination.h"
 #include "General.h"
 #include "LineSink.h"
 #include "Molecule.h"
-#include "MoleculeFeatures.h"
 #include "MoleculeRecords.h"
+#include "InputRows.h"
+#include "NumberText.h"
 #include "TextHelpers.h"
-#include "Predictor.h"
+#include "Model.h"
+#include "NullStream.h"
 #include "RangeStream.h"
 #include "RdkitLog.h"
 #include "SdSource.h"
@@ -30,173 +31,12 @@ using namespace tarnel;
 
 namespace {
 
-// One input row: the fields the output repeats, the molecule as read (converted
-// later, in parallel) or as the model reads it, or why there is none.
-struct Row {
-  std::vector<std::string> fields;
-  SourceRecord source;
-  bool parsePending = false;  // source.smiles is still to be parsed
-  bool converted = false;
-  std::unique_ptr<Molecule> molecule;
-  std::string status;
-  // What the model cannot see in it, and its fingerprint for a model with a domain.
-  InputExamination examined;
-  std::vector<std::uint64_t> fingerprint = std::vector<std::uint64_t>(kMorganWords);
-  bool hasFingerprint = false;
-};
-
-// Converts the chunk's read molecules on up to `threads` threads. What escapes
-// a worker (memory running out) ends the run in the caller, not in
-// std::terminate.
-// What the model cannot see in the row's parsed molecule, and its fingerprint when asked.
-void examineRow(Row& row, bool fingerprints) {
-  row.examined = row.source.mol ? examineInput(*row.source.mol, fingerprints ? row.fingerprint.data() : nullptr)
-                                : InputExamination();
-  row.hasFingerprint = fingerprints && row.examined.sanitized;
-}
-
-void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& settings, bool fingerprints,
-                 int threads) {
-  tarnel::forEachBlock(n, 1, threads, [&](int, std::size_t begin, std::size_t end) {
-    NullStream quiet;
-    const ConsoleRedirect redirect(quiet);
-    const RdkitLogPause pause;
-    for (std::size_t i = begin; i < end; ++i) {
-      Row& row = rows[i];
-      if (row.converted) continue;
-      if (row.parsePending) {
-        bool needsLog = false;
-        row.source.mol = parseSmilesQuietly(row.source.smiles, row.source.error, needsLog);
-        row.parsePending = needsLog;
-        if (needsLog) continue;  // parsed again below, where the log gives the reason
-      }
-      examineRow(row, fingerprints);
-      row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
-      row.source.mol.reset();
-    }
-  });
-  // The few SMILES RDKit refused: once more, one at a time, for its reason.
-  std::unique_ptr<RdkitLogCapture> log;
-  for (std::size_t i = 0; i < n; ++i) {
-    Row& row = rows[i];
-    if (row.converted || !row.parsePending) continue;
-    if (!log) log = std::make_unique<RdkitLogCapture>();
-    row.source.mol = parseSmiles(row.source.smiles, *log, row.source.error);
-    row.parsePending = false;
-    examineRow(row, fingerprints);
-    row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
-    row.source.mol.reset();
-  }
-}
-
-// Reads rows of one input format; false at its end.
-class RowReader {
- public:
-  virtual ~RowReader() = default;
-  virtual std::vector<std::string> header() const = 0;
-  virtual bool next(Row& row) = 0;
-};
-
-class SourceRows : public RowReader {
- public:
-  SourceRows(std::unique_ptr<MoleculeSource> source, std::vector<std::string> header, const CsvSource* csv)
-      : source_(std::move(source)), header_(std::move(header)), csv_(csv) {}
-  std::vector<std::string> header() const override { return header_; }
-  bool next(Row& row) override {
-    if (!source_->next(row.source)) return false;
-    if (csv_ != nullptr) {
-      row.fields = csv_->fields();
-      row.fields.resize(header_.size());
-    } else {
-      row.fields = {row.source.id};
-    }
-    // A CSV row's SMILES is parsed with the conversion, in parallel.
-    row.parsePending = csv_ != nullptr && row.source.error.empty() && !row.source.mol && !row.source.smiles.empty();
-    row.converted = false;
-    return true;
-  }
-
- private:
-  std::unique_ptr<MoleculeSource> source_;
-  std::vector<std::string> header_;
-  const CsvSource* csv_;
-};
-
-// One SMILES and an optional name per line; blank lines are no rows.
-class SmilesLines : public RowReader {
- public:
-  explicit SmilesLines(std::istream& in) : in_(in) {}
-  std::vector<std::string> header() const override { return {"smiles", "name"}; }
-  bool next(Row& row) override {
-    std::string line;
-    while (std::getline(in_, line)) {
-      const std::string text = trimmed(line);
-      if (text.empty()) continue;
-      const std::size_t blank = text.find_first_of(" \t");
-      SourceRecord& record = row.source;
-      record = SourceRecord();
-      record.row = row_++;
-      const std::string smiles = text.substr(0, blank);
-      record.id = blank == std::string::npos ? "" : trimmed(text.substr(blank));
-      record.smiles = smiles;  // parsed with the conversion, in parallel
-      row.parsePending = true;
-      row.fields = {smiles, record.id};
-      row.converted = false;
-      return true;
-    }
-    return false;
-  }
-
- private:
-  std::istream& in_;
-  long row_ = 0;
-};
-
-// A data set file, read record by record: its records have no separators, so a
-// malformed one ends the run (naming the file and the record).
-class DataSetRecords : public RowReader {
- public:
-  DataSetRecords(std::istream& in, const std::string& path) : in_(in), path_(path) {
-    std::string word;
-    if (!(in_ >> word) || !parseWholeInt(word, count_) || count_ < 0)
-      fatal(path + ": expected the number of molecules, found \"" + word.substr(0, 40) + "\"\n");
-  }
-  std::vector<std::string> header() const override { return {"position", "label"}; }
-  bool next(Row& row) override {
-    if (index_ >= count_) return false;
-    auto molecule = std::make_unique<Molecule>(in_, index_, path_);
-    molecule->rawTarget = molecule->target;
-    molecule->lightenMolecule();
-    row.fields = {std::to_string(index_), molecule->token};
-    row.molecule = std::move(molecule);
-    row.status.clear();
-    row.converted = true;
-    row.hasFingerprint = false;
-    row.examined = InputExamination();
-    ++index_;
-    return true;
-  }
-
- private:
-  std::istream& in_;
-  std::string path_;
-  int count_ = 0, index_ = 0;
-};
-
 std::string numberText(double value) {
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   return std::isnan(value) ? "" : shortestDecimal(value);
 }
 
 }  // namespace
-
-std::string formatOfPath(const std::string& path) {
-  const std::string name = lowercase(path);
-  if (endsWith(name, ".sdf") || endsWith(name, ".sd") || endsWith(name, ".mol")) return "sdf";
-  if (endsWith(name, ".smi") || endsWith(name, ".smiles")) return "smiles";
-  if (endsWith(name, ".dat")) return "dataset";
-  return "csv";
-}
 
 char inputDelimiter(const PredictFileRequest& request) {
   if (request.delimiter != 0) return request.delimiter;
@@ -205,16 +45,15 @@ char inputDelimiter(const PredictFileRequest& request) {
 
 PredictFileSummary predictFile(const PredictFileRequest& request,
                                const std::function<void(long, double)>& progress) {
-  const Predictor predictor(request.modelDir);
-  const Manifest& m = predictor.manifest();
-  const std::string format = request.format.empty() ? formatOfPath(request.input) : request.format;
-  const std::string logP = request.logPColumn.empty() ? m.conversion.logPSource : request.logPColumn;
-  if (!request.logPColumn.empty() && m.conversion.logPSource.empty())
-    fatal("the model computed logP with RDKit (Crippen); it cannot take logP from the column " +
-          request.logPColumn + "\n");
-  if (m.conversion.inputFormat == "dataset" && format != "dataset")
-    fatal("the model was trained on a data set file, whose conversion is not recorded: give a data set file, or "
-          "train the model from the CSV or SD file\n");
+  const Model model(request.modelDir);
+  InputRequest input;
+  input.path = request.input;
+  input.format = request.format;
+  input.smilesColumn = request.smilesColumn;
+  input.logPColumn = request.logPColumn;
+  input.delimiter = inputDelimiter(request);
+  // The model's form of input is checked before the input is opened.
+  model.inputLogPSource(input.format.empty() ? formatOfPath(input.path) : input.format, input.logPColumn);
 
   std::unique_ptr<std::istream> stream;
   if (request.ranged)
@@ -238,31 +77,16 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     RdkitLogCapture log;
     warm.mol = parseSmiles("Oc1ccccc1C(=O)[O-].[Na+]", log, warm.error);
     std::string status;
-    moleculeFromSource(warm, m.conversion.record, 0, status);
+    model.convert(warm, 0, status);
   }
-  char delimiter = inputDelimiter(request);
-  std::unique_ptr<RowReader> rows;
-  if (format == "csv") {
-    const std::string smiles = request.smilesColumn.empty() ? m.conversion.smilesColumn : request.smilesColumn;
-    auto csv = std::make_unique<CsvSource>(in, request.input, CsvColumns{smiles, "", logP, "", {}}, delimiter);
-    csv->deferParsing();
-    const CsvSource* view = csv.get();
-    std::vector<std::string> header = csv->header();
-    rows = std::make_unique<SourceRows>(std::move(csv), header, view);
-  } else if (format == "sdf") {
-    delimiter = ',';
-    rows = std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, "", {}}),
-                                        std::vector<std::string>{"name"}, nullptr);
-  } else if (format == "smiles") {
-    delimiter = ',';
-    if (!logP.empty()) fatal("the model takes logP from the column " + logP + ", which a SMILES file does not have\n");
-    rows = std::make_unique<SmilesLines>(in);
-  } else if (format == "dataset") {
-    delimiter = ',';
-    rows = std::make_unique<DataSetRecords>(in, request.input);
-  } else {
-    fatal("unknown input format " + format + " (csv, sdf, smiles or dataset)\n");
-  }
+  const std::unique_ptr<InputRows> rows = openInputRows(model, in, input);
+  const char delimiter = input.delimiter;
+  // An earlier output as input would get a second set of these columns.
+  for (const std::string& column : rows->header())
+    for (const char* ours : {"prediction", "spread", "status"})
+      if (trimmed(column) == ours)
+        fatal(request.input + " already has a column named " + ours +
+              " (an earlier output?): remove or rename it, or keep only the input columns\n");
 
   AtomicFile file(request.output, std::ios::out | std::ios::binary);
   if (!file.isOpen()) fatal("cannot write " + request.output + "\n");
@@ -271,34 +95,35 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   header.push_back("prediction");
   header.push_back("spread");
   header.push_back("status");
-  const IntervalCalibration* intervals = predictor.intervals();
+  const IntervalCalibration* intervals = model.intervals();
   if (intervals != nullptr) {
     checkCoverage(request.coverage, "the coverage");
     header.push_back("lower");
     header.push_back("upper");
   }
-  const ApplicabilityDomain* domain = predictor.domain();
-  const bool largestFragment = m.conversion.record.standardize.largestFragment;
+  const ApplicabilityDomain* domain = model.domain();
   if (domain != nullptr) {
     header.push_back("similarity");
     header.push_back("descriptor_distance");
     header.push_back("domain");
   }
+  const bool largestFragment = model.manifest().conversion.record.standardize.largestFragment;
   if (request.perSeed)
-    for (int k = 0; k < predictor.seedModels(); ++k) header.push_back("model" + std::to_string(k));
+    for (int k = 0; k < model.seedModels(); ++k) header.push_back("model" + std::to_string(k));
   for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvQuoted(header[i], delimiter);
   out << '\n';
 
   PredictFileSummary summary;
   const std::size_t chunk = static_cast<std::size_t>(std::max(1, request.chunk));
-  std::vector<Row> batch(chunk);
+  std::vector<InputRow> batch(chunk);
   std::vector<Molecule*> ready;
   std::vector<std::size_t> where;
   std::vector<MoleculePrediction> predicted;
   for (bool more = true; more;) {
     std::size_t n = 0;
     while (n < chunk && (more = rows->next(batch[n]))) batch[n++].source.row += request.firstRow;
-    convertRows(batch, n, m.conversion.record, domain != nullptr, request.threads);
+    convertInputRows(model, batch, n, request.threads, false, domain != nullptr ? InputExaminations::withFingerprints
+                                                                                   : InputExaminations::notes);
     ready.clear();
     where.clear();
     for (std::size_t i = 0; i < n; ++i)
@@ -307,7 +132,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
         where.push_back(i);
       }
     predicted.assign(ready.size(), MoleculePrediction());
-    predictor.predictMolecules(ready.data(), static_cast<int>(ready.size()), request.threads, predicted.data());
+    model.predict(ready.data(), static_cast<int>(ready.size()), request.threads, predicted.data());
     std::vector<const MoleculePrediction*> byRow(n, nullptr);
     for (std::size_t j = 0; j < ready.size(); ++j) byRow[where[j]] = &predicted[j];
     for (std::size_t i = 0; i < n; ++i) {
@@ -332,7 +157,8 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
       }
       if (domain != nullptr) {
         if (p != nullptr && p->ok()) {
-          const DomainCheck c = domain->check(batch[i].hasFingerprint ? batch[i].fingerprint.data() : nullptr,
+          const InputRow& row = batch[i];
+          const DomainCheck c = domain->check(row.examined.sanitized ? row.fingerprint.data() : nullptr,
                                               p->descriptor.data());
           out << delimiter << numberText(c.similarity) << delimiter << numberText(c.distance) << delimiter
               << (c.inside ? "in" : "out");
@@ -341,7 +167,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
         }
       }
       if (request.perSeed)
-        for (int k = 0; k < predictor.seedModels(); ++k)
+        for (int k = 0; k < model.seedModels(); ++k)
           out << delimiter << (p != nullptr && p->ok() ? numberText(p->perSeed[k]) : "");
       out << '\n';
       batch[i].molecule.reset();

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "InputRows.h"
+
 struct PredictFileRequest {
   std::string modelDir, input, output;
   std::string format;     // "csv", "sdf", "smiles", "dataset"; "" = from the file name
@@ -30,10 +32,6 @@ struct PredictFileRequest {
 struct PredictFileSummary {
   long rows = 0, predicted = 0;
 };
-
-// The format a file name suggests: sdf for .sdf/.sd/.mol, smiles for .smi/.smiles,
-// dataset for .dat, else csv.
-std::string formatOfPath(const std::string& path);
 
 // The CSV field separator the request reads with: its own, else tab for .tsv, else ','.
 char inputDelimiter(const PredictFileRequest& request);

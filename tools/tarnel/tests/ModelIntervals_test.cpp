@@ -9,7 +9,7 @@
 #include "DataSet.h"
 #include "IntervalCalibration.h"
 #include "NullStream.h"
-#include "Predictor.h"
+#include "Model.h"
 #include "ValidationSplit.h"
 #include "trainedModel.h"
 
@@ -21,7 +21,7 @@ namespace {
 using ModelIntervalsTest = TrainedModelTest;
 
 TEST_F(ModelIntervalsTest, CalibratedOnTheValidationMoleculesAndListedWithItsChecksum) {
-  const Predictor predictor(modelDir());
+  const Model predictor(modelDir());
   ASSERT_NE(predictor.intervals(), nullptr);
   EXPECT_TRUE(manifestHasIntervals(predictor.manifest()));
   // The validation molecules as the split chose them, through the model.
@@ -34,7 +34,7 @@ TEST_F(ModelIntervalsTest, CalibratedOnTheValidationMoleculesAndListedWithItsChe
   std::vector<Molecule*> validation;
   for (int i : split.validation) validation.push_back(all[i]);
   std::vector<MoleculePrediction> out(validation.size());
-  predictor.predictMolecules(validation.data(), static_cast<int>(validation.size()), 2, out.data());
+  predictor.predict(validation.data(), static_cast<int>(validation.size()), 2, out.data());
   std::vector<double> measured, predicted, spread;
   for (std::size_t i = 0; i < out.size(); ++i) {
     ASSERT_TRUE(out[i].ok()) << out[i].status;
@@ -49,7 +49,7 @@ TEST_F(ModelIntervalsTest, CalibratedOnTheValidationMoleculesAndListedWithItsChe
   Scratch copy;
   std::filesystem::copy(modelDir(), copy.path("m"), std::filesystem::copy_options::recursive);
   writeText(copy.path("m/intervals"), "conformal 1\nnormalised 1 0\nconstant 1 0\n");
-  EXPECT_NE(fatalMessage([&] { Predictor changed(copy.path("m")); }).find("intervals has changed"), std::string::npos);
+  EXPECT_NE(fatalMessage([&] { Model changed(copy.path("m")); }).find("intervals has changed"), std::string::npos);
 }
 
 TEST(ModelIntervals, TrainingWithoutIntervalsWritesTheDirectoryAsBefore) {
@@ -62,7 +62,7 @@ TEST(ModelIntervals, TrainingWithoutIntervalsWritesTheDirectoryAsBefore) {
   const tarnel::Manifest m = trainModelDirectory(table, settings, description, scratch.path("m"));
   EXPECT_FALSE(manifestHasIntervals(m));
   EXPECT_FALSE(std::filesystem::exists(scratch.path("m/intervals")));
-  EXPECT_EQ(Predictor(scratch.path("m")).intervals(), nullptr);
+  EXPECT_EQ(Model(scratch.path("m")).intervals(), nullptr);
 }
 
 }  // namespace

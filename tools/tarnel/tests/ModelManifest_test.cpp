@@ -19,24 +19,6 @@ class ManifestTest : public TrainedModelTest {
   static std::string manifestPath() { return modelDir() + "/manifest"; }
 };
 
-// The manifest text with the first line starting with `from` replaced by `to`
-// ("" removes it).
-std::string replaced(const std::string& text, const std::string& from, const std::string& to) {
-  std::istringstream in(text);
-  std::string out, line;
-  bool done = false;
-  while (std::getline(in, line)) {
-    if (!done && line.compare(0, from.size(), from) == 0) {
-      done = true;
-      if (!to.empty()) out += to + "\n";
-      continue;
-    }
-    out += line + "\n";
-  }
-  EXPECT_TRUE(done) << from;
-  return out;
-}
-
 }  // namespace
 
 TEST_F(ManifestTest, RoundTripKeepsEveryField) {
@@ -89,7 +71,7 @@ TEST_F(ManifestTest, DamagedManifestIsRefusedNamingTheLine) {
       {"file", "file " + std::string(64, 'a') + " ../elsewhere", "leaves the model directory"},
   };
   for (const auto& c : cases) {
-    std::istringstream text(replaced(good, c.from, c.to));
+    std::istringstream text(replacedLine(good, c.from, c.to));
     const std::string message = fatalMessage([&] { parseManifest(text, "m/manifest"); });
     EXPECT_NE(message.find("m/manifest"), std::string::npos) << message;
     EXPECT_NE(message.find(c.message), std::string::npos) << c.to << " gave: " << message;
@@ -107,7 +89,7 @@ TEST_F(ManifestTest, ChangedFilesAndMissingManifestAreRefused) {
   // A manifest edited to agree with nothing on disk.
   std::filesystem::remove_all(copy);
   std::filesystem::copy(modelDir(), copy, std::filesystem::copy_options::recursive);
-  writeText(copy + "/manifest", replaced(readText(copy + "/manifest"), "max-children", "max-children 5"));
+  writeText(copy + "/manifest", replacedLine(readText(copy + "/manifest"), "max-children", "max-children 5"));
   EXPECT_NE(fatalMessage([&] { openModelDirectory(copy); }).find("MAX_CHILDREN does not match"), std::string::npos);
 
   std::filesystem::remove(copy + "/manifest");

@@ -1,6 +1,7 @@
 #pragma once
 // A small model directory trained once per test program on the bundled ESOL
-// records (three seed models of a few epochs), and scratch directories.
+// records (three seed models of a few epochs); scratch directories and file
+// helpers are the model library tests' (modelFixture.h).
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,40 +14,17 @@
 
 #include "General.h"
 #include "TrainModels.h"
+#include "modelFixture.h"
 
 namespace trainedModel {
 
 using namespace tarnel;
 
-inline std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void writeText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnel-app-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot create a scratch directory";
-    path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  std::string path(const std::string& name = "") const { return name.empty() ? path_ : path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using modelFixture::fatalMessage;
+using modelFixture::readText;
+using modelFixture::replacedLine;
+using modelFixture::Scratch;
+using modelFixture::writeText;
 
 inline TrainSettings smallSettings() {
   TrainSettings s;
@@ -86,17 +64,5 @@ class TrainedModelTest : public testing::Test {
   static std::string modelDir() { return scratch_->path("model"); }
   static inline std::unique_ptr<Scratch> scratch_;
 };
-
-// The message of the Fatal that `body` throws ("" and a failure when none is thrown).
-template <typename Body>
-std::string fatalMessage(Body body) {
-  try {
-    body();
-  } catch (const Fatal& e) {
-    return e.message();
-  }
-  ADD_FAILURE() << "expected a Fatal error";
-  return "";
-}
 
 }  // namespace trainedModel

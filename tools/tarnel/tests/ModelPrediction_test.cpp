@@ -1,4 +1,4 @@
-#include "Predictor.h"
+#include "Model.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using namespace trainedModel;
 
 namespace {
 
-using PredictorTest = TrainedModelTest;
+using ModelPredictionTest = TrainedModelTest;
 
 std::unique_ptr<DataSet> esol() {
   NullStream quiet;
@@ -48,13 +48,13 @@ std::vector<double> tarnelPredictNumbers(const std::string& modelDir, int k) {
 
 }  // namespace
 
-TEST_F(PredictorTest, EachSeedModelGivesTarnelPredictsNumbersBitForBit) {
-  const Predictor predictor(modelDir());
+TEST_F(ModelPredictionTest, EachSeedModelGivesTarnelPredictsNumbersBitForBit) {
+  const Model predictor(modelDir());
   ASSERT_EQ(predictor.seedModels(), 3);
   const std::unique_ptr<DataSet> data = esol();
   const std::vector<Molecule*> molecules = data->pointers();
   std::vector<MoleculePrediction> out(molecules.size());
-  predictor.predictMolecules(molecules.data(), static_cast<int>(molecules.size()), 3, out.data());
+  predictor.predict(molecules.data(), static_cast<int>(molecules.size()), 3, out.data());
   for (int k = 0; k < 3; ++k) {
     const std::vector<double> expected = tarnelPredictNumbers(modelDir(), k);
     for (std::size_t i = 0; i < molecules.size(); ++i) {
@@ -71,15 +71,15 @@ TEST_F(PredictorTest, EachSeedModelGivesTarnelPredictsNumbersBitForBit) {
   EXPECT_DOUBLE_EQ(p.spread, sd);
 }
 
-TEST_F(PredictorTest, ThreadsAndRelocationChangeNoNumber) {
+TEST_F(ModelPredictionTest, ThreadsAndRelocationChangeNoNumber) {
   std::vector<MoleculePrediction> one, many;
   {
-    const Predictor predictor(modelDir());
+    const Model predictor(modelDir());
     one = predictor.predictSmiles({"CCO", "c1ccccc1O", "CC(=O)Nc1ccc(O)cc1", "ClCCl", "CCCCCCCCN"}, {}, 1);
   }
   const std::string moved = scratch_->path("moved");
   std::filesystem::copy(modelDir(), moved, std::filesystem::copy_options::recursive);
-  const Predictor predictor(moved);
+  const Model predictor(moved);
   many = predictor.predictSmiles({"CCO", "c1ccccc1O", "CC(=O)Nc1ccc(O)cc1", "ClCCl", "CCCCCCCCN"}, {}, 4);
   ASSERT_EQ(one.size(), many.size());
   for (std::size_t i = 0; i < one.size(); ++i) {
@@ -90,8 +90,8 @@ TEST_F(PredictorTest, ThreadsAndRelocationChangeNoNumber) {
   std::filesystem::remove_all(moved);
 }
 
-TEST_F(PredictorTest, RowsTheModelCannotTakeGetTheirReasonAndStopNothing) {
-  const Predictor predictor(modelDir());
+TEST_F(ModelPredictionTest, RowsTheModelCannotTakeGetTheirReasonAndStopNothing) {
+  const Model predictor(modelDir());
   const struct {
     std::string smiles, status;
   } cases[] = {
@@ -116,7 +116,7 @@ TEST_F(PredictorTest, RowsTheModelCannotTakeGetTheirReasonAndStopNothing) {
 // A training range at the edge of the doubles (consistent, checksums and all)
 // scales the outputs to infinity, or leaves them finite but so far apart that
 // their spread overflows: each row says so instead of printing it.
-TEST_F(PredictorTest, NumberThatIsNotFiniteIsTheRowsReason) {
+TEST_F(ModelPredictionTest, NumberThatIsNotFiniteIsTheRowsReason) {
   const struct {
     double range;
     std::string status;
@@ -137,7 +137,7 @@ TEST_F(PredictorTest, NumberThatIsNotFiniteIsTheRowsReason) {
       writeText(edge + "/" + seedModelPath(static_cast<int>(k)) + "/bound", bound);
     for (auto& file : m.files) file.second = sha256File(edge + "/" + file.first);
     saveManifest(edge, m);
-    const Predictor predictor(edge);
+    const Model predictor(edge);
     const std::vector<MoleculePrediction> out = predictor.predictSmiles({"CCO", "c1ccccc1O"}, {}, 2);
     for (const MoleculePrediction& p : out) {
       EXPECT_EQ(p.status, c.status);

@@ -1,0 +1,467 @@
+#include "Model.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "Console.h"
+#include "CsvSource.h"
+#include "Error.h"
+#include "FastPath.h"
+#include "General.h"
+#include "Graph.h"
+#include "ModelDirectory.h"
+#include "ModelFit.h"
+#include "MoleculeFeatures.h"
+#include "Molecule.h"
+#include "NullStream.h"
+#include "NumberText.h"
+#include "RdkitLog.h"
+#include "Tarnel.h"
+#include "TextFiles.h"
+#include "ThreadPool.h"
+#include "mainPredict.h"
+#include "myOptions.h"
+
+namespace tarnel {
+
+namespace {
+
+// One seed model as read: where its network files lie, its options and
+// bounds, and the text of every kept epoch's weight pair.
+struct Seed {
+  std::string dir;
+  myOptions options;
+  std::vector<double> bounds;
+  std::vector<std::string> epochs;
+  std::vector<std::pair<std::string, std::string>> weights;  // ONN, MNN text per kept epoch
+};
+
+// One copy of every network, for one thread: a forward pass writes into the
+// output network's buffers, so threads cannot share them.
+struct NetworkSet {
+  std::vector<std::vector<std::unique_ptr<Tarnel>>> epochs;  // [seed][epoch]
+};
+
+// What a seed model's networks accept.
+struct Fit {
+  std::vector<int> vocabularyCodes;
+  int maxChildren = 0;
+  bool childSums = false;
+};
+
+myOptions optionsOf(const std::string& text) {
+  std::istringstream in(text);
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  myOptions options(in);
+  options.validate();
+  return options;
+}
+
+}  // namespace
+
+struct Model::Impl {
+  Manifest manifest;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<Seed> seeds;
+  std::vector<Fit> fits;                          // per seed
+  std::vector<std::unique_ptr<NetworkSet>> sets;  // one per thread, made when first needed
+  mutable std::mutex running;                     // one batch at a time uses the sets
+  std::unique_ptr<IntervalCalibration> intervals;
+  std::unique_ptr<ApplicabilityDomain> domain;
+  bool descriptors = false;  // fill MoleculePrediction::descriptor
+
+  std::unique_ptr<NetworkSet> load() const {
+    auto set = std::make_unique<NetworkSet>();
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
+    for (const Seed& seed : seeds) {
+      std::vector<std::unique_ptr<Tarnel>> epochs;
+      for (std::size_t e = 0; e < seed.weights.size(); ++e) {
+        auto model = std::make_unique<Tarnel>(nullptr, seed.options, 0, seed.dir, 1);
+        std::istringstream onn(seed.weights[e].first), mnn(seed.weights[e].second);
+        model->ONN->read(onn, seed.dir + "/ONN" + seed.epochs[e]);
+        model->MNN->read(mnn, seed.dir + "/MNN" + seed.epochs[e]);
+        epochs.push_back(std::move(model));
+      }
+      set->epochs.push_back(std::move(epochs));
+    }
+    return set;
+  }
+
+  void finishLoading() {
+    sets.push_back(load());
+    for (std::size_t k = 0; k < seeds.size(); ++k) {
+      const Tarnel& first = *sets[0]->epochs[k][0];
+      Fit fit;
+      for (const std::string& symbol : first.totalAtoms) fit.vocabularyCodes.push_back(Molecule::translateU(symbol));
+      fit.maxChildren = first.MAX_CHILDREN;
+      fit.childSums = first.options.childSums != 0;
+      fits.push_back(std::move(fit));
+    }
+  }
+
+  std::string refusal(Molecule& molecule, std::size_t seed) const {
+    const Fit& f = fits[seed];
+    return unfitReason(molecule, f.vocabularyCodes, f.maxChildren, f.childSums);
+  }
+
+  // The seed models of a model directory share vocabulary, child slots and
+  // options, so one fast path serves them all (as one Tarnel's serves each
+  // weight pair tarnelPredict loads).
+  void predictBlock(NetworkSet& set, Molecule* const* molecules, int count, MoleculePrediction* out) const {
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
+    std::vector<Molecule*> accepted;
+    std::vector<int> position;
+    for (int i = 0; i < count; ++i) {
+      out[i] = MoleculePrediction();
+      const std::string why = refusal(*molecules[i], 0);
+      if (!why.empty()) {
+        out[i].status = why;
+        continue;
+      }
+      accepted.push_back(molecules[i]);
+      position.push_back(i);
+    }
+    if (accepted.empty()) return;
+    Tarnel& first = *set.epochs[0][0];
+    std::unique_ptr<FastPath> path;
+    try {
+      path = std::make_unique<FastPath>(first, std::initializer_list<MoleculeList>{
+                                                   {accepted.data(), static_cast<int>(accepted.size())}});
+    } catch (const Fatal&) {
+      // A molecule too large for the fast path: it gets the reason, the others go on.
+      std::vector<Molecule*> fitting;
+      std::vector<int> fittingPosition;
+      for (std::size_t j = 0; j < accepted.size(); ++j) {
+        try {
+          FastPath alone(first, {{&accepted[j], 1}});
+          fitting.push_back(accepted[j]);
+          fittingPosition.push_back(position[j]);
+        } catch (const Fatal& e) {
+          out[position[j]].status = tarnel::messageLine(e);
+        }
+      }
+      accepted.swap(fitting);
+      position.swap(fittingPosition);
+      if (accepted.empty()) return;
+      path = std::make_unique<FastPath>(first, std::initializer_list<MoleculeList>{
+                                                   {accepted.data(), static_cast<int>(accepted.size())}});
+    }
+    const std::size_t seedCount = set.epochs.size();
+    // Network by network over the whole block: each network's weights are
+    // made ready once and stay in cache for all its molecules. As tarnelPredict:
+    // the kept epochs' outputs summed in their order, the mean scaled back
+    // (a classification model's mean probability as it is).
+    const std::size_t batch = accepted.size();
+    std::vector<double> sums(batch * seedCount, 0.0), attributes(batch), outputs(batch);
+    for (std::size_t k = 0; k < seedCount; ++k) {
+      const std::vector<double>& bounds = seeds[k].bounds;
+      for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
+        for (std::size_t j = 0; j < batch; ++j)
+          attributes[j] = model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP;
+        path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data());
+        // A classification model's kept epochs are averaged as probabilities.
+        for (std::size_t j = 0; j < batch; ++j)
+          sums[j * seedCount + k] += model->classification() ? OutputLoss::sigmoid(outputs[j]) : outputs[j];
+      }
+    }
+    for (std::size_t j = 0; j < batch; ++j) {
+      MoleculePrediction& p = out[position[j]];
+      p.perSeed.assign(seedCount, 0.0);
+      for (std::size_t k = 0; k < seedCount; ++k)
+        p.perSeed[k] = set.epochs[k].front()->ensembleValue(sums[j * seedCount + k],
+                                                            static_cast<int>(set.epochs[k].size()), 0, seeds[k].bounds);
+      // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
+      if (!std::all_of(p.perSeed.begin(), p.perSeed.end(), [](double y) { return std::isfinite(y); })) {
+        p.status = "the prediction is not a finite number";
+        p.perSeed.clear();
+        continue;
+      }
+      double mean = 0.0;
+      for (double y : p.perSeed) mean += y;
+      mean /= static_cast<double>(seedCount);
+      double squares = 0.0;
+      for (double y : p.perSeed) squares += (y - mean) * (y - mean);
+      p.prediction = mean;
+      p.spread = seedCount > 1 ? std::sqrt(squares / static_cast<double>(seedCount - 1))
+                               : std::numeric_limits<double>::quiet_NaN();
+      // Finite seed predictions far apart can still overflow their mean or squares.
+      const char* why = !std::isfinite(mean)                        ? "the prediction is not a finite number"
+                        : seedCount > 1 && !std::isfinite(p.spread) ? "the spread is not a finite number"
+                                                                    : nullptr;
+      if (why != nullptr) {
+        p = MoleculePrediction();
+        p.status = why;
+        continue;
+      }
+      if (descriptors) {
+        // The domain's descriptor: one more pass of seed model 0's first kept epoch.
+        p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
+        const double attribute =
+            first.popertiesNum == 1 ? first.normalizeLogP(accepted[j]->logP, seeds[0].bounds) : accepted[j]->logP;
+        path->forward(first, static_cast<int>(j), &attribute, p.descriptor.data());
+      }
+    }
+  }
+};
+
+Model::Model() : impl_(std::make_unique<Impl>()) {}
+
+Model::Model(const std::string& modelDir) : Model() {
+  Impl& d = *impl_;
+  CheckedModelDirectory checked = readModelDirectory(modelDir);
+  d.manifest = std::move(checked.manifest);
+  d.files.assign(checked.texts.begin(), checked.texts.end());
+  for (std::size_t k = 0; k < d.manifest.models.size(); ++k) {
+    const std::string seedPath = seedModelPath(static_cast<int>(k));
+    Seed seed;
+    seed.dir = modelDir + "/" + seedPath;
+    seed.options = optionsOf(checked.texts.at(seedPath + "/myOptions"));
+    seed.bounds = d.manifest.bounds;
+    for (int e : d.manifest.models[k].keptEpochs) {
+      const std::string epoch = std::to_string(e);
+      seed.epochs.push_back(epoch);
+      seed.weights.emplace_back(checked.texts.at(seedPath + "/ONN" + epoch), checked.texts.at(seedPath + "/MNN" + epoch));
+    }
+    d.seeds.push_back(std::move(seed));
+  }
+  const auto text = [&](const char* name) -> const std::string* {
+    const auto it = checked.texts.find(name);
+    return it == checked.texts.end() ? nullptr : &it->second;
+  };
+  if (const std::string* intervals = text(kIntervalsName))
+    d.intervals = std::make_unique<IntervalCalibration>(parseIntervals(*intervals, modelDir + "/" + kIntervalsName));
+  if (const std::string* domain = text(kDomainName)) {
+    d.domain = std::make_unique<ApplicabilityDomain>(ApplicabilityDomain::parse(*domain, modelDir + "/" + kDomainName));
+    if (d.domain->descriptorLength() != d.manifest.options.MNN_OUTPUTS_NUMBER)
+      fatal(modelDir + "/" + kDomainName + ": its descriptors are not of the model's length\n");
+    d.descriptors = true;
+  }
+  d.finishLoading();
+}
+
+std::vector<SeedModelPaths> runLayoutModels(const std::string& dir, int fold, const std::vector<int>& models) {
+  std::vector<SeedModelPaths> seeds;
+  for (int m : models)
+    seeds.push_back({dir + "/fold0/model" + std::to_string(m),
+                     dir + "/fold" + std::to_string(fold) + "/model" + std::to_string(m)});
+  return seeds;
+}
+
+std::unique_ptr<Model> Model::openRunLayout(const std::vector<SeedModelPaths>& paths,
+                                            const ConversionSettings& conversion) {
+  if (paths.empty()) fatal("no seed model to explain with\n");
+  std::unique_ptr<Model> model(new Model());
+  Impl& d = *model->impl_;
+  d.manifest.conversion = conversion;
+  for (const SeedModelPaths& path : paths) {
+    const std::string optionsPath = path.optionsDir + "/myOptions";
+    Seed seed;
+    seed.dir = path.modelDir;
+    seed.options = optionsOf(readWholeFile(optionsPath));
+    // The targets are scaled back with the range of the model that predicts them.
+    const std::string boundPath = seed.dir + "/bound";
+    std::istringstream bound(readWholeFile(boundPath));
+    seed.bounds = initBound(bound, boundPath);
+    if (seed.bounds.size() < 6)
+      fatal(boundPath + " holds " + std::to_string(seed.bounds.size()) + " values: 6 are needed\n");
+    checkBounds(seed.bounds, boundPath);
+    {
+      NullStream quiet;
+      const ConsoleRedirect redirect(quiet);
+      Tarnel layout(nullptr, seed.options, 0, seed.dir, 1);
+      seed.epochs = layout.readModelNames(kKeptEpochs);
+      layout.checkWeightPairs(seed.epochs);
+    }
+    for (const std::string& epoch : seed.epochs)
+      seed.weights.emplace_back(readWholeFile(seed.dir + "/ONN" + epoch), readWholeFile(seed.dir + "/MNN" + epoch));
+    SeedModel recorded;
+    recorded.seed = seed.options.seed;
+    d.manifest.models.push_back(recorded);
+    if (d.seeds.empty()) d.manifest.bounds = seed.bounds;
+    d.seeds.push_back(std::move(seed));
+  }
+  d.finishLoading();
+  return model;
+}
+
+Model::~Model() {
+  // The networks' destructor has its own console line.
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  impl_.reset();
+}
+
+const Manifest& Model::manifest() const { return impl_->manifest; }
+
+int Model::seedModels() const { return static_cast<int>(impl_->seeds.size()); }
+
+const std::vector<std::pair<std::string, std::string>>& Model::files() const { return impl_->files; }
+
+const IntervalCalibration* Model::intervals() const { return impl_->intervals.get(); }
+
+const ApplicabilityDomain* Model::domain() const { return impl_->domain.get(); }
+
+void Model::keepDescriptors() { impl_->descriptors = true; }
+
+std::string Model::inputLogPSource(const std::string& format, const std::string& logPColumn) const {
+  const ConversionSettings& c = impl_->manifest.conversion;
+  if (c.inputFormat == "dataset" && format != "dataset")
+    fatal("the model was trained on a data set file, whose conversion is not recorded: give a data set file, or "
+          "train the model from the CSV or SD file\n");
+  if (!logPColumn.empty() && c.logPSource.empty())
+    fatal("the model computed logP with RDKit (Crippen); it cannot take logP from the column " + logPColumn + "\n");
+  const std::string logP = logPColumn.empty() ? c.logPSource : logPColumn;
+  if (format == "smiles" && !logP.empty())
+    fatal("the model takes logP from the column " + logP + ", which a SMILES file does not have\n");
+  return logP;
+}
+
+std::unique_ptr<Molecule> Model::convert(SourceRecord& source, long index, std::string& status) const {
+  return moleculeFromSource(source, impl_->manifest.conversion.record, index, status);
+}
+
+std::vector<std::unique_ptr<Molecule>> Model::convertTexts(const std::vector<MoleculeText>& molecules,
+                                                           const std::vector<double>& logP,
+                                                           std::vector<std::string>& statuses,
+                                                           std::vector<InputExamination>* examined,
+                                                           std::vector<std::uint64_t>* fingerprints) const {
+  const std::string logPSource = inputLogPSource("molecules", "");
+  if (!logPSource.empty() && logP.size() != molecules.size())
+    fatal("the model takes logP from the column " + logPSource + ": give one logP per molecule\n");
+  std::vector<std::unique_ptr<Molecule>> out(molecules.size());
+  statuses.assign(molecules.size(), "ok");
+  NullStream quiet;  // the data set reader's progress text
+  const ConsoleRedirect redirect(quiet);
+  RdkitLogCapture log;
+  for (std::size_t i = 0; i < molecules.size(); ++i) {
+    const long row = static_cast<long>(i);
+    SourceRecord source = sourceOfText(molecules[i], row, log);
+    // NaN and infinities as no value, which the converter refuses with its own reason.
+    if (!logPSource.empty()) source.logP = std::isfinite(logP[i]) ? shortestDecimal(logP[i]) : "";
+    if (examined != nullptr) {
+      fingerprints->resize((i + 1) * kMorganWords, 0);
+      examined->push_back(source.mol ? examineInput(*source.mol, fingerprints->data() + i * kMorganWords)
+                                     : InputExamination());
+    }
+    out[i] = convert(source, row, statuses[i]);
+    if (out[i]) statuses[i] = "ok";
+  }
+  return out;
+}
+
+std::string Model::recordRefusal(const Molecule& molecule) const {
+  const RecordSettings& r = impl_->manifest.conversion.record;
+  static const int hydrogen = Molecule::translateU("H");
+  const int n = static_cast<int>(molecule.nodes.size());
+  if (!r.explicitH)
+    for (int i = 0; i < n; ++i)
+      if (molecule.nodes[i]->atomCode == hydrogen)
+        return "the record holds hydrogen atoms; the model's molecules were converted without explicit hydrogens";
+  if (!r.aromatic)
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b)
+        if (molecule.bondTypes[a][b] == 4)
+          return "the record holds aromatic bonds; the model's molecules were converted with alternating bonds";
+  return "";
+}
+
+void Model::predict(Molecule* const* molecules, int count, int threads, MoleculePrediction* out) const {
+  Impl& d = *impl_;
+  const std::lock_guard<std::mutex> hold(d.running);
+  // Blocks handed out as threads come free (molecules differ in cost), large
+  // enough that each network's weights are made ready once for many molecules.
+  static constexpr std::size_t kBlock = 64;
+  const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
+  // Each thread needs its own copy of the networks: no more copies than the
+  // threads that can be busy, and fewer threads when memory runs out for them.
+  const int used = tarnel::threadsFor(threads, (n + kBlock - 1) / kBlock);
+  try {
+    while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
+  } catch (const std::bad_alloc&) {
+    if (d.sets.empty()) throw;
+  }
+  tarnel::forEachBlock(n, kBlock, static_cast<int>(d.sets.size()), [&d, molecules, out](int t, std::size_t begin, std::size_t end) {
+    d.predictBlock(*d.sets[static_cast<std::size_t>(t)], molecules + begin, static_cast<int>(end - begin), out + begin);
+  });
+}
+
+std::vector<MoleculePrediction> Model::predictSmiles(const std::vector<std::string>& smiles,
+                                                     const std::vector<double>& logP, int threads) const {
+  std::vector<MoleculeText> texts;
+  for (const std::string& s : smiles) texts.push_back({s, false});
+  std::vector<std::string> statuses;
+  const std::vector<std::unique_ptr<Molecule>> molecules = convertTexts(texts, logP, statuses);
+  std::vector<MoleculePrediction> out(smiles.size());
+  std::vector<Molecule*> ready;
+  std::vector<std::size_t> where;
+  for (std::size_t i = 0; i < molecules.size(); ++i)
+    if (molecules[i]) {
+      ready.push_back(molecules[i].get());
+      where.push_back(i);
+    } else {
+      out[i].status = statuses[i];
+    }
+  std::vector<MoleculePrediction> predicted(ready.size());
+  predict(ready.data(), static_cast<int>(ready.size()), threads, predicted.data());
+  for (std::size_t j = 0; j < ready.size(); ++j) out[where[j]] = std::move(predicted[j]);
+  return out;
+}
+
+std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int count, int panels,
+                                              double tolerance) const {
+  Impl& d = *impl_;
+  const std::lock_guard<std::mutex> hold(d.running);
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  std::vector<ExplainedMolecule> out(static_cast<std::size_t>(count));
+  std::vector<std::vector<MoleculeContributions>> perSeed(out.size());
+  const NetworkSet& set = *d.sets[0];
+  for (std::size_t k = 0; k < d.seeds.size(); ++k) {
+    std::vector<Molecule*> fit;
+    std::vector<std::size_t> where;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (!out[i].ok()) continue;
+      const std::string why = d.refusal(*molecules[i], k);
+      if (!why.empty()) {
+        out[i].status = why;
+        continue;
+      }
+      fit.push_back(molecules[i]);
+      where.push_back(i);
+    }
+    if (fit.empty()) continue;
+    std::vector<Tarnel*> kept;
+    for (const std::unique_ptr<Tarnel>& network : set.epochs[k]) kept.push_back(network.get());
+    const std::vector<MoleculeContributions> explained =
+        explainLoadedModels(kept, fit.data(), static_cast<int>(fit.size()), d.seeds[k].bounds, panels, tolerance);
+    for (std::size_t j = 0; j < fit.size(); ++j) perSeed[where[j]].push_back(explained[j]);
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (!out[i].ok()) continue;
+    out[i].result = meanOverEnsembles(perSeed[i]);
+    out[i].seeds = std::move(perSeed[i]);
+    // As in prediction: a number past the doubles' range explains nothing.
+    const char* why = !std::isfinite(out[i].result.mean.prediction) ? "the prediction is not a finite number"
+                      : perSeed[i].size() > 1 && !std::isfinite(out[i].result.spread)
+                          ? "the spread is not a finite number"
+                          : nullptr;
+    if (why != nullptr) {
+      out[i].status = why;
+      out[i].result = MoleculeContributions();
+      out[i].seeds.clear();
+    }
+  }
+  return out;
+}
+
+}  // namespace tarnel

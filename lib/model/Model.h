@@ -1,0 +1,128 @@
+#pragma once
+// The one model API: a trained model opened and checked once, its weights
+// loaded once; new molecules converted exactly as the model says; batches
+// predicted on N threads and explained with the same loaded networks.
+//
+// Each seed model predicts as tarnelPredict does with it (the mean of its kept
+// epochs' outputs, summed in the same order, by the same fast evaluation); a
+// molecule's prediction is the mean over the seed models and its spread their
+// sample standard deviation. A molecule the model cannot take gets a status
+// saying why and no numbers; it never stops the others.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ApplicabilityDomain.h"
+#include "Contributions.h"
+#include "InputExamination.h"
+#include "IntervalCalibration.h"
+#include "ModelManifest.h"
+#include "MoleculeRecords.h"
+#include "MoleculeSource.h"
+
+class Molecule;
+
+namespace tarnel {
+
+struct MoleculePrediction {
+  std::string status = "ok";  // "ok", or why there is no prediction
+  double prediction = 0, spread = 0;  // spread: NaN with a single seed model
+  std::vector<double> perSeed;        // each seed model's prediction (empty unless ok)
+  // The learned descriptor of seed model 0's first kept epoch (the sum of
+  // root states), which the applicability domain measures: empty unless ok
+  // and the model has a domain (or keepDescriptors was called).
+  std::vector<double> descriptor;
+  bool ok() const { return status == "ok"; }
+};
+
+struct ExplainedMolecule {
+  std::string status = "ok";     // or why there are no contributions
+  MoleculeContributions result;  // mean over seeds; result.models: one per seed
+  std::vector<MoleculeContributions> seeds;  // each seed model's own, with its kept epochs' in .models
+  bool ok() const { return status == "ok"; }
+};
+
+// One seed model of the prediction program's layout.
+struct SeedModelPaths {
+  std::string optionsDir;  // holds myOptions
+  std::string modelDir;    // holds the bound, vocabulary, models and weights
+};
+
+// The seed models of a run layout as the prediction program finds them:
+// options in DIR/fold0/model<m>, the rest in DIR/fold<F>/model<m>.
+std::vector<SeedModelPaths> runLayoutModels(const std::string& dir, int fold, const std::vector<int>& models);
+
+class Model {
+ public:
+  // A model directory written by tarnel train: the manifest, every file's
+  // checksum, the options, vocabulary, child slots and bounds are checked
+  // (readModelDirectory) and every kept weight pair is loaded.
+  explicit Model(const std::string& modelDir);
+  // Seed models in the prediction program's layout, each with its own
+  // options, bounds and at most ten kept epochs; molecules are converted with
+  // `conversion`. Refuses an empty list.
+  static std::unique_ptr<Model> openRunLayout(const std::vector<SeedModelPaths>& seeds,
+                                              const ConversionSettings& conversion);
+  ~Model();
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  // For a run layout: the conversion given, the first seed model's options.
+  const Manifest& manifest() const;
+  int seedModels() const;
+  // Every file the model was read from, as it was checked: path relative to
+  // the directory, bytes (empty for a run layout).
+  const std::vector<std::pair<std::string, std::string>>& files() const;
+  // The interval calibration and the applicability domain the model
+  // directory holds; null when it has none (an older directory, a run layout).
+  const IntervalCalibration* intervals() const;
+  const ApplicabilityDomain* domain() const;
+  // Predictions also fill each molecule's descriptor.
+  void keepDescriptors();
+
+  // -- inputs --------------------------------------------------------------
+  // Throws Fatal when molecules of `format` ("csv", "sdf", "smiles", "dataset",
+  // "molecules" for SMILES or connection tables handed over in memory) with
+  // logP from `logPColumn` ("" = the model's source) cannot be converted as
+  // the model's were. The logP source to use, else.
+  std::string inputLogPSource(const std::string& format, const std::string& logPColumn) const;
+  // The molecule as the model reads it, converted as the manifest says; null
+  // with the reason in `status`. source.mol is converted in place (its atoms
+  // are the record's afterwards).
+  std::unique_ptr<Molecule> convert(SourceRecord& source, long index, std::string& status) const;
+  // Molecules handed over in memory (logP: one per molecule when the model
+  // reads logP from a column, else empty); null where one cannot be converted.
+  // With `examined` given, also what the model cannot see in each input
+  // molecule and its domain fingerprint (kMorganWords words per molecule in
+  // `fingerprints`, zero where examined[i].sanitized is false).
+  std::vector<std::unique_ptr<Molecule>> convertTexts(const std::vector<MoleculeText>& molecules,
+                                                      const std::vector<double>& logP,
+                                                      std::vector<std::string>& statuses,
+                                                      std::vector<InputExamination>* examined = nullptr,
+                                                      std::vector<std::uint64_t>* fingerprints = nullptr) const;
+  // Why a data set record does not look converted as the model's molecules
+  // were (hydrogen atoms or aromatic bonds where the model has none), or "".
+  std::string recordRefusal(const Molecule& molecule) const;
+
+  // -- predicting and explaining -------------------------------------------
+  // The molecules' graphs are oriented and released again in the process.
+  void predict(Molecule* const* molecules, int count, int threads, MoleculePrediction* out) const;
+  // Converts each SMILES as the manifest says and predicts it.
+  std::vector<MoleculePrediction> predictSmiles(const std::vector<std::string>& smiles,
+                                                const std::vector<double>& logP, int threads) const;
+  // Contributions of every seed model, with the loaded weights, and their mean.
+  std::vector<ExplainedMolecule> explain(Molecule* const* molecules, int count,
+                                         int panels = OutputSplitter::kDefaultPanels,
+                                         double tolerance = OutputSplitter::kDefaultTolerance) const;
+
+  struct Impl;
+
+ private:
+  Model();
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarnel
