@@ -69,7 +69,8 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
       fold.constantUpper.push_back(constant.upper);
     }
     if (const ApplicabilityDomain* domain = predictor.domain()) {
-      const bool known = smilesFingerprint(table.smiles[test[i]], bits.data());
+      const std::size_t at = static_cast<std::size_t>(test[i]);
+      const bool known = at < table.smiles.size() && smilesFingerprint(table.smiles[at], bits.data());
       const DomainCheck c = domain->check(known ? bits.data() : nullptr, out[i].descriptor.data());
       fold.similarity.push_back(c.similarity);
       fold.outOfDomain.push_back(c.inside ? 0 : 1);

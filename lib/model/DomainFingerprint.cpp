@@ -1,25 +1,15 @@
 #include "DomainFingerprint.h"
 
-#include <GraphMol/MolOps.h>
 #include <GraphMol/RWMol.h>
 
-#include <exception>
-
 #include "CsvSource.h"
-#include "MoleculeFeatures.h"
+#include "InputExamination.h"
 #include "RdkitLog.h"
 
 namespace tarnel {
 
 bool parsedFingerprint(const RDKit::ROMol& parsed, std::uint64_t* words) {
-  try {
-    RDKit::RWMol mol(parsed);
-    RDKit::MolOps::sanitizeMol(mol);
-    morganBits(mol, words);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return examineInput(parsed, words).sanitized;
 }
 
 bool smilesFingerprint(const std::string& smiles, std::uint64_t* words) {

@@ -1,7 +1,7 @@
 #pragma once
 // The fingerprint the applicability domain compares: Morgan radius 2 bits of
 // the molecule as its input gave it (before standardisation and hydrogens),
-// the same for training and prediction.
+// the same for training and prediction (examineInput's).
 
 #include <cstdint>
 #include <string>
