@@ -49,7 +49,9 @@ void calibrateModelDirectory(const std::string& dir, const CalibrationInput& in,
   predictor.keepDescriptors();
   const Predicted validation = predictSet(predictor, in.validationSet, "validation molecules", threads);
   // A classification model's outputs are probabilities: an interval of them
-  // is no error bar.
+  // is no error bar. Its calibration belongs here instead, on the same
+  // validation predictions: PlattScaling::fit (lib/stats) on the labels and
+  // probabilities, kept in a file of its own beside these.
   if (in.intervals && m.options.classification == 0) {
     std::vector<double> measured, predicted, spread;
     for (std::size_t i = 0; i < validation.out.size(); ++i) {
