@@ -119,6 +119,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   std::vector<Molecule*> ready;
   std::vector<std::size_t> where;
   std::vector<MoleculePrediction> predicted;
+  std::vector<DomainCheck> checks;
   for (bool more = true; more;) {
     std::size_t n = 0;
     while (n < chunk && (more = rows->next(batch[n]))) batch[n++].source.row += request.firstRow;
@@ -135,6 +136,16 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     model.predict(ready.data(), static_cast<int>(ready.size()), request.threads, predicted.data());
     std::vector<const MoleculePrediction*> byRow(n, nullptr);
     for (std::size_t j = 0; j < ready.size(); ++j) byRow[where[j]] = &predicted[j];
+    // The domain's searches on every thread, as the predictions were made.
+    if (domain != nullptr) {
+      checks.assign(n, DomainCheck());
+      tarnel::forEachBlock(n, 64, request.threads, [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+          if (byRow[i] != nullptr && byRow[i]->ok())
+            checks[i] = domain->check(batch[i].examined.sanitized ? batch[i].fingerprint.data() : nullptr,
+                                      byRow[i]->descriptor.data());
+      });
+    }
     for (std::size_t i = 0; i < n; ++i) {
       for (const std::string& f : batch[i].fields) out << csvQuoted(f, delimiter) << delimiter;
       const MoleculePrediction* p = byRow[i];
@@ -157,9 +168,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
       }
       if (domain != nullptr) {
         if (p != nullptr && p->ok()) {
-          const InputRow& row = batch[i];
-          const DomainCheck c = domain->check(row.examined.sanitized ? row.fingerprint.data() : nullptr,
-                                              p->descriptor.data());
+          const DomainCheck& c = checks[i];
           out << delimiter << numberText(c.similarity) << delimiter << numberText(c.distance) << delimiter
               << (c.inside ? "in" : "out");
         } else {
