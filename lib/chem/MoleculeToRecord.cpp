@@ -109,6 +109,20 @@ bool parseStandardize(const std::string& text, StandardizeSteps& steps) {
   return true;
 }
 
+namespace {
+
+// Heavy atoms only. A hydrogen with an isotope goes as every other hydrogen
+// does: the model reads no isotope of any element (a record's mass
+// differences are kept but never read), so [2H]C is methane, as [13CH4] is,
+// rather than a molecule with a hydrogen atom no model has in its vocabulary.
+void removeHydrogens(RDKit::RWMol& mol) {
+  RDKit::MolOps::RemoveHsParameters parameters;
+  parameters.removeIsotopes = true;
+  RDKit::MolOps::removeHs(mol, parameters);
+}
+
+}  // namespace
+
 std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,
                              double& logP, Record& record, bool coordinates) {
   // Sanitising and drawing grow faster than the atoms.
@@ -133,7 +147,7 @@ std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, 
   if (settings.explicitH)
     RDKit::MolOps::addHs(mol, false, hadCoordinates);
   else
-    RDKit::MolOps::removeHs(mol);  // keeps hydrogens that carry an isotope, among others
+    removeHydrogens(mol);
   if (!settings.aromatic) {
     try {
       RDKit::MolOps::Kekulize(mol, true);

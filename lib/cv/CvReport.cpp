@@ -7,6 +7,8 @@
 #include "Error.h"
 #include "Plots.h"
 #include "ReportExtras.h"
+#include "IntervalCoverage.h"
+#include "SimilarityBins.h"
 #include "SpreadCalibration.h"
 #include "Summary.h"
 
@@ -28,12 +30,16 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
   if (ec) throw tarnel::Error("cannot create " + request.outDir + ": " + ec.message());
 
   Summary s = summarize(folds);
+  const std::vector<SimilarityBin> bins = similarityBins(s.rows);
   if (extras.describe) extras.describe(e, s.rows);
-  const std::string table = summaryTable(e, s) + spreadCalibrationText(spreadCalibration(s.rows, e.models), e.models);
+  const std::string table = summaryTable(e, s) + spreadCalibrationText(spreadCalibration(s.rows, e.models), e.models) +
+                            intervalCoverageText(intervalCoverage(s.rows), request.coverage) +
+                            similarityBinsText(bins);
   out << table;
   tarnel::writeFileAtomically(request.outDir + "/summary.txt", table);
   tarnel::writeFileAtomically(request.outDir + "/metrics.csv", metricsCsv(s));
   tarnel::writeFileAtomically(request.outDir + "/predictions.csv", predictionsCsv(s));
+  if (!bins.empty()) tarnel::writeFileAtomically(request.outDir + "/error_by_similarity.csv", similarityBinsCsv(bins));
   out << "\nmetrics: " << request.outDir << "/metrics.csv\npredictions: " << request.outDir << "/predictions.csv\n";
 
   HtmlReportInput page;
@@ -52,6 +58,10 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
     out << "parity plot: " << page.plots.back() << '\n' << std::flush;
     page.plots.push_back(drawLearningCurves(plot, request.trainingCurves, request.validationCurves));
     out << "learning curves: " << page.plots.back() << '\n';
+    if (!bins.empty()) {
+      page.plots.push_back(drawErrorBySimilarity(plot));
+      out << "error by similarity: " << page.plots.back() << '\n';
+    }
   }
   if (request.html) out << "page: " << extras.html(page) << '\n';
 }

@@ -18,6 +18,7 @@ struct ReportRequest {
   std::string label = "value";  // the measured quantity, for the plots' axes
   bool plots = true;
   bool html = false;        // refused where this build cannot draw molecules
+  double coverage = 0.9;    // the coverage the folds' intervals (if any) were made for
   // Per run, the RMSE of each epoch on the training and validation molecules
   // (the learning curves; empty runs are left out).
   std::vector<std::vector<double>> trainingCurves, validationCurves;

@@ -149,4 +149,23 @@ std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vect
   return png;
 }
 
+std::string drawErrorBySimilarity(const PlotRequest& r) {
+  const std::string png = r.outDir + "/error_by_similarity.png";
+  const std::string script = r.outDir + "/error_by_similarity.gp";
+  std::ostringstream gp;
+  gp << terminalLines(1000, 650) << "set output " << gnuplotQuote(png) << "\n"
+     << "set datafile separator ','\nset datafile missing ''\n"
+     << "set title " << gnuplotQuote("Test error by similarity to the fold's training molecules, " + r.experiment) << "\n"
+     << "set xlabel 'Largest Tanimoto similarity to a training molecule (Morgan radius 2)'\n"
+     << "set ylabel " << gnuplotQuote("Ensemble RMSE (" + r.label + ")") << "\n"
+     << "set y2label 'Test molecules'\nset y2tics\nset ytics nomirror\nset xrange [0:1]\nset yrange [0:*]\n"
+     << "set y2range [0:*]\nset grid\nset key top right\nset style fill transparent solid 0.25 noborder\n"
+     << "plot " << gnuplotQuote(r.outDir + "/error_by_similarity.csv")
+     << " every ::1 using (($1 + $2) / 2):3:($2 - $1) axes x1y2 with boxes lc rgb '#909090' title 'molecules', \\\n"
+     << "     '' every ::1 using (($1 + $2) / 2):4 with linespoints lw 2 pt 7 lc rgb '#c04010' title 'RMSE'\n";
+  tarnel::writeFileAtomically(script, gp.str());
+  runGnuplot(r.outDir, script);
+  return png;
+}
+
 }  // namespace tarnel

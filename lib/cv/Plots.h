@@ -25,4 +25,9 @@ std::string drawParityPlot(const PlotRequest& request, const Summary& s);
 std::string drawLearningCurves(const PlotRequest& request, const std::vector<std::vector<double>>& training,
                                const std::vector<std::vector<double>>& validation);
 
+// Writes error_by_similarity.gp (reading error_by_similarity.csv, which must
+// exist in outDir) and runs gnuplot: the RMSE per similarity bin, and the
+// number of molecules in each.
+std::string drawErrorBySimilarity(const PlotRequest& request);
+
 }  // namespace tarnel

@@ -13,6 +13,14 @@ struct FoldResults {
   std::vector<int> testIndices;                // from the fold's test list, in its order
   std::vector<double> measured;                // per test molecule, from the data set
   std::vector<std::vector<double>> predicted;  // [model][test molecule], from logTP
+  // Per test molecule, when the fold's model has calibrated intervals (else
+  // empty): the interval's bounds, and those of the constant-width one.
+  std::vector<double> lower, upper, constantLower, constantUpper;
+  // Per test molecule, when the fold's model has a domain (else empty): the
+  // largest similarity to its training molecules (NaN where not known), and
+  // 1 where it is out of the domain, else 0.
+  std::vector<double> similarity;
+  std::vector<int> outOfDomain;
 };
 
 // Every fold's test list, the data set's targets of its molecules, and every

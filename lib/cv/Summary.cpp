@@ -34,6 +34,17 @@ Summary summarize(const std::vector<FoldResults>& folds) {
       if (models < 2) sd = std::numeric_limits<double>::quiet_NaN();  // one model has no spread
       ensemble[i] = mean;
       s.rows.push_back({fold.testIndices[i], static_cast<int>(f), fold.measured[i], mean, sd, "", ""});
+      if (i < fold.lower.size()) {
+        PredictionRow& r = s.rows.back();
+        r.lower = fold.lower[i];
+        r.upper = fold.upper[i];
+        r.constantLower = fold.constantLower[i];
+        r.constantUpper = fold.constantUpper[i];
+      }
+      if (i < fold.outOfDomain.size()) {
+        s.rows.back().similarity = fold.similarity[i];
+        s.rows.back().outOfDomain = fold.outOfDomain[i];
+      }
     }
     s.foldEnsemble.push_back(errorStats(fold.measured, ensemble));
     allMeasured.insert(allMeasured.end(), fold.measured.begin(), fold.measured.end());
@@ -118,11 +129,21 @@ std::string metricsCsv(const Summary& s) {
 
 std::string predictionsCsv(const Summary& s) {
   std::ostringstream out;
-  out << "index,fold,measured,predicted,spread,label,smiles\n";
-  for (const PredictionRow& r : s.rows)
+  const bool intervals = std::any_of(s.rows.begin(), s.rows.end(), [](const PredictionRow& r) { return !std::isnan(r.lower); });
+  const bool domain = std::any_of(s.rows.begin(), s.rows.end(), [](const PredictionRow& r) { return r.outOfDomain >= 0; });
+  out << "index,fold,measured,predicted,spread,label,smiles" << (intervals ? ",lower,upper" : "")
+      << (domain ? ",similarity,domain" : "") << "\n";
+  const auto bound = [](double v) {
+    return std::isnan(v) ? std::string() : std::isinf(v) ? std::string(v > 0 ? "inf" : "-inf") : shortestDecimal(v);
+  };
+  for (const PredictionRow& r : s.rows) {
     out << r.index << ',' << r.fold << ',' << shortestDecimal(r.measured) << ',' << shortestDecimal(r.predicted) << ','
         << (std::isnan(r.spread) ? "" : shortestDecimal(r.spread)) << ',' << csvQuoted(r.label) << ','
-        << csvQuoted(r.smiles) << '\n';
+        << csvQuoted(r.smiles);
+    if (intervals) out << ',' << bound(r.lower) << ',' << bound(r.upper);
+    if (domain) out << ',' << bound(r.similarity) << ',' << (r.outOfDomain < 0 ? "" : r.outOfDomain ? "out" : "in");
+    out << '\n';
+  }
   return out.str();
 }
 

@@ -2,6 +2,7 @@
 // The numbers of a report: errors per fold x model, per fold for the
 // ensemble (the mean prediction over models), and pooled over all folds.
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct PredictionRow {
   int index, fold;
   double measured, predicted, spread;  // predicted: mean over models; spread: their sample sd (NaN for one model)
   std::string label, smiles;           // of the data set's molecule, when known
+  // The prediction interval, and the constant-width one (NaN without intervals).
+  double lower = kNoInterval, upper = kNoInterval, constantLower = kNoInterval, constantUpper = kNoInterval;
+  double similarity = kNoInterval;  // to the fold's training molecules, NaN when not known
+  int outOfDomain = -1;             // 1 out, 0 in, -1 without a domain
+  static constexpr double kNoInterval = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct Summary {
@@ -32,7 +38,8 @@ std::string summaryTable(const Experiment& e, const Summary& s);
 // scope,model,n,rmse,aae,r2 with scope foldF or pooled, model M or ensemble.
 std::string metricsCsv(const Summary& s);
 // index,fold,measured,predicted,spread,label,smiles (spread empty with one model; label and
-// smiles empty when not known)
+// smiles empty when not known), then lower,upper when the folds have intervals and
+// similarity,domain when they have a domain
 std::string predictionsCsv(const Summary& s);
 
 }  // namespace tarnel

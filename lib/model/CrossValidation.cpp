@@ -12,6 +12,9 @@
 #include "Experiment.h"
 #include "FoldPlan.h"
 #include "General.h"
+#include "DomainFingerprint.h"
+#include "IntervalCalibration.h"
+#include "MoleculeFeatures.h"
 #include "InputChecksums.h"
 #include "LineSink.h"
 #include "ListFile.h"
@@ -36,7 +39,7 @@ void makeDirectory(const std::string& path) {
 // The fold's test molecules through its model: those with a prediction, each
 // seed model's prediction and the molecule's target; the others in leftOut.
 FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable& table, const std::vector<int>& test,
-                        int threads, std::vector<std::string>& leftOut) {
+                        int threads, double coverage, std::vector<std::string>& leftOut) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   const Model predictor(modelDir);
@@ -47,6 +50,7 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
   predictor.predict(molecules.data(), static_cast<int>(molecules.size()), threads, out.data());
   FoldResults fold;
   fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
+  std::vector<std::uint64_t> bits(kMorganWords);
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (!out[i].ok()) {
       leftOut.push_back("fold " + std::to_string(f) + ": molecule " + std::to_string(test[i]) +
@@ -56,6 +60,21 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
     fold.testIndices.push_back(test[i]);
     fold.measured.push_back(molecules[i]->rawTarget);
     for (std::size_t m = 0; m < fold.predicted.size(); ++m) fold.predicted[m].push_back(out[i].perSeed[m]);
+    if (const IntervalCalibration* c = predictor.intervals()) {
+      const Interval range = predictionInterval(*c, out[i].prediction, out[i].spread, coverage);
+      const Interval constant = constantInterval(*c, out[i].prediction, coverage);
+      fold.lower.push_back(range.lower);
+      fold.upper.push_back(range.upper);
+      fold.constantLower.push_back(constant.lower);
+      fold.constantUpper.push_back(constant.upper);
+    }
+    if (const ApplicabilityDomain* domain = predictor.domain()) {
+      const std::size_t at = static_cast<std::size_t>(test[i]);
+      const bool known = at < table.smiles.size() && smilesFingerprint(table.smiles[at], bits.data());
+      const DomainCheck c = domain->check(known ? bits.data() : nullptr, out[i].descriptor.data());
+      fold.similarity.push_back(c.similarity);
+      fold.outOfDomain.push_back(c.inside ? 0 : 1);
+    }
   }
   return fold;
 }
@@ -80,6 +99,7 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   // Everything that can be refused is, before the directory is made, so that
   // a corrected rerun finds it as it was.
   checkTrainSettings(settings);
+  checkCoverage(report.coverage, "the coverage");
   checkDataName(e.data);
   if (report.html && !reportExtras().html)
     fatal("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it\n");
@@ -130,7 +150,7 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   for (int f = 0; f < cv.folds; ++f) {
     trainings[f]->finish();
     results.push_back(
-        predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, outcome.leftOut));
+        predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, report.coverage, outcome.leftOut));
     outcome.tested += static_cast<int>(results.back().testIndices.size());
     writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices);
     if (report.plots)

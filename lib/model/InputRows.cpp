@@ -11,6 +11,7 @@
 #include "TextHelpers.h"
 #include "ThreadPool.h"
 #include "Molecule.h"
+#include "MoleculeFeatures.h"
 #include "NullStream.h"
 #include "RdkitLog.h"
 #include "SdSource.h"
@@ -144,9 +145,15 @@ std::unique_ptr<InputRows> openInputRows(const Model& model, std::istream& in, I
 }
 
 void convertInputRows(const Model& model, std::vector<InputRow>& rows, std::size_t n, int threads,
-                      bool keepStructures) {
+                      bool keepStructures, InputExaminations examine) {
   threads = std::max(threads, 1);
   const auto convert = [&](InputRow& row) {
+    row.examined = InputExamination();
+    if (examine != InputExaminations::none && row.source.mol) {
+      const bool fingerprint = examine == InputExaminations::withFingerprints;
+      if (fingerprint) row.fingerprint.resize(kMorganWords);
+      row.examined = examineInput(*row.source.mol, fingerprint ? row.fingerprint.data() : nullptr);
+    }
     row.molecule = model.convert(row.source, row.source.row, row.status);
     if (!keepStructures) row.source.mol.reset();
     row.converted = true;

@@ -4,11 +4,13 @@
 // (one SMILES and an optional name per line) or a data set file. Shared by
 // prediction and explanation, so both read, accept and refuse the same rows.
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "InputExamination.h"
 #include "Model.h"
 #include "MoleculeSource.h"
 
@@ -27,7 +29,14 @@ struct InputRow {
   bool converted = false;
   std::unique_ptr<Molecule> molecule;
   std::string status;
+  // What the model cannot see in the parsed molecule, and its domain
+  // fingerprint (kMorganWords words), when the conversion was asked for them.
+  InputExamination examined;
+  std::vector<std::uint64_t> fingerprint;
 };
+
+// What convertInputRows looks at before converting a row.
+enum class InputExaminations { none, notes, withFingerprints };
 
 class InputRows {
  public:
@@ -54,6 +63,6 @@ std::unique_ptr<InputRows> openInputRows(const Model& model, std::istream& in, I
 // model says. With `keepStructures` each row keeps its RDKit molecule (atoms in
 // the record's order), else it is released.
 void convertInputRows(const Model& model, std::vector<InputRow>& rows, std::size_t n, int threads,
-                      bool keepStructures = false);
+                      bool keepStructures = false, InputExaminations examine = InputExaminations::none);
 
 }  // namespace tarnel

@@ -18,6 +18,7 @@
 #include "Graph.h"
 #include "ModelDirectory.h"
 #include "ModelFit.h"
+#include "MoleculeFeatures.h"
 #include "Molecule.h"
 #include "NullStream.h"
 #include "NumberText.h"
@@ -73,6 +74,9 @@ struct Model::Impl {
   std::vector<Fit> fits;                          // per seed
   std::vector<std::unique_ptr<NetworkSet>> sets;  // one per thread, made when first needed
   mutable std::mutex running;                     // one batch at a time uses the sets
+  std::unique_ptr<IntervalCalibration> intervals;
+  std::unique_ptr<ApplicabilityDomain> domain;
+  bool descriptors = false;  // fill MoleculePrediction::descriptor
 
   std::unique_ptr<NetworkSet> load() const {
     auto set = std::make_unique<NetworkSet>();
@@ -197,6 +201,14 @@ struct Model::Impl {
       if (why != nullptr) {
         p = MoleculePrediction();
         p.status = why;
+        continue;
+      }
+      if (descriptors) {
+        // The domain's descriptor: one more pass of seed model 0's first kept epoch.
+        p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
+        const double attribute =
+            first.popertiesNum == 1 ? first.normalizeLogP(accepted[j]->logP, seeds[0].bounds) : accepted[j]->logP;
+        path->forward(first, static_cast<int>(j), &attribute, p.descriptor.data());
       }
     }
   }
@@ -221,6 +233,18 @@ Model::Model(const std::string& modelDir) : Model() {
       seed.weights.emplace_back(checked.texts.at(seedPath + "/ONN" + epoch), checked.texts.at(seedPath + "/MNN" + epoch));
     }
     d.seeds.push_back(std::move(seed));
+  }
+  const auto text = [&](const char* name) -> const std::string* {
+    const auto it = checked.texts.find(name);
+    return it == checked.texts.end() ? nullptr : &it->second;
+  };
+  if (const std::string* intervals = text(kIntervalsName))
+    d.intervals = std::make_unique<IntervalCalibration>(parseIntervals(*intervals, modelDir + "/" + kIntervalsName));
+  if (const std::string* domain = text(kDomainName)) {
+    d.domain = std::make_unique<ApplicabilityDomain>(ApplicabilityDomain::parse(*domain, modelDir + "/" + kDomainName));
+    if (d.domain->descriptorLength() != d.manifest.options.MNN_OUTPUTS_NUMBER)
+      fatal(modelDir + "/" + kDomainName + ": its descriptors are not of the model's length\n");
+    d.descriptors = true;
   }
   d.finishLoading();
 }
@@ -283,6 +307,12 @@ int Model::seedModels() const { return static_cast<int>(impl_->seeds.size()); }
 
 const std::vector<std::pair<std::string, std::string>>& Model::files() const { return impl_->files; }
 
+const IntervalCalibration* Model::intervals() const { return impl_->intervals.get(); }
+
+const ApplicabilityDomain* Model::domain() const { return impl_->domain.get(); }
+
+void Model::keepDescriptors() { impl_->descriptors = true; }
+
 std::string Model::inputLogPSource(const std::string& format, const std::string& logPColumn) const {
   const ConversionSettings& c = impl_->manifest.conversion;
   if (c.inputFormat == "dataset" && format != "dataset")
@@ -302,7 +332,9 @@ std::unique_ptr<Molecule> Model::convert(SourceRecord& source, long index, std::
 
 std::vector<std::unique_ptr<Molecule>> Model::convertTexts(const std::vector<MoleculeText>& molecules,
                                                            const std::vector<double>& logP,
-                                                           std::vector<std::string>& statuses) const {
+                                                           std::vector<std::string>& statuses,
+                                                           std::vector<InputExamination>* examined,
+                                                           std::vector<std::uint64_t>* fingerprints) const {
   const std::string logPSource = inputLogPSource("molecules", "");
   if (!logPSource.empty() && logP.size() != molecules.size())
     fatal("the model takes logP from the column " + logPSource + ": give one logP per molecule\n");
@@ -316,6 +348,11 @@ std::vector<std::unique_ptr<Molecule>> Model::convertTexts(const std::vector<Mol
     SourceRecord source = sourceOfText(molecules[i], row, log);
     // NaN and infinities as no value, which the converter refuses with its own reason.
     if (!logPSource.empty()) source.logP = std::isfinite(logP[i]) ? shortestDecimal(logP[i]) : "";
+    if (examined != nullptr) {
+      fingerprints->resize((i + 1) * kMorganWords, 0);
+      examined->push_back(source.mol ? examineInput(*source.mol, fingerprints->data() + i * kMorganWords)
+                                     : InputExamination());
+    }
     out[i] = convert(source, row, statuses[i]);
     if (out[i]) statuses[i] = "ok";
   }

@@ -9,12 +9,16 @@
 // sample standard deviation. A molecule the model cannot take gets a status
 // saying why and no numbers; it never stops the others.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ApplicabilityDomain.h"
 #include "Contributions.h"
+#include "InputExamination.h"
+#include "IntervalCalibration.h"
 #include "ModelManifest.h"
 #include "MoleculeRecords.h"
 #include "MoleculeSource.h"
@@ -27,6 +31,10 @@ struct MoleculePrediction {
   std::string status = "ok";  // "ok", or why there is no prediction
   double prediction = 0, spread = 0;  // spread: NaN with a single seed model
   std::vector<double> perSeed;        // each seed model's prediction (empty unless ok)
+  // The learned descriptor of seed model 0's first kept epoch (the sum of
+  // root states), which the applicability domain measures: empty unless ok
+  // and the model has a domain (or keepDescriptors was called).
+  std::vector<double> descriptor;
   bool ok() const { return status == "ok"; }
 };
 
@@ -68,6 +76,12 @@ class Model {
   // Every file the model was read from, as it was checked: path relative to
   // the directory, bytes (empty for a run layout).
   const std::vector<std::pair<std::string, std::string>>& files() const;
+  // The interval calibration and the applicability domain the model
+  // directory holds; null when it has none (an older directory, a run layout).
+  const IntervalCalibration* intervals() const;
+  const ApplicabilityDomain* domain() const;
+  // Predictions also fill each molecule's descriptor.
+  void keepDescriptors();
 
   // -- inputs --------------------------------------------------------------
   // Throws Fatal when molecules of `format` ("csv", "sdf", "smiles", "dataset",
@@ -81,9 +95,14 @@ class Model {
   std::unique_ptr<Molecule> convert(SourceRecord& source, long index, std::string& status) const;
   // Molecules handed over in memory (logP: one per molecule when the model
   // reads logP from a column, else empty); null where one cannot be converted.
+  // With `examined` given, also what the model cannot see in each input
+  // molecule and its domain fingerprint (kMorganWords words per molecule in
+  // `fingerprints`, zero where examined[i].sanitized is false).
   std::vector<std::unique_ptr<Molecule>> convertTexts(const std::vector<MoleculeText>& molecules,
                                                       const std::vector<double>& logP,
-                                                      std::vector<std::string>& statuses) const;
+                                                      std::vector<std::string>& statuses,
+                                                      std::vector<InputExamination>* examined = nullptr,
+                                                      std::vector<std::uint64_t>* fingerprints = nullptr) const;
   // Why a data set record does not look converted as the model's molecules
   // were (hydrogen atoms or aromatic bonds where the model has none), or "".
   std::string recordRefusal(const Molecule& molecule) const;

@@ -15,6 +15,7 @@
 #include "DirectoryLock.h"
 #include "General.h"
 #include "LineSink.h"
+#include "ModelCalibration.h"
 #include "ModelDirectory.h"
 #include "Molecule.h"
 #include "RdkitLog.h"
@@ -207,6 +208,17 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& se
   validation_ = split.validation;
   makeModelDirectory(dir_);
   dataSet_ = table.dataSetText();
+  calibration_.intervals = settings.intervals;
+  calibration_.domain = settings.domain;
+  if (settings.intervals || settings.domain) {
+    const TrainingTable trainPart = table.subset(train_), validationPart = table.subset(validation_);
+    calibration_.validationSet = validationPart.dataSetText();
+    calibration_.validationSmiles = validationPart.smiles;
+    if (settings.domain) {
+      calibration_.trainSet = trainPart.dataSetText();
+      calibration_.trainSmiles = trainPart.smiles;
+    }
+  }
 
   Manifest& out = manifest_;
   out.options = settings.options;
@@ -270,6 +282,11 @@ Manifest ModelTraining::finish() {
   }
   saveManifest(dir_, m);
   openModelDirectory(dir_);  // what was written reads back as a model
+  if (settings_.intervals || settings_.domain) {
+    calibrateModelDirectory(dir_, calibration_, settings_.threads, m);
+    saveManifest(dir_, m);
+    openModelDirectory(dir_);
+  }
   return m;
 }
 

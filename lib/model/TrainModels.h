@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelCalibration.h"
 #include "ModelManifest.h"
 #include "MoleculeSource.h"
 
@@ -37,6 +38,12 @@ struct TrainSettings {
   double validationShare = 0.1;
   std::uint64_t splitSeed = 1;
   int threads = 1;               // seed models trained at once
+  // Calibrate prediction intervals on the validation molecules once the seed
+  // models are trained (the model directory's "intervals" file).
+  bool intervals = true;
+  // Record the applicability domain (the model directory's "domain" file):
+  // the training molecules' fingerprints and descriptors.
+  bool domain = true;
   std::ostream* verbose = nullptr;  // when set, also gets the trainer's text, line by line
   // When set, counts the epochs finished over all seed models (for a progress line).
   std::atomic<long>* epochsDone = nullptr;
@@ -72,6 +79,7 @@ class ModelTraining {
   TrainSettings settings_;
   tarnel::Manifest manifest_;
   std::string dir_, dataSet_;
+  CalibrationInput calibration_;
   std::vector<int> train_, validation_;
   std::vector<std::string> failures_;
 };

@@ -18,6 +18,7 @@
 #include "General.h"
 #include "ModelManifest.h"
 #include "ModelOptions.h"
+#include "MoleculeFeatures.h"
 #include "NearestName.h"
 #include "OptionSpec.h"
 #include "MoleculeInputs.h"
@@ -223,11 +224,14 @@ std::vector<MoleculeText> moleculeTexts(const std::vector<std::string>& texts, c
 // The molecules as the model's conversion makes them; null where it cannot.
 std::vector<std::unique_ptr<Molecule>> modelMolecules(const Model& model, const std::vector<MoleculeText>& inputs,
                                                       const std::vector<double>& logP,
-                                                      std::vector<std::string>& statuses) {
+                                                      std::vector<std::string>& statuses,
+                                                      std::vector<InputExamination>* examined = nullptr,
+                                                      std::vector<std::uint64_t>* fingerprints = nullptr) {
   const std::string& logPSource = model.manifest().conversion.logPSource;
   if (!logPSource.empty() && logP.size() != inputs.size())
     throw py::value_error("the model takes logP from the column " + logPSource + ": give one logP per molecule");
-  return model.convertTexts(inputs, logPSource.empty() ? std::vector<double>() : logP, statuses);
+  return model.convertTexts(inputs, logPSource.empty() ? std::vector<double>() : logP, statuses, examined,
+                            fingerprints);
 }
 
 // The molecules that converted, and the row each one came from.
@@ -284,6 +288,75 @@ py::tuple predict(const Model& model, const std::vector<std::string>& texts,
     statuses.append(p.status);
   }
   return py::make_tuple(mean, spread, statuses, perSeed);
+}
+
+// Each molecule's applicability domain, as tarnel predict writes it: the
+// similarity, the descriptor distance (NaN without a prediction) and whether
+// it is in the domain (False without a prediction).
+py::tuple domainOf(const Model& predictor, const std::vector<std::string>& texts, const std::vector<bool>& molBlocks,
+                   const std::vector<double>& logP, int threads) {
+  if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
+  const ApplicabilityDomain* domain = predictor.domain();
+  if (domain == nullptr)
+    throw py::value_error("the model has no applicability domain (it was trained before domains were recorded, "
+                          "or from a data set file without SMILES)");
+  const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<DomainCheck> checks(inputs.size(), DomainCheck{nan, nan, false});
+  {
+    py::gil_scoped_release unlocked;
+    std::vector<std::string> statuses;
+    std::vector<std::uint64_t> bits;
+    std::vector<InputExamination> examined;
+    const std::vector<std::unique_ptr<Molecule>> molecules =
+        modelMolecules(predictor, inputs, logP, statuses, &examined, &bits);
+    const Converted ok = converted(molecules);
+    std::vector<MoleculePrediction> predicted(ok.molecules.size());
+    predictor.predict(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
+                               predicted.data());
+    for (std::size_t j = 0; j < predicted.size(); ++j) {
+      if (!predicted[j].ok()) continue;
+      const std::size_t i = ok.rows[j];
+      checks[i] = domain->check(examined[i].sanitized ? bits.data() + i * kMorganWords : nullptr,
+                                predicted[j].descriptor.data());
+    }
+  }
+  const auto n = static_cast<py::ssize_t>(checks.size());
+  py::array_t<double> similarity(n), distance(n);
+  py::array_t<bool> inside(n);
+  auto s = similarity.mutable_unchecked<1>();
+  auto d = distance.mutable_unchecked<1>();
+  auto in = inside.mutable_unchecked<1>();
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const DomainCheck& c = checks[static_cast<std::size_t>(i)];
+    s(i) = c.similarity;
+    d(i) = c.distance;
+    in(i) = c.inside;
+  }
+  return py::make_tuple(similarity, distance, inside);
+}
+
+// Each molecule's prediction interval from its mean and spread, as tarnel
+// predict writes it (NaN where the mean is NaN).
+py::tuple intervalBounds(const Model& model, const py::array_t<double>& mean, const py::array_t<double>& spread,
+                         double coverage) {
+  const IntervalCalibration* c = model.intervals();
+  if (c == nullptr) throw py::value_error("the model has no intervals (it was trained before they were calibrated)");
+  checkCoverage(coverage, "coverage");
+  if (mean.ndim() != 1 || spread.ndim() != 1 || mean.shape(0) != spread.shape(0))
+    throw py::value_error("mean and spread must be 1-D arrays of one length");
+  const auto n = mean.shape(0);
+  py::array_t<double> lower(n), upper(n);
+  auto m = mean.unchecked<1>();
+  auto s = spread.unchecked<1>();
+  auto lo = lower.mutable_unchecked<1>();
+  auto up = upper.mutable_unchecked<1>();
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const Interval range = predictionInterval(*c, m(i), s(i), coverage);
+    lo(i) = range.lower;
+    up(i) = range.upper;
+  }
+  return py::make_tuple(lower, upper);
 }
 
 #ifdef TARNEL_HAVE_EXPLAIN
@@ -409,6 +482,12 @@ PYBIND11_MODULE(_tarnel, m) {
       .def(py::init<const std::string&>(), py::arg("path"))
       .def_property_readonly("manifest", [](const Model& l) { return manifestDict(l.manifest()); })
       .def_property_readonly("seed_models", [](const Model& l) { return l.seedModels(); })
+      .def_property_readonly("has_intervals", [](const Model& l) { return l.intervals() != nullptr; })
+      .def_property_readonly("has_domain", [](const Model& l) { return l.domain() != nullptr; })
+      .def("domain", &domainOf, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("threads"),
+           "(similarity, descriptor distance, in domain) per molecule")
+      .def("intervals", &intervalBounds, py::arg("mean"), py::arg("spread"), py::arg("coverage"),
+           "(lower, upper) of each molecule's prediction interval")
       .def_property_readonly("files",
                              [](const Model& l) {
                                py::dict files;  // the manifest and the files it lists, as checked

@@ -15,6 +15,8 @@ from ._options import OPTION_KEYS, OPTIONS, boolean, make_init, option_value, op
 
 Explanation = namedtuple("Explanation", "prediction baseline logp atoms spread")
 Explanation.__doc__ = "A prediction split over the molecule's atoms, in target units."
+Domain = namedtuple("Domain", "similarity distance inside")
+Domain.__doc__ = "Per molecule: similarity to the training molecules, descriptor distance, in the domain."
 
 
 def estimator_params(manifest):
@@ -167,6 +169,38 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
                 raise ValueError(f"molecule {i}: {status}")
         result = (mean,) + ((std,) if return_std else ()) + ((statuses,) if return_status else ())
         return result if len(result) > 1 else mean
+
+    def predict_interval(self, X, coverage=0.9):
+        """Lower and upper bounds of each molecule's prediction interval:
+        calibrated on the validation molecules so that it holds the measured
+        value for the share `coverage` of new molecules like the training
+        ones, wider where the seeds disagree. The same numbers as the lower
+        and upper columns of `tarnel predict --coverage`; NaN where predict
+        gives NaN, -inf and inf where the calibration has too few molecules
+        for the coverage."""
+        model = self._model()
+        if not model.has_intervals:
+            raise ValueError("the model has no intervals (it was trained before they were calibrated)")
+        mean, std = self.predict(X, return_std=True)
+        return model.intervals(mean, std, float(coverage))
+
+    def domain(self, X):
+        """Whether each molecule of X looks like the training molecules: a
+        Domain of three arrays, `similarity` (the largest Tanimoto similarity
+        of its Morgan radius-2 fingerprint to a training molecule's),
+        `distance` (the mean distance of its learned descriptor to the 5
+        nearest training descriptors) and `inside` (False when it is less
+        similar, or farther, than all but 5 % of the validation molecules
+        were). The same numbers as the similarity, descriptor_distance and
+        domain columns of `tarnel predict`; NaN and False without a
+        prediction."""
+        self._check_errors_param()
+        model = self._model()
+        if not model.has_domain:
+            raise ValueError("the model has no applicability domain")
+        texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
+        logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
+        return Domain(*model.domain(texts, blocks, [] if logp is None else logp.tolist(), _jobs(self.n_jobs)))
 
     def explain(self, molecule, logp=None):
         """Per-atom contributions to the prediction of one molecule (a SMILES

@@ -98,3 +98,40 @@ def test_cross_val_score_is_tarnel_cv(cno_rows, tmp_path, tarnel_cli):
     assert (result["molecules"], result["tested"], result["left_out"]) == (len(y), len(y), [])
     for name in ("predictions.csv", "metrics.csv"):
         assert (tmp_path / "py" / "report" / name).read_bytes() == (tmp_path / "cv" / "report" / name).read_bytes()
+
+
+def test_predict_interval_is_tarnel_predicts_lower_and_upper(fitted, esol60, tmp_path, tarnel_cli):
+    smiles, y = esol60
+    rows = tmp_path / "rows.csv"
+    write_csv(rows, smiles, y)
+    fitted.save(tmp_path / "py.model")
+    # 60 rows give 6 validation molecules: enough for 50 %, too few for 90 %.
+    for coverage, finite in ((0.5, True), (0.9, False)):
+        tarnel_cli("predict", tmp_path / "py.model", rows, "-o", tmp_path / "out.csv", "--coverage", coverage)
+        with open(tmp_path / "out.csv", newline="") as f:
+            table = list(csv.DictReader(f))
+        lower, upper = fitted.predict_interval(smiles, coverage=coverage)
+        assert np.array_equal(lower, [float(r["lower"]) for r in table])
+        assert np.array_equal(upper, [float(r["upper"]) for r in table])
+        assert np.all(np.isfinite(upper)) == finite
+    with pytest.raises(_tarnel.TarnelError, match="between 0 and 1"):
+        fitted.predict_interval(smiles, coverage=1.0)
+
+
+def test_domain_is_tarnel_predicts_domain_columns(fitted, esol60, tmp_path, tarnel_cli):
+    smiles, y = esol60
+    # A 200-carbon chain has the fingerprint bits of a short one, but not its descriptor.
+    new = smiles[:5] + ["C" * 200, "C1CC(", "c1ccccc1[Se]C"]
+    rows = tmp_path / "rows.csv"
+    write_csv(rows, new, [0.0] * len(new))
+    fitted.save(tmp_path / "py.model")
+    tarnel_cli("predict", tmp_path / "py.model", rows, "-o", tmp_path / "out.csv")
+    with open(tmp_path / "out.csv", newline="") as f:
+        table = list(csv.DictReader(f))
+    got = fitted.domain(new)
+    number = lambda text: float(text) if text else np.nan
+    assert np.array_equal(got.similarity, [number(r["similarity"]) for r in table], equal_nan=True)
+    assert np.array_equal(got.distance, [number(r["descriptor_distance"]) for r in table], equal_nan=True)
+    assert list(got.inside) == [r["domain"] == "in" for r in table]
+    assert got.similarity[5] > 0.5 and not got.inside[5]
+    assert np.isnan(got.distance[6]) and not got.inside[6]

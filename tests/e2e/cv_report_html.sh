@@ -113,7 +113,10 @@ if [ -x "$BUILD_DIR/tarnel" ]; then
   "$BUILD_DIR/tarnel" cv esol60.csv --target-col "measured log solubility in mols per litre" --id-col "Compound ID" \
     --options small.options --models 2 -k 3 -j 2 $plots -o front > front.out 2> front.err || { cat front.err; fail "tarnel cv"; }
   grep -q 'not drawn' front/report/report.html && fail "tarnel cv: $(grep -o 'not drawn[^<]*' front/report/report.html | head -1)"
-  [ "$(grep -o '<img src="data:' front/report/report.html | wc -l)" -eq "$want" ] || fail "tarnel cv page images"
+  # Its fold models have a domain: the error by similarity is a third plot.
+  front_want=$want
+  [ -n "$plots" ] || front_want=$((want + 1))
+  [ "$(grep -o '<img src="data:' front/report/report.html | wc -l)" -eq "$front_want" ] || fail "tarnel cv page images"
   grep -q '<td>Amigdalin</td>\|,Amigdalin,' front/report/report.html front/report/predictions.csv || fail "tarnel cv labels"
 fi
 echo "cv_report_html: ok (screenshot kept in $BUILD_DIR/cv_report_html_screenshot.png)"

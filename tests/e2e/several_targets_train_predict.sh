@@ -95,7 +95,8 @@ if [ -x "$build/tarnel" ]; then
     -o ames-model
   expect_status 0 "$build/tarnel" predict ames-model "$fixtures/mutagenic.csv" -o front.csv
   expect_status 0 "$build/tarnelPredict" -i data/ames.dat -md ames-model -m 0 -o batch.csv
-  paste -d, <(tail -n +2 front.csv | awk -F, '{ print $(NF - 2) }') <(tail -n +2 batch.csv | cut -d, -f3) |
+  paste -d, <(python3 -c 'import csv, sys; [print(r["prediction"]) for r in csv.DictReader(open(sys.argv[1]))]' front.csv) \
+    <(tail -n +2 batch.csv | cut -d, -f3) |
     awk -F, '{ d = $1 - $2; if (d < 0) d = -d; if (d > 1e-5 || $1 <= 0 || $1 >= 1) exit 1 }' ||
     fail "tarnel predict and tarnelPredict disagree on the classification model's probabilities"
 fi

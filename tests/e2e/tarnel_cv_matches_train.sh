@@ -33,4 +33,23 @@ for k in 0 1; do
     cmp -s "$f" "cv/models/fold1/fold0/model$k/$(basename "$f")" || fail "$f differs"
   done
 done
+
+# Fold 1's intervals were calibrated on its own training rows only, as tarnel
+# train calibrates them, and the report's bounds for its test molecules are
+# what tarnel predict writes for them.
+cmp -s cv/models/fold1/intervals trained/intervals || fail "fold 1's intervals differ from tarnel train's"
+tail -n +2 cv/test/cv/fold1/test | awk 'NR == FNR { test[$1 + 2] = 1; next } FNR == 1 || (FNR in test)' - esol120.csv \
+  > test1.csv
+"$T" predict trained test1.csv -o test1.out 2> /dev/null || fail "predict fold 1's test rows"
+python3 - cv/report/predictions.csv test1.out <<'PY' || fail "the report's intervals are not tarnel predict's"
+import csv, sys
+report = [r for r in csv.DictReader(open(sys.argv[1])) if r["fold"] == "1"]
+predicted = [r for r in csv.DictReader(open(sys.argv[2])) if r["status"] == "ok"]
+assert len(report) == len(predicted) > 0, (len(report), len(predicted))
+for r, p in zip(report, predicted):
+    for key in ("predicted", "lower", "upper"):
+        assert float(r[key]) == float(p["prediction" if key == "predicted" else key]), (r, p)
+PY
+grep -q '^Prediction intervals (0.900 nominal coverage' cv/report/summary.txt || fail "no interval coverage in the summary"
+grep -q '^  normalised by the spread: coverage [01]\.[0-9]*, mean width' cv/report/summary.txt || fail "interval coverage line"
 echo ok

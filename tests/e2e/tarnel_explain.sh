@@ -31,10 +31,10 @@ grep -qx 'tarnel explain: explained 5 of 8 molecules; 3 have no contributions, s
 # Same prediction and spread as tarnel predict, bit for bit (both shortest exact decimals).
 # (Labels hold no comma here; statuses of bad rows may, so only ok rows are compared.)
 cmp -s <(awk -F, '$8 == "ok" { print $2 "," $4 "," $5 }' out/predictions.csv) \
-  <(awk -F, '$NF == "ok" { print $1 "," $(NF-2) "," $(NF-1) }' predicted.csv) ||
+  <(awk -F, '$5 == "ok" { print $1 "," $3 "," $4 }' predicted.csv) ||
   fail "predictions differ from tarnel predict: $(cat out/predictions.csv predicted.csv)"
 # Children summed per bond type (the default) take any number: six on the sulfur.
-[ "$(grep -c ',ok$' predicted.csv)" = 5 ] || fail "tarnel predict ok rows"
+[ "$(awk -F, '$5 == "ok"' predicted.csv | wc -l)" = 5 ] || fail "tarnel predict ok rows"
 
 # prediction = baseline + logP term + sum of the atoms' contributions.
 awk -F, 'NR == FNR { if (FNR > 1) sum[$1] += $4; next }
@@ -91,7 +91,7 @@ done
 "$T" explain edge new.csv --id-col name -o edge_out --no-pictures 2> edge.err || { cat edge.err; fail "explain at the edge"; }
 "$T" predict edge new.csv -o edge.csv 2> edge.err || { cat edge.err; fail "predict at the edge"; }
 [ "$(grep -c ',"\?the prediction is not a finite number' edge_out/predictions.csv)" = 5 ] &&
-  [ "$(grep -c ',the prediction is not a finite number$' edge.csv)" = 5 ] ||
+  [ "$(grep -c ',the prediction is not a finite number,' edge.csv)" = 5 ] ||
   fail "non-finite rows: $(cat edge_out/predictions.csv edge.csv)"
 
 "$T" explain --help > help.out || fail "--help status"

@@ -35,7 +35,7 @@ CSV
 "$T" predict "$m" new.csv -o out.csv --per-seed -j 2 2> predict.err || { cat predict.err; fail "predict"; }
 grep -qx 'tarnel predict: predicted 6 of 9 molecules; 3 have no prediction, see the status column (out.csv, [0-9a-z]*)' \
   predict.err || fail "predict summary: $(cat predict.err)"
-[ "$(head -1 out.csv)" = "name,smiles,note,prediction,spread,status,model0,model1,model2" ] || fail "header"
+[ "$(head -1 out.csv)" = "name,smiles,note,prediction,spread,status,lower,upper,similarity,descriptor_distance,domain,model0,model1,model2" ] || fail "header"
 [ "$(wc -l < out.csv)" = 10 ] || fail "one output row per input row"
 grep -q '^acetaminophen,CC(=O)Nc1ccc(O)cc1,"c, quoted",[-0-9.e]*,[0-9.e-]*,ok,' out.csv || fail "input columns kept"
 grep -q '^broken,C1CC(,f,,,"cannot parse SMILES ""C1CC("" (.*)"' out.csv || fail "unparsable row"
@@ -54,15 +54,15 @@ paste -d, seed0.txt seed1.txt seed2.txt > batch.csv
 # Per seed model the same number (tarnelPredict prints six digits), and the
 # prediction is exactly the mean of the seed models' numbers.
 paste -d, ours.csv batch.csv | awk -F, '
-  { for (k = 0; k < 3; k++) if (sprintf("%g", $(7 + k)) != $(10 + k)) { print "row " NR " seed " k ": " $(7 + k) " vs " $(10 + k); bad = 1 }
-    mean = ($7 + $8 + $9) / 3
+  { for (k = 0; k < 3; k++) if (sprintf("%g", $(12 + k)) != $(15 + k)) { print "row " NR " seed " k ": " $(12 + k) " vs " $(15 + k); bad = 1 }
+    mean = ($12 + $13 + $14) / 3
     if (sprintf("%.17g", mean) != sprintf("%.17g", $4)) { print "row " NR " mean " mean " vs " $4; bad = 1 } }
   END { exit bad }' || fail "numbers differ from tarnelPredict"
 
 # The same molecules from a SMILES file and from the converted data set file.
 printf 'CCO ethanol\nC1CC( broken\nOCC ethanol_from_o\n' > new.smi
 "$T" predict "$m" new.smi -o smi.csv 2> /dev/null || fail "SMILES file"
-[ "$(sed -n 2p smi.csv)" = "CCO,ethanol,$(grep '^ethanol,' out.csv | cut -d, -f4-6)" ] || fail "SMILES file row"
+[ "$(sed -n 2p smi.csv)" = "CCO,ethanol,$(grep '^ethanol,' out.csv | cut -d, -f4-11)" ] || fail "SMILES file row"
 grep -q '^C1CC(,broken,,,"cannot parse SMILES ""C1CC("" (.*)"' smi.csv || fail "SMILES file bad row"
 # The explicit-hydrogen ethanol was converted as the manifest says, heavy atoms
 # only: the record of OCC (the order its heavy atoms are written in), not one
@@ -71,6 +71,29 @@ grep -q '^C1CC(,broken,,,"cannot parse SMILES ""C1CC("" (.*)"' smi.csv || fail "
   fail "explicit-hydrogen row not converted as the model's molecules"
 "$T" predict "$m" good.dat -o dat.csv 2> /dev/null || fail "data set file"
 [ "$(tail -n +2 dat.csv | cut -d, -f3)" = "$(cut -d, -f4 ours.csv)" ] || fail "data set file predictions"
+
+# Every predicted row has an interval around its prediction, wider for a
+# larger coverage; rows without a prediction have none.
+"$T" predict "$m" new.csv -o half.csv --coverage 0.5 2> /dev/null || fail "--coverage 0.5"
+paste -d, <(grep -v -e '^broken,' -e '^selenide,' -e '^empty,' out.csv | tail -n +2 | sed 's/"[^"]*"/q/') \
+  <(grep -v -e '^broken,' -e '^selenide,' -e '^empty,' half.csv | tail -n +2 | sed 's/"[^"]*"/q/') | awk -F, '
+  { if (!($7 < $4 && $4 < $8)) { print "row " NR ": " $7 " < " $4 " < " $8 " does not hold"; bad = 1 }
+    if ($4 != $18 || !($7 < $21 && $22 < $8 && $21 < $4 && $4 < $22)) { print "row " NR ": the 50 % interval is not inside the 90 % one"; bad = 1 }
+    if (!($9 > 0 && $9 <= 1 && $10 >= 0 && ($11 == "in" || $11 == "out"))) { print "row " NR ": domain " $9 " " $10 " " $11; bad = 1 } }
+  END { exit bad }' || fail "intervals"
+grep -q "^selenide,C\[Se\]C,g,,,element Se not in the model's vocabulary,,,,,," out.csv || fail "no interval or domain without a prediction"
+for coverage in 0 1 0.9x; do
+  if "$T" predict "$m" new.csv -o x.csv --coverage $coverage 2> e.err; then fail "--coverage $coverage accepted"; fi
+  grep -q -- "--coverage" e.err || fail "--coverage $coverage: $(cat e.err)"
+done
+# A model directory without intervals and domain (one written before they
+# were made) predicts as before, and refuses --coverage.
+cp -r "$m" old && rm old/intervals old/domain && sed -i -e '/ intervals$/d' -e '/ domain$/d' old/manifest
+"$T" predict old new.csv -o old.csv 2> /dev/null || fail "model without intervals"
+[ "$(head -1 old.csv)" = "name,smiles,note,prediction,spread,status" ] || fail "header without intervals"
+[ "$(cut -d, -f1-6 old.csv)" = "$(cut -d, -f1-6 out.csv)" ] || fail "predictions without intervals"
+if "$T" predict old new.csv -o x.csv --coverage 0.8 2> e.err; then fail "--coverage accepted without intervals"; fi
+grep -q "has no intervals" e.err || fail "--coverage without intervals: $(cat e.err)"
 
 # Conversion flags that differ from the model's are refused; nothing is written.
 for flag in --aromatic --explicit-h "--standardize largest-fragment"; do

@@ -10,6 +10,7 @@
 #include "CrossValidation.h"
 #include "EpochProgress.h"
 #include "General.h"
+#include "IntervalCalibration.h"
 #include "ReportExtras.h"
 #include "TarnelCommands.h"
 #include "TrainingInput.h"
@@ -36,6 +37,8 @@ const char* const kHead =
     "  -o, --output DIR     the experiment directory to create (absent or empty)\n"
     "  -k, --folds K        folds (default 10)\n"
     "  --label TEXT         the measured quantity, for the plots' axes\n"
+    "  --coverage C         the coverage of the test molecules' prediction intervals, each\n"
+    "                       calibrated on its fold's validation molecules (default 0.9)\n"
     "  --no-plots           leave the plots out\n"
     "  --html               the report also as one HTML page with the worst-predicted molecules\n"
     "                       drawn (written anyway where this build can draw)\n\n";
@@ -51,7 +54,7 @@ std::string stemOf(const std::string& path) {
 
 int cvCommand(int argc, char** argv) {
   std::vector<CliOption> known = {{"output", 'o', true}, {"folds", 'k', true}, {"label", 0, true},
-                                  {"no-plots", 0, false}, {"html", 0, false}};
+                                  {"no-plots", 0, false}, {"html", 0, false}, {"coverage", 0, true}};
   for (const CliOption& o : inputOptions()) known.push_back(o);
   for (const CliOption& o : trainingOptions()) known.push_back(o);
   const CliArgs args("cv", argc, argv, known, 1);
@@ -68,6 +71,9 @@ int cvCommand(int argc, char** argv) {
   cv.folds = static_cast<int>(args.integer("folds", 10, 2, 100000));
   cv.report.label = args.text("label", "value");
   cv.report.plots = !args.has("no-plots");
+  cv.report.coverage = args.real("coverage", kDefaultCoverage);
+  const std::string coverage = coverageProblem(cv.report.coverage, "--coverage");
+  if (!coverage.empty()) args.fail(coverage);
   // The page with the worst molecules drawn, where this build can draw them (--html asks for it
   // even where it cannot, so that the refusal says why it is missing).
   cv.report.html = reportExtras().html || args.has("html");

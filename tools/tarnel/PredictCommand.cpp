@@ -9,6 +9,7 @@
 #include "AvailableCores.h"
 #include "TarnelCommands.h"
 #include "General.h"
+#include "IntervalCalibration.h"
 #include "ModelManifest.h"
 #include "PredictFile.h"
 #include "ProgressLine.h"
@@ -30,6 +31,11 @@ const char* const kHelp =
     "says. OUT.csv holds every input column, then `prediction` (the mean over the\n"
     "seed models), `spread` (the sample standard deviation over the seed models) and\n"
     "`status` (ok, or why the row has no prediction). A bad row never stops the others.\n"
+    "A model trained by this program also gives `lower` and `upper`: an interval\n"
+    "calibrated on its validation molecules that holds the measured value for the\n"
+    "coverage's share of new molecules like its own, and `similarity`,\n"
+    "`descriptor_distance` and `domain` (in or out): whether the molecule looks like\n"
+    "the training molecules (docs/intervals.md).\n"
     "\n"
     "  -o, --output FILE    the CSV to write\n"
     "  --smiles-col NAME    CSV column of the SMILES (default: the model's)\n"
@@ -39,6 +45,7 @@ const char* const kHelp =
     "  -j, --jobs N         threads (default: the cores)\n"
     "  --chunk N            molecules read, predicted and written at once (default 2048)\n"
     "  --per-seed           also one column per seed model (model0, model1, ...)\n"
+    "  --coverage C         the share of molecules the intervals should hold (default 0.9)\n"
     "  --explicit-h, --aromatic, --standardize STEPS\n"
     "                       accepted only when they say what the manifest says:\n"
     "                       molecules are always converted as the model's were\n"
@@ -77,7 +84,7 @@ void refuseConflicts(const CliArgs& args, const Manifest& m, const std::string& 
 int predictCommand(int argc, char** argv) {
   const CliArgs args("predict", argc, argv,
                      {{"output", 'o', true}, {"smiles-col", 0, true}, {"logp-col", 0, true}, {"format", 0, true},
-                      {"delimiter", 0, true}, {"jobs", 'j', true}, {"per-seed", 0, false}, {"chunk", 0, true},
+                      {"delimiter", 0, true}, {"jobs", 'j', true}, {"per-seed", 0, false}, {"chunk", 0, true}, {"coverage", 0, true},
                       {"explicit-h", 0, false}, {"aromatic", 0, false}, {"standardize", 0, true},
                       {"slurm", 0, false}, {"shards", 0, true}, {"shard-by", 0, true}, {"submit", 0, false},
                       {"wait", 0, false}, {"join", 0, false}, {"partition", 0, true}, {"time", 0, true},
@@ -121,6 +128,13 @@ int predictCommand(int argc, char** argv) {
   request.threads = static_cast<int>(args.integer("jobs", tarnel::availableCores(), 1, 4096));
   request.chunk = static_cast<int>(args.integer("chunk", 2048, 1, 1 << 20));
   request.perSeed = args.has("per-seed");
+  if (args.has("coverage")) {
+    request.coverage = args.real("coverage", kDefaultCoverage);
+    const std::string problem = coverageProblem(request.coverage, "--coverage");
+    if (!problem.empty()) args.fail(problem);
+    if (!manifestHasIntervals(manifest))
+      args.fail("--coverage: the model " + request.modelDir + " has no intervals (it was trained before they were calibrated)");
+  }
   if (wantsShards(args)) return slurmPredict(args, request);
 
   tarnel::ProgressLine progress;

@@ -31,7 +31,10 @@ using namespace tarnel;
 
 namespace {
 
-std::string numberText(double value) { return std::isnan(value) ? "" : shortestDecimal(value); }
+std::string numberText(double value) {
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return std::isnan(value) ? "" : shortestDecimal(value);
+}
 
 }  // namespace
 
@@ -92,6 +95,19 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   header.push_back("prediction");
   header.push_back("spread");
   header.push_back("status");
+  const IntervalCalibration* intervals = model.intervals();
+  if (intervals != nullptr) {
+    checkCoverage(request.coverage, "the coverage");
+    header.push_back("lower");
+    header.push_back("upper");
+  }
+  const ApplicabilityDomain* domain = model.domain();
+  if (domain != nullptr) {
+    header.push_back("similarity");
+    header.push_back("descriptor_distance");
+    header.push_back("domain");
+  }
+  const bool largestFragment = model.manifest().conversion.record.standardize.largestFragment;
   if (request.perSeed)
     for (int k = 0; k < model.seedModels(); ++k) header.push_back("model" + std::to_string(k));
   for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvQuoted(header[i], delimiter);
@@ -103,10 +119,12 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   std::vector<Molecule*> ready;
   std::vector<std::size_t> where;
   std::vector<MoleculePrediction> predicted;
+  std::vector<DomainCheck> checks;
   for (bool more = true; more;) {
     std::size_t n = 0;
     while (n < chunk && (more = rows->next(batch[n]))) batch[n++].source.row += request.firstRow;
-    convertInputRows(model, batch, n, request.threads);
+    convertInputRows(model, batch, n, request.threads, false, domain != nullptr ? InputExaminations::withFingerprints
+                                                                                   : InputExaminations::notes);
     ready.clear();
     where.clear();
     for (std::size_t i = 0; i < n; ++i)
@@ -118,14 +136,44 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     model.predict(ready.data(), static_cast<int>(ready.size()), request.threads, predicted.data());
     std::vector<const MoleculePrediction*> byRow(n, nullptr);
     for (std::size_t j = 0; j < ready.size(); ++j) byRow[where[j]] = &predicted[j];
+    // The domain's searches on every thread, as the predictions were made.
+    if (domain != nullptr) {
+      checks.assign(n, DomainCheck());
+      tarnel::forEachBlock(n, 64, request.threads, [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+          if (byRow[i] != nullptr && byRow[i]->ok())
+            checks[i] = domain->check(batch[i].examined.sanitized ? batch[i].fingerprint.data() : nullptr,
+                                      byRow[i]->descriptor.data());
+      });
+    }
     for (std::size_t i = 0; i < n; ++i) {
       for (const std::string& f : batch[i].fields) out << csvQuoted(f, delimiter) << delimiter;
       const MoleculePrediction* p = byRow[i];
       if (p != nullptr && p->ok()) {
-        out << numberText(p->prediction) << delimiter << numberText(p->spread) << delimiter << "ok";
+        out << numberText(p->prediction) << delimiter << numberText(p->spread) << delimiter
+            << csvQuoted(okStatus(batch[i].examined), delimiter);
         ++summary.predicted;
       } else {
-        out << delimiter << delimiter << csvQuoted(p != nullptr ? p->status : batch[i].status, delimiter);
+        const std::string why = p != nullptr ? refusalStatus(p->status, batch[i].examined, largestFragment)
+                                             : batch[i].status;
+        out << delimiter << delimiter << csvQuoted(why, delimiter);
+      }
+      if (intervals != nullptr) {
+        if (p != nullptr && p->ok()) {
+          const Interval range = predictionInterval(*intervals, p->prediction, p->spread, request.coverage);
+          out << delimiter << numberText(range.lower) << delimiter << numberText(range.upper);
+        } else {
+          out << delimiter << delimiter;
+        }
+      }
+      if (domain != nullptr) {
+        if (p != nullptr && p->ok()) {
+          const DomainCheck& c = checks[i];
+          out << delimiter << numberText(c.similarity) << delimiter << numberText(c.distance) << delimiter
+              << (c.inside ? "in" : "out");
+        } else {
+          out << delimiter << delimiter << delimiter;
+        }
       }
       if (request.perSeed)
         for (int k = 0; k < model.seedModels(); ++k)

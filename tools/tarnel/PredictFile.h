@@ -2,7 +2,8 @@
 // `tarnel predict` on a file: reads the input in chunks (a CSV of SMILES, an SD
 // file, a SMILES file or a data set file), converts each molecule as the model's
 // manifest says, predicts each chunk with N threads and writes the output CSV:
-// every input column, then prediction, spread and status. Memory does not grow
+// every input column, then prediction, spread and status, and, for a model
+// with intervals, lower and upper. Memory does not grow
 // with the input.
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct PredictFileRequest {
   int threads = 1;
   int chunk = 2048;          // molecules per chunk
   bool perSeed = false;      // also a column per seed model (shortest exact decimals)
+  double coverage = 0.9;     // of the lower and upper columns, for models with intervals
   // One shard of the input: its bytes [0, headEnd) (a CSV's header row), then
   // [rangeBegin, rangeEnd); its first molecule is the input's firstRow'th.
   bool ranged = false;

@@ -21,7 +21,7 @@ using namespace tarnel;
 namespace {
 
 // Options that change the output, passed to every task and recorded in the plan.
-const char* const kValueOptions[] = {"format", "smiles-col", "logp-col", "delimiter", "standardize"};
+const char* const kValueOptions[] = {"format", "smiles-col", "logp-col", "delimiter", "standardize", "coverage"};
 const char* const kFlagOptions[] = {"per-seed", "explicit-h", "aromatic"};
 const char* const kShardOnly[] = {"shards", "shard-by", "submit", "wait", "join", "partition", "time", "max-running"};
 

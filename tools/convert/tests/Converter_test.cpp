@@ -92,10 +92,10 @@ TEST(Converter, SdFilesV2000AndV3000WithProperties) {
   const std::string dataSet = readText(o.output);
   EXPECT_EQ(labelLines(dataSet), (std::vector<std::string>{"ethanol 1.1 -0.31", "acetate_ion 0.25 -1.5",
                                                            "deuterated_methanol 1.3 -0.4"}));
-  // The V3000 charge and the V2000 isotope line arrive in the record; the
-  // hydrogen with an isotope is kept as an atom.
+  // The V3000 charge arrives in the record; the hydrogen with an isotope goes
+  // as every hydrogen does.
   EXPECT_NE(dataSet.find("M  CHG  1   3  -1\n"), std::string::npos);
-  EXPECT_NE(dataSet.find(" H   1  0  0  0  0\n"), std::string::npos);
+  EXPECT_EQ(dataSet.find(" H "), std::string::npos);
   EXPECT_EQ(readText(o.index), "0\t0\tethanol\n1\t1\tacetate ion\n2\t4\tdeuterated methanol\n");
   const std::string r = report.str();
   EXPECT_NE(r.find("skipped row 2 (line 44, id \"truncated\"): cannot read the connection table"),

@@ -75,11 +75,11 @@ TEST(MoleculeToRecord, ChargesIsotopesAndRadicals) {
   EXPECT_EQ(nitro.record.atoms[1].charge, 1);
   EXPECT_EQ(nitro.record.atoms[3].charge, -1);
 
-  const Converted labelled = convertSmiles("[13CH3][2H]");  // isotopic hydrogen stays an atom
+  // An isotopic hydrogen goes as any hydrogen does; a heavy atom keeps its mass difference.
+  const Converted labelled = convertSmiles("[13CH3][2H]");
   ASSERT_EQ(labelled.why, "");
-  EXPECT_EQ(symbols(labelled.record), "C H ");
+  ASSERT_EQ(symbols(labelled.record), "C ");
   EXPECT_EQ(labelled.record.atoms[0].massDiff, 1);
-  EXPECT_EQ(labelled.record.atoms[1].massDiff, 1);
 
   const Converted ion = convertSmiles("[Fe+3]");
   EXPECT_EQ(ion.record.atoms[0].charge, 3);

@@ -39,8 +39,11 @@ std::unique_ptr<RDKit::RWMol> rdkitMolecule(const std::string& smiles, const Rec
   std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles));
   if (s.explicitH)
     RDKit::MolOps::addHs(*mol);
-  else
-    RDKit::MolOps::removeHs(*mol);
+  else {
+    RDKit::MolOps::RemoveHsParameters hydrogens;
+    hydrogens.removeIsotopes = true;  // deuterium goes as any hydrogen does
+    RDKit::MolOps::removeHs(*mol, hydrogens);
+  }
   if (!s.aromatic) RDKit::MolOps::Kekulize(*mol, true);
   return mol;
 }

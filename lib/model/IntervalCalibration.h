@@ -1,0 +1,53 @@
+#pragma once
+// Prediction intervals of a model directory. After its seed models are
+// trained, the validation molecules (they chose the kept epochs but trained no
+// weight) are predicted, and their errors calibrate two conformal intervals:
+// one normalised by the seeds' spread (wider where the seeds disagree), the
+// one predictions get, and one of constant width, kept for comparison. Both
+// live in the model directory's file "intervals", listed in the manifest with
+// its checksum; a model directory without it has no intervals.
+
+#include <string>
+#include <vector>
+
+#include "ConformalInterval.h"
+
+namespace tarnel {
+
+inline const char* kIntervalsName = "intervals";
+constexpr double kDefaultCoverage = 0.9;
+
+struct IntervalCalibration {
+  ConformalInterval normalised;  // scores |error| / (spread + floor)
+  ConformalInterval constant;    // scores |error|
+  int molecules() const { return static_cast<int>(normalised.scores().size()); }
+};
+
+// From each calibration molecule's measured value, mean prediction and spread
+// (NaN spreads, of a single seed model, count as 0: the interval is then of
+// constant width).
+IntervalCalibration calibrateIntervals(const std::vector<double>& measured, const std::vector<double>& predicted,
+                                       const std::vector<double>& spread);
+
+// The file's text, and back; parsing throws Fatal naming `source` for anything
+// malformed (scores must be finite, non-negative and ascending).
+std::string intervalsText(const IntervalCalibration& c);
+IntervalCalibration parseIntervals(const std::string& text, const std::string& source);
+
+struct Interval {
+  double lower = 0, upper = 0;  // -inf and +inf when the calibration is too small for the coverage
+};
+// The interval predictions get (normalised by the spread) and the constant-width one.
+Interval predictionInterval(const IntervalCalibration& c, double prediction, double spread, double coverage);
+Interval constantInterval(const IntervalCalibration& c, double prediction, double coverage);
+
+struct Manifest;
+// Whether the manifest lists an "intervals" file.
+bool manifestHasIntervals(const Manifest& m);
+
+// What is wrong with a coverage ("" unless 0 < coverage < 1), with `what`
+// naming the setting; checkCoverage throws it as Fatal.
+std::string coverageProblem(double coverage, const std::string& what);
+void checkCoverage(double coverage, const std::string& what);
+
+}  // namespace tarnel

@@ -1,0 +1,86 @@
+#include "ModelCalibration.h"
+
+#include <sstream>
+
+#include "ApplicabilityDomain.h"
+#include "Console.h"
+#include "DataSet.h"
+#include "DomainFingerprint.h"
+#include "IntervalCalibration.h"
+#include "Molecule.h"
+#include "MoleculeFeatures.h"
+#include "NullStream.h"
+#include "Model.h"
+#include "Sha256.h"
+#include "AtomicWrite.h"
+
+namespace tarnel {
+
+namespace {
+
+struct Predicted {
+  std::vector<double> measured;
+  std::vector<MoleculePrediction> out;
+};
+
+Predicted predictSet(const Model& predictor, const std::string& set, const char* name, int threads) {
+  std::istringstream records(set);
+  DataSet data(records, 1, name);
+  const std::vector<Molecule*> molecules = data.pointers();
+  Predicted p;
+  p.out.resize(molecules.size());
+  predictor.predict(molecules.data(), static_cast<int>(molecules.size()), threads, p.out.data());
+  for (const Molecule* m : molecules) p.measured.push_back(m->rawTarget);
+  return p;
+}
+
+void addFile(const std::string& dir, const std::string& name, const std::string& text, Manifest& m) {
+  writeFileAtomically(dir + "/" + name, text);
+  m.files.emplace_back(name, sha256Hex(text));
+}
+
+}  // namespace
+
+void calibrateModelDirectory(const std::string& dir, const CalibrationInput& in, int threads, Manifest& m) {
+  if (!in.intervals && !in.domain) return;
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  Model predictor(dir);
+  predictor.keepDescriptors();
+  const Predicted validation = predictSet(predictor, in.validationSet, "validation molecules", threads);
+  // A classification model's outputs are probabilities: an interval of them
+  // is no error bar. Its calibration belongs here instead, on the same
+  // validation predictions: PlattScaling::fit (lib/stats) on the labels and
+  // probabilities, kept in a file of its own beside these.
+  if (in.intervals && m.options.classification == 0) {
+    std::vector<double> measured, predicted, spread;
+    for (std::size_t i = 0; i < validation.out.size(); ++i) {
+      if (!validation.out[i].ok()) continue;
+      measured.push_back(validation.measured[i]);
+      predicted.push_back(validation.out[i].prediction);
+      spread.push_back(validation.out[i].spread);
+    }
+    addFile(dir, kIntervalsName, intervalsText(calibrateIntervals(measured, predicted, spread)), m);
+  }
+  if (!in.domain) return;
+  const Predicted train = predictSet(predictor, in.trainSet, "training molecules", threads);
+  ApplicabilityDomain domain(m.options.MNN_OUTPUTS_NUMBER);
+  std::vector<std::uint64_t> bits(kMorganWords);
+  for (std::size_t i = 0; i < train.out.size() && i < in.trainSmiles.size(); ++i)
+    if (train.out[i].ok() && smilesFingerprint(in.trainSmiles[i], bits.data()))
+      domain.add(bits.data(), train.out[i].descriptor.data());
+  if (domain.molecules() == 0) return;
+  domain.setThresholds({}, {});
+  std::vector<double> similarities, distances;
+  for (std::size_t i = 0; i < validation.out.size(); ++i) {
+    if (!validation.out[i].ok()) continue;
+    const bool known = i < in.validationSmiles.size() && smilesFingerprint(in.validationSmiles[i], bits.data());
+    const DomainCheck c = domain.check(known ? bits.data() : nullptr, validation.out[i].descriptor.data());
+    if (known) similarities.push_back(c.similarity);
+    distances.push_back(c.distance);
+  }
+  domain.setThresholds(similarities, distances);
+  addFile(dir, kDomainName, domain.text(), m);
+}
+
+}  // namespace tarnel
