@@ -17,7 +17,8 @@
 #include "TrainingInput.h"
 #include "ThreadPool.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -135,3 +136,5 @@ int predictCommand(int argc, char** argv) {
   std::cerr << " (" << request.output << ", " << tarnel::durationText(progress.elapsed()) << ")\n";
   return 0;
 }
+
+}  // namespace tarnel
