@@ -9,7 +9,8 @@
 #include "Molecule.h"
 #include "TextHelpers.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -119,3 +120,5 @@ std::string checkConnectionTable(const std::vector<std::string>& lines) {
   if (lines[3].find("V3000") != std::string::npos) return checkV3000(lines);
   return checkV2000(lines);
 }
+
+}  // namespace tarnel

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace tarnel {
+
 // lines: the record's lines up to and including "M  END". Returns why the
 // table is refused, or "" when it may go to the library (which still judges
 // everything else).
 std::string checkConnectionTable(const std::vector<std::string>& lines);
+
+}  // namespace tarnel

@@ -6,7 +6,8 @@
 #include "General.h"
 #include "TextHelpers.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 const char* const kConvertUsage =
     "USAGE: tarnelConvert INPUT -o OUTPUT [options]\n"
@@ -124,3 +125,5 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
   if (endsWith(lowercase(o.input), ".tsv") && delimiter.empty()) o.delimiter = '\t';
   return o;
 }
+
+}  // namespace tarnel

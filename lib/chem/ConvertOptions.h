@@ -6,6 +6,8 @@
 
 #include "MoleculeToRecord.h"
 
+namespace tarnel {
+
 struct ConvertOptions {
   enum class Format { csv, sdf };
   std::string input, output, index;  // index: defaults to output + ".ids"
@@ -25,3 +27,5 @@ extern const char* const kConvertUsage;
 
 // Throws Fatal with the usage text on a bad command line.
 ConvertOptions parseConvertOptions(int argc, char** argv);
+
+}  // namespace tarnel

@@ -18,7 +18,8 @@
 #include "SdSource.h"
 #include "OutputCheck.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -219,3 +220,5 @@ int runConvert(int argc, char** argv) {
   convert(options, std::cerr);
   return 0;
 }
+
+}  // namespace tarnel

@@ -10,6 +10,8 @@
 #include "MoleculeSource.h"
 #include "Record.h"
 
+namespace tarnel {
+
 struct ConvertSummary {
   long read = 0, converted = 0, skipped = 0;
 };
@@ -48,3 +50,5 @@ ConvertSummary convert(const ConvertOptions& options, std::ostream& report);
 
 // Command-line entry; throws Fatal like convert().
 int runConvert(int argc, char** argv);
+
+}  // namespace tarnel

@@ -1,5 +1,7 @@
 #include "CsvReader.h"
 
+namespace tarnel {
+
 CsvReader::CsvReader(std::istream& in, char delimiter) : in_(in), delimiter_(delimiter) {}
 
 bool CsvReader::readRow(CsvRow& row) {
@@ -66,3 +68,5 @@ bool CsvReader::readRow(CsvRow& row) {
     return true;
   }
 }
+
+}  // namespace tarnel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tarnel {
+
 struct CsvRow {
   std::vector<std::string> fields;
   long line = 0;              // line of the input where the row starts, 1-based
@@ -26,3 +28,5 @@ class CsvReader {
   long line_ = 1;
   bool atStart_ = true;
 };
+
+}  // namespace tarnel

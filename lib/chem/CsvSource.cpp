@@ -8,7 +8,8 @@
 #include "SmilesAtomCount.h"
 #include "ConversionLimit.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -142,3 +143,5 @@ bool CsvSource::next(SourceRecord& record) {
   if (!deferParsing_) record.mol = parseSmiles(smiles, log_, record.error);
   return true;
 }
+
+}  // namespace tarnel

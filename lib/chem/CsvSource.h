@@ -10,6 +10,8 @@
 #include "MoleculeSource.h"
 #include "RdkitLog.h"
 
+namespace tarnel {
+
 struct CsvColumns {
   std::string smiles, target, logP, id;  // header names; empty = not used
   std::vector<std::string> moreTargets;  // second and later target columns
@@ -46,3 +48,5 @@ std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCap
 // paused: a refusal whose reason only the log has sets `needsLog` (and no
 // error); parseSmiles with a capture then gives the full reason.
 std::unique_ptr<RDKit::RWMol> parseSmilesQuietly(const std::string& smiles, std::string& error, bool& needsLog);
+
+}  // namespace tarnel

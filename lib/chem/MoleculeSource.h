@@ -9,6 +9,8 @@
 
 #include <GraphMol/RWMol.h>
 
+namespace tarnel {
+
 struct SourceRecord {
   long row = 0;   // 0-based position among the input's molecules (data rows, SD records)
   long line = 0;  // 1-based input line where it starts
@@ -27,3 +29,5 @@ class MoleculeSource {
   // Fills the next record; false at the end of the input.
   virtual bool next(SourceRecord& record) = 0;
 };
+
+}  // namespace tarnel

@@ -18,6 +18,8 @@
 #include "Graph.h"
 #include "Molecule.h"
 
+namespace tarnel {
+
 namespace {
 
 // Whether the molecule reader's element table holds the symbol (the reader
@@ -216,3 +218,5 @@ std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, 
   }
   return "";
 }
+
+}  // namespace tarnel

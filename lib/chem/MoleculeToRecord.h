@@ -8,6 +8,8 @@
 
 #include "Record.h"
 
+namespace tarnel {
+
 // Optional clean-up of each molecule before it is converted, in this order.
 struct StandardizeSteps {
   bool cleanup = false;          // RDKit's standard clean-up (metal bonds, normalisation, reionisation)
@@ -45,3 +47,5 @@ struct RecordSettings {
 // the rest of its conversion.
 std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,
                              double& logP, Record& record, bool coordinates = true);
+
+}  // namespace tarnel

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+namespace tarnel {
+
 namespace {
 
 // This thread's routes, innermost last: a capture's text, or null for a pause.
@@ -119,3 +121,5 @@ void RdkitLogCapture::clear() {
 RdkitLogPause::RdkitLogPause() { pushRoute(nullptr); }
 
 RdkitLogPause::~RdkitLogPause() { popRoute(nullptr); }
+
+}  // namespace tarnel

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+namespace tarnel {
+
 // Captures and pauses belong to the thread that made them and end on it.
 class RdkitLogCapture {
  public:
@@ -38,3 +40,5 @@ class RdkitLogPause {
   RdkitLogPause(const RdkitLogPause&) = delete;
   RdkitLogPause& operator=(const RdkitLogPause&) = delete;
 };
+
+}  // namespace tarnel

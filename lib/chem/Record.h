@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tarnel {
+
 struct RecordAtom {
   double x = 0, y = 0, z = 0;
   std::string symbol;
@@ -25,3 +27,5 @@ struct Record {
   std::string target = "0";  // already formatted
   std::string logP = "0";
 };
+
+}  // namespace tarnel

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace tarnel {
+
 namespace {
 
 // Every field is written with at least one blank before it, so fields stay
@@ -92,3 +94,5 @@ void writeRecord(std::ostream& out, const Record& record) {
   writePropertyLines(out, "RAD", record, [](const RecordAtom& a) { return a.radical; });
   out << "M  END\n" << record.name << ' ' << record.target << ' ' << record.logP << '\n';
 }
+
+}  // namespace tarnel

@@ -7,8 +7,12 @@
 
 #include "Record.h"
 
+namespace tarnel {
+
 // The atom-line charge code of a charge (0 for charges the code cannot hold;
 // the "M  CHG" line carries every charge anyway).
 int chargeCode(int charge);
 
 void writeRecord(std::ostream& out, const Record& record);
+
+}  // namespace tarnel

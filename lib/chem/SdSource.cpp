@@ -8,7 +8,8 @@
 #include "ConnectionTableCheck.h"
 #include "TextHelpers.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -124,3 +125,5 @@ bool SdSource::next(SourceRecord& record) {
   }
   return true;
 }
+
+}  // namespace tarnel

@@ -9,6 +9,8 @@
 #include "MoleculeSource.h"
 #include "RdkitLog.h"
 
+namespace tarnel {
+
 struct SdProperties {
   std::string target, logP, id;  // data item names; empty = not used (id: the title line)
   // Second and later targets: with any, a missing item is a missing label.
@@ -27,3 +29,5 @@ class SdSource : public MoleculeSource {
   long row_ = 0;
   long line_ = 0;  // lines read so far
 };
+
+}  // namespace tarnel

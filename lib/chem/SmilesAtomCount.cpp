@@ -1,5 +1,7 @@
 #include "SmilesAtomCount.h"
 
+namespace tarnel {
+
 namespace {
 
 // The element of a bracket atom follows its isotope digits; "H" alone (not
@@ -31,3 +33,5 @@ long smilesHeavyAtomCount(const std::string& s) {
   }
   return atoms;
 }
+
+}  // namespace tarnel

@@ -5,8 +5,12 @@
 
 #include <string>
 
+namespace tarnel {
+
 // The atoms the SMILES names other than hydrogens: every organic-subset
 // symbol and every bracket atom that is not a hydrogen. Hydrogens are left
 // out because they may be removed, so the result never exceeds the heavy
 // atoms of the parsed molecule.
 long smilesHeavyAtomCount(const std::string& smiles);
+
+}  // namespace tarnel

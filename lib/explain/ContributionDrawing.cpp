@@ -21,6 +21,8 @@
 #include "HtmlText.h"
 #include "RdkitLog.h"
 
+namespace tarnel {
+
 namespace {
 
 constexpr int kBarArea = 58;  // pixels below the molecule for the colour bar
@@ -339,3 +341,5 @@ std::string drawContributionsPng(const RDKit::ROMol& mol, const ContributionPict
   return "";
 #endif
 }
+
+}  // namespace tarnel

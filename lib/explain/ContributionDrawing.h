@@ -10,6 +10,8 @@
 #include <GraphMol/MolDraw2D/MolDraw2DHelpers.h>
 #include <GraphMol/ROMol.h>
 
+namespace tarnel {
+
 struct ContributionPicture {
   std::vector<double> contributions;  // per atom of the molecule to draw
   // |contribution| drawn at full colour; 0: the largest |contribution| here.
@@ -40,3 +42,5 @@ std::string drawContributionsSvg(const RDKit::ROMol& mol, const ContributionPict
 // The same picture as PNG bytes (RDKit's Cairo drawer); empty when this RDKit
 // has no Cairo support.
 std::string drawContributionsPng(const RDKit::ROMol& mol, const ContributionPicture& picture);
+
+}  // namespace tarnel

@@ -24,7 +24,8 @@
 #include "Model.h"
 #include "SpreadCalibration.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -264,3 +265,5 @@ ReportExtras chemistryReportExtras() {
   };
   return extras;
 }
+
+}  // namespace tarnel

@@ -8,8 +8,12 @@
 
 #include "ReportExtras.h"
 
+namespace tarnel {
+
 // What tarnelCV's and tarnel's main install with installReportExtras.
 tarnel::ReportExtras chemistryReportExtras();
 
 // Parts of the page, for tests.
 std::string base64(const std::string& bytes);
+
+}  // namespace tarnel

@@ -6,7 +6,8 @@
 #include "General.h"
 #include "StagedDirectory.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 const char* const kExplainUsage =
     "USAGE: tarnelExplain -md DIR -i INPUT.csv -o OUTDIR [options]\n"
@@ -146,3 +147,5 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   staged.commit();
   return summary;
 }
+
+}  // namespace tarnel

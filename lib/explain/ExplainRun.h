@@ -12,6 +12,8 @@
 #include "Model.h"
 #include "ExplainInput.h"
 
+namespace tarnel {
+
 struct ExplainRequest {
   // A model directory, or (with seeds) the prediction program's run layout,
   // whose molecules were converted with `conversion`.
@@ -43,3 +45,5 @@ extern const char* const kExplainUsage;
 
 // Throws Fatal with the usage text on a bad command line.
 ExplainArgs parseExplainArgs(int argc, char** argv);
+
+}  // namespace tarnel

@@ -11,7 +11,8 @@
 #include "General.h"
 #include "Tarnel.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace fs = std::filesystem;
 
@@ -104,3 +105,5 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
   tarnel::writeFileAtomically(outDir + "/predictions.csv", predictions.str());
   tarnel::writeFileAtomically(outDir + "/contributions.csv", atoms.str());
 }
+
+}  // namespace tarnel

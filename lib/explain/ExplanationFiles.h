@@ -11,6 +11,8 @@
 #include "Model.h"
 #include "ExplainInput.h"
 
+namespace tarnel {
+
 struct ExplanationOptions {
   std::string units = "target units";  // of predictions and contributions
   bool pictures = true;
@@ -31,3 +33,5 @@ void writeExplanation(const std::string& outDir, const std::vector<tarnel::Input
 // The caption of a molecule's picture: label (or row), prediction and spread,
 // then the baseline, the logP term and the sum of the atoms' contributions.
 std::string pictureCaption(const std::string& name, const Contributions& c, double spread, const std::string& units);
+
+}  // namespace tarnel

@@ -8,6 +8,8 @@
 #include "Molecule.h"
 #include "RdkitLog.h"
 
+namespace tarnel {
+
 namespace {
 
 int atomicNumber(const char* symbol) {
@@ -73,3 +75,5 @@ std::string recordSmiles(const Molecule& molecule) {
     return "";
   }
 }
+
+}  // namespace tarnel

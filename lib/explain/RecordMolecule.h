@@ -8,7 +8,9 @@
 
 #include <GraphMol/RWMol.h>
 
-class Molecule;
+class Molecule;  // the core's molecule
+
+namespace tarnel {
 
 // Sanitised where RDKit accepts the structure (else left as read), with fresh
 // 2D coordinates when asked. Symbols outside RDKit's periodic table become
@@ -18,3 +20,5 @@ std::unique_ptr<RDKit::RWMol> recordToRdkit(const Molecule& molecule, bool coord
 // The molecule's canonical SMILES (hydrogens the record lists as atoms left
 // implicit); "" when RDKit cannot write one.
 std::string recordSmiles(const Molecule& molecule);
+
+}  // namespace tarnel

@@ -14,7 +14,8 @@
 #include "RecordWriter.h"
 #include "SdSource.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -43,3 +44,5 @@ TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, const st
   }
   return table;
 }
+
+}  // namespace tarnel

@@ -12,9 +12,13 @@
 #include "MoleculeToRecord.h"
 #include "TrainModels.h"
 
+namespace tarnel {
+
 // Rows with their targets and logP (empty: computed from the structure; else
 // one per row), converted as `tarnel train` converts them; each record is
 // named after its row; statuses says, per row, "ok" or why it was left out.
 // Throws Fatal when the lengths differ.
 tarnel::TrainingTable trainingTable(const std::vector<tarnel::MoleculeText>& molecules, const std::vector<double>& targets,
                                     const std::vector<double>& logP, const RecordSettings& settings);
+
+}  // namespace tarnel

@@ -1,4 +1,6 @@
 #include "Converter.h"
 #include "RunMain.h"
 
+using namespace tarnel;
+
 int main(int argc, char** argv) { return runMain(runConvert, argc, argv); }

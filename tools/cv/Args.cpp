@@ -3,7 +3,8 @@
 #include "Error.h"
 #include "NumberText.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -29,3 +30,5 @@ long long Args::integer(const std::string& name, long long fallback, long long m
 double Args::real(const std::string& name, double fallback) const {
   return has(name) ? parseReal(text(name, ""), "option --" + name) : fallback;
 }
+
+}  // namespace tarnel

@@ -7,6 +7,8 @@
 
 #include "CommandLine.h"
 
+namespace tarnel {
+
 class Args {
  public:
   // argv[0] is the subcommand; parsing starts after it.
@@ -19,3 +21,5 @@ class Args {
  private:
   tarnel::CommandLine line_;
 };
+
+}  // namespace tarnel

@@ -10,7 +10,8 @@
 #include "InputChecksums.h"
 #include "Results.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 int reportCommand(int argc, char** argv) {
   const Args args(argc, argv,
@@ -32,3 +33,5 @@ int reportCommand(int argc, char** argv) {
   writeReport(e, folds, request, std::cout);
   return 0;
 }
+
+}  // namespace tarnel

@@ -23,7 +23,8 @@
 #include "TrainRuns.h"
 #include "ThreadPool.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace fs = std::filesystem;
 
@@ -148,3 +149,5 @@ int runCommand(int argc, char** argv) {
             << " skipped, in " << tarnel::durationText(progress.elapsed()) << '\n';
   return failed > 0 ? 1 : 0;
 }
+
+}  // namespace tarnel

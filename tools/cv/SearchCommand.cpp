@@ -24,7 +24,8 @@
 #include "SearchTable.h"
 #include "AtomicWrite.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace fs = std::filesystem;
 
@@ -221,3 +222,5 @@ int searchCommand(int argc, char** argv) {
   std::cerr << "; table in " << searchDir << "/table.txt; " << tarnel::durationText(seconds) << '\n';
   return status;
 }
+
+}  // namespace tarnel

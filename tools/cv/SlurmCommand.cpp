@@ -16,7 +16,8 @@
 #include "Spawn.h"
 #include "TrainRuns.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace fs = std::filesystem;
 
@@ -73,3 +74,5 @@ int slurmCommand(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace tarnel

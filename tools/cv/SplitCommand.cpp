@@ -18,7 +18,8 @@
 #include "NumberText.h"
 #include "AtomicWrite.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace fs = std::filesystem;
 
@@ -111,3 +112,5 @@ int splitCommand(int argc, char** argv) {
             << ") in " << e.at(e.testDir()) << '\n';
   return 0;
 }
+
+}  // namespace tarnel

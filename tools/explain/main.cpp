@@ -6,6 +6,8 @@
 #include "OutputCheck.h"
 #include "RunMain.h"
 
+using namespace tarnel;
+
 namespace {
 
 int runExplain(int argc, char** argv) {

@@ -6,6 +6,8 @@
 #include "General.h"
 #include "NearestName.h"
 
+namespace tarnel {
+
 using tarnel::nearestName;
 
 namespace {
@@ -73,3 +75,5 @@ std::string commandLineText(int argc, char** argv) {
   }
   return line;
 }
+
+}  // namespace tarnel

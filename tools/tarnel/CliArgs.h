@@ -8,6 +8,8 @@
 
 #include "CommandLine.h"
 
+namespace tarnel {
+
 using CliOption = tarnel::CommandOption;
 
 class CliArgs {
@@ -31,3 +33,5 @@ class CliArgs {
 
 // The arguments as one line, each quoted for a POSIX shell where it needs it.
 std::string commandLineText(int argc, char** argv);
+
+}  // namespace tarnel

@@ -10,6 +10,8 @@
 #include "Converter.h"
 #include "TrainingInput.h"
 
+namespace tarnel {
+
 int convertCommand(int argc, char** argv) {
   std::vector<CliOption> known = {{"output", 'o', true}, {"index", 0, true}};
   for (const CliOption& o : inputOptions())
@@ -37,3 +39,5 @@ int convertCommand(int argc, char** argv) {
   convert(options, std::cerr);
   return 0;
 }
+
+}  // namespace tarnel

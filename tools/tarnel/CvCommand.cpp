@@ -15,7 +15,8 @@
 #include "TarnelCommands.h"
 #include "TrainingInput.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace fs = std::filesystem;
 
@@ -100,3 +101,5 @@ int cvCommand(int argc, char** argv) {
             << " molecules of " << input << " in " << tarnel::durationText(progress.elapsed()) << ": " << cv.dir << '\n';
   return 0;
 }
+
+}  // namespace tarnel

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <system_error>
 
+namespace tarnel {
+
 EpochProgress::EpochProgress(double totalEpochs, bool shown) {
   try {
     display_ = std::thread([this, totalEpochs, shown]() {
@@ -27,3 +29,5 @@ void EpochProgress::stop() {
   display_.join();
   line_.finish();
 }
+
+}  // namespace tarnel

@@ -10,6 +10,8 @@
 
 #include "ProgressLine.h"
 
+namespace tarnel {
+
 class EpochProgress {
  public:
   // totalEpochs: of all seed models; shown = false counts but draws nothing
@@ -33,3 +35,5 @@ class EpochProgress {
   bool finished_ = false;
   std::thread display_;
 };
+
+}  // namespace tarnel

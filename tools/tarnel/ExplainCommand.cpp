@@ -4,6 +4,12 @@
 
 #include "TarnelCommands.h"
 #include "General.h"
+#ifdef TARNEL_HAVE_EXPLAIN
+#include "CliArgs.h"
+#include "ExplainRun.h"
+#endif
+
+namespace tarnel {
 
 #ifndef TARNEL_HAVE_EXPLAIN
 int explainCommand(int, char**) {
@@ -11,12 +17,6 @@ int explainCommand(int, char**) {
         "installs them)\n");
 }
 #else
-#include "CliArgs.h"
-#include "ExplainRun.h"
-#include "General.h"
-
-using namespace tarnel;
-
 namespace {
 
 const char* const kHelp =
@@ -75,3 +75,5 @@ int explainCommand(int argc, char** argv) {
   return 0;
 }
 #endif
+
+}  // namespace tarnel

@@ -18,7 +18,8 @@
 #include "TrainingInput.h"
 #include "ThreadPool.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -149,3 +150,5 @@ int predictCommand(int argc, char** argv) {
   std::cerr << " (" << request.output << ", " << tarnel::durationText(progress.elapsed()) << ")\n";
   return 0;
 }
+
+}  // namespace tarnel

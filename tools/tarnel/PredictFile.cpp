@@ -27,7 +27,8 @@
 #include "SdSource.h"
 #include "ThreadPool.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -192,3 +193,5 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   file.commit();
   return summary;
 }
+
+}  // namespace tarnel

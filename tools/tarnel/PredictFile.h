@@ -12,6 +12,8 @@
 
 #include "InputRows.h"
 
+namespace tarnel {
+
 struct PredictFileRequest {
   std::string modelDir, input, output;
   std::string format;     // "csv", "sdf", "smiles", "dataset"; "" = from the file name
@@ -41,3 +43,5 @@ char inputDelimiter(const PredictFileRequest& request);
 // rows done and the share of the input read (negative when not known).
 PredictFileSummary predictFile(const PredictFileRequest& request,
                                const std::function<void(long rowsDone, double shareRead)>& progress = nullptr);
+
+}  // namespace tarnel

@@ -15,8 +15,9 @@
 #include "Spawn.h"
 #include "TextFiles.h"
 
+namespace tarnel {
+
 namespace fs = std::filesystem;
-using namespace tarnel;
 
 namespace {
 
@@ -191,3 +192,5 @@ int slurmPredict(const CliArgs& args, const PredictFileRequest& given) {
             << "/logs): run this command again to redo them\n";
   return 1;
 }
+
+}  // namespace tarnel

@@ -5,6 +5,8 @@
 #include "CliArgs.h"
 #include "PredictFile.h"
 
+namespace tarnel {
+
 // The options only a sharded run takes; predictCommand refuses them without --slurm.
 bool wantsShards(const CliArgs& args);
 
@@ -12,3 +14,5 @@ bool wantsShards(const CliArgs& args);
 // the parts once every shard is done; a rerun redoes only the shards not done.
 // With --shard-task K (as the job script runs it) predicts shard K alone.
 int slurmPredict(const CliArgs& args, const PredictFileRequest& request);
+
+}  // namespace tarnel

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace tarnel {
 // The subcommands of `tarnel`. Each takes its own argv (argv[0] = its name),
 // returns the exit status and throws Fatal for a failure that ends it.
 
@@ -7,3 +9,5 @@ int predictCommand(int argc, char** argv);
 int cvCommand(int argc, char** argv);
 int convertCommand(int argc, char** argv);
 int explainCommand(int argc, char** argv);
+
+}  // namespace tarnel

@@ -8,7 +8,8 @@
 #include "EpochProgress.h"
 #include "TrainingInput.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 namespace {
 
@@ -57,3 +58,5 @@ int trainCommand(int argc, char** argv) {
             << tarnel::durationText(progress.elapsed()) << ": " << output << '\n';
   return 0;
 }
+
+}  // namespace tarnel

@@ -16,7 +16,8 @@
 #include "Version.h"
 #include "ThreadPool.h"
 
-using namespace tarnel;
+namespace tarnel {
+
 
 const char* const kInputOptionsHelp =
     "Input (CSV of SMILES, SD file, or a data set file; the format follows the name, or --format):\n"
@@ -183,3 +184,5 @@ TrainSettings trainingSettings(const CliArgs& args) {
   checkTrainSettings(s);
   return s;
 }
+
+}  // namespace tarnel

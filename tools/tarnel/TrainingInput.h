@@ -10,6 +10,8 @@
 #include "ModelManifest.h"
 #include "TrainModels.h"
 
+namespace tarnel {
+
 // The input and conversion options (--smiles-col ... --standardize).
 std::vector<CliOption> inputOptions();
 // --models, --options, --validation, --seed, -j, --verbose, and a flag per model option.
@@ -31,3 +33,5 @@ tarnel::TrainSettings trainingSettings(const CliArgs& args);
 
 // Refuses an output directory that exists and is not empty (before any work).
 void refuseUsedDirectory(const CliArgs& args, const std::string& dir);
+
+}  // namespace tarnel

@@ -9,6 +9,8 @@
 #include "General.h"
 #include "TestFiles.h"
 
+using namespace tarnel;
+
 namespace {
 
 ConvertOptions brokenCsv() {

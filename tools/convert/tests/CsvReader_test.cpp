@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+using namespace tarnel;
+
 namespace {
 
 std::vector<CsvRow> readAll(const std::string& text, char delimiter = ',') {

@@ -17,6 +17,8 @@
 #include "SmilesAtomCount.h"
 #include "TestFiles.h"
 
+using namespace tarnel;
+
 namespace {
 
 std::string writeTemp(const std::string& name, const std::string& text) {

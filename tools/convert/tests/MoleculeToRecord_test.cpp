@@ -6,6 +6,8 @@
 
 #include <memory>
 
+using namespace tarnel;
+
 namespace {
 
 struct Converted {

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+using namespace tarnel;
+
 namespace {
 
 Record nitromethane() {

@@ -15,6 +15,8 @@
 #include "DataSet.h"
 #include "Molecule.h"
 
+using namespace tarnel;
+
 namespace {
 
 struct Case {

@@ -16,6 +16,8 @@
 #include "ContributionDrawing.h"
 #include "General.h"
 
+using namespace tarnel;
+
 namespace {
 
 std::unique_ptr<RDKit::RWMol> mol(const std::string& smiles, bool hydrogens = false) {

@@ -4,6 +4,8 @@
 
 #include "CvReportPage.h"
 
+using namespace tarnel;
+
 TEST(CvReportPage, Base64PadsEveryLength) {
   struct Case {
     std::string bytes, encoded;

@@ -8,6 +8,8 @@
 
 #include "modelFixture.h"
 
+using namespace tarnel;
+
 using namespace modelFixture;
 
 TEST(PredictFile, InputHoldingOutputColumnsIsRefused) {
