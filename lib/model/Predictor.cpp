@@ -24,6 +24,7 @@
 #include "Sha256.h"
 #include "Tarnel.h"
 #include "TextFiles.h"
+#include "TreesHead.h"
 #include "myOptions.h"
 
 namespace tarnel {
@@ -62,6 +63,22 @@ struct Predictor::Impl {
   std::vector<int> vocabularyCodes;
   bool childSums = false;
   std::mutex running;  // one prediction at a time uses the sets
+  std::unique_ptr<TreesHead> trees;  // set when the manifest's treesHead is
+  int treesMode = 0;
+  mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
+
+  // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
+  std::vector<double> treesPredictions(const std::vector<Molecule*>& accepted, const std::vector<int>& position,
+                                       const std::string* smiles, MoleculePrediction* out) const {
+    std::vector<std::string> text(accepted.size());
+    for (std::size_t j = 0; j < accepted.size(); ++j) {
+      if (smiles != nullptr) text[j] = smiles[position[j]];
+      if (text[j].empty()) out[position[j]].status = "the model's trees head needs the molecule's SMILES";
+    }
+    const std::vector<float> features = treeFeatures(text);
+    const std::lock_guard<std::mutex> hold(treesRunning);
+    return trees->predict(features);
+  }
 
   std::unique_ptr<NetworkSet> load() const {
     auto set = std::make_unique<NetworkSet>();
@@ -88,7 +105,8 @@ struct Predictor::Impl {
     return unfitReason(molecule, vocabularyCodes, manifest.maxChildren, childSums);
   }
 
-  void predictBlock(NetworkSet& set, Molecule* const* molecules, int count, MoleculePrediction* out) const {
+  void predictBlock(NetworkSet& set, Molecule* const* molecules, const std::string* smiles, int count,
+                    MoleculePrediction* out) const {
     NullStream quiet;
     const ConsoleRedirect redirect(quiet);
     std::vector<Molecule*> accepted;
@@ -135,9 +153,12 @@ struct Predictor::Impl {
     }
     const std::size_t seeds = set.epochs.size();
     const std::vector<double>& bounds = manifest.bounds;
+    const std::vector<double> treesValues =
+        trees ? treesPredictions(accepted, position, smiles, out) : std::vector<double>();
     double onnAttributes[1] = {0.0};
     for (std::size_t j = 0; j < accepted.size(); ++j) {
       MoleculePrediction& p = out[position[j]];
+      if (!p.ok()) continue;
       p.perSeed.assign(seeds, 0.0);
       for (std::size_t k = 0; k < seeds; ++k) {
         // As tarnelPredict: the kept epochs' outputs summed in their order, the
@@ -149,6 +170,14 @@ struct Predictor::Impl {
           sum += path->forward(*model, static_cast<int>(j), onnAttributes, nullptr);
         }
         p.perSeed[k] = Tarnel::denormalize(sum / static_cast<double>(set.epochs[k].size()), bounds);
+      }
+      if (trees) {
+        p.trees = treesValues[j];
+        p.network = 0.0;
+        for (double& y : p.perSeed) {
+          p.network += y / static_cast<double>(seeds);
+          y = withTrees(treesMode, y, p.trees);
+        }
       }
       // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
       if (!std::all_of(p.perSeed.begin(), p.perSeed.end(), [](double y) { return std::isfinite(y); })) {
@@ -192,6 +221,10 @@ Predictor::Predictor(const std::string& modelDir) : impl_(std::make_unique<Impl>
   const Tarnel& first = *d.sets[0]->epochs[0][0];
   for (const std::string& symbol : first.totalAtoms) d.vocabularyCodes.push_back(Molecule::translateU(symbol));
   d.childSums = first.options.childSums != 0;
+  d.treesMode = d.manifest.options.treesHead;
+  if (d.treesMode != 0)
+    d.trees = std::make_unique<TreesHead>(
+        TreesHead::load(readChecked(modelDir, kTreesFileName, d.manifest), modelDir + "/" + kTreesFileName));
 }
 
 Predictor::~Predictor() {
@@ -205,8 +238,16 @@ const Manifest& Predictor::manifest() const { return impl_->manifest; }
 
 int Predictor::seedModels() const { return static_cast<int>(impl_->manifest.models.size()); }
 
+bool Predictor::needsSmiles() const { return impl_->trees != nullptr; }
+
 void Predictor::predictMolecules(Molecule* const* molecules, int count, int threads, MoleculePrediction* out) const {
+  predictMolecules(molecules, nullptr, count, threads, out);
+}
+
+void Predictor::predictMolecules(Molecule* const* molecules, const std::string* smiles, int count, int threads,
+                                 MoleculePrediction* out) const {
   Impl& d = *impl_;
+  const std::unique_ptr<RdkitLogPause> quiet = d.trees ? std::make_unique<RdkitLogPause>() : nullptr;
   const std::lock_guard<std::mutex> hold(d.running);
   const int used = std::max(1, std::min(threads, count));
   while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
@@ -214,10 +255,11 @@ void Predictor::predictMolecules(Molecule* const* molecules, int count, int thre
   static constexpr int kBlock = 16;
   std::atomic<int> next{0};
   std::vector<std::exception_ptr> failed(static_cast<std::size_t>(used));
-  const auto worker = [&d, molecules, out, count, &next, &failed](int t) {
+  const auto worker = [&d, molecules, smiles, out, count, &next, &failed](int t) {
     try {
       for (int begin = next.fetch_add(kBlock); begin < count; begin = next.fetch_add(kBlock))
-        d.predictBlock(*d.sets[t], molecules + begin, std::min(kBlock, count - begin), out + begin);
+        d.predictBlock(*d.sets[t], molecules + begin, smiles != nullptr ? smiles + begin : nullptr,
+                       std::min(kBlock, count - begin), out + begin);
     } catch (...) {
       failed[t] = std::current_exception();
       next = count;  // the others stop too
@@ -255,14 +297,16 @@ std::vector<MoleculePrediction> Predictor::predictSmiles(const std::vector<std::
     }
   }
   std::vector<Molecule*> ready;
+  std::vector<std::string> readySmiles;
   std::vector<std::size_t> where;
   for (std::size_t i = 0; i < molecules.size(); ++i)
     if (molecules[i]) {
       ready.push_back(molecules[i].get());
+      readySmiles.push_back(smiles[i]);
       where.push_back(i);
     }
   std::vector<MoleculePrediction> predicted(ready.size());
-  predictMolecules(ready.data(), static_cast<int>(ready.size()), threads, predicted.data());
+  predictMolecules(ready.data(), readySmiles.data(), static_cast<int>(ready.size()), threads, predicted.data());
   for (std::size_t j = 0; j < ready.size(); ++j) out[where[j]] = std::move(predicted[j]);
   return out;
 }

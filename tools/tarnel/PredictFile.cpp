@@ -114,6 +114,7 @@ class SmilesLines : public RowReader {
       const std::string smiles = text.substr(0, blank);
       record.id = blank == std::string::npos ? "" : trimmed(text.substr(blank));
       record.mol = parseSmiles(smiles, log_, record.error);
+      record.smiles = smiles;
       row.fields = {smiles, record.id};
       row.converted = false;
       return true;
@@ -249,6 +250,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   const std::size_t chunk = static_cast<std::size_t>(std::max(1, request.chunk));
   std::vector<Row> batch(chunk);
   std::vector<Molecule*> ready;
+  std::vector<std::string> readySmiles;
   std::vector<std::size_t> where;
   std::vector<MoleculePrediction> predicted;
   for (bool more = true; more;) {
@@ -256,14 +258,17 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     while (n < chunk && (more = rows->next(batch[n]))) batch[n++].source.row += request.firstRow;
     convertRows(batch, n, m.conversion.record, request.threads);
     ready.clear();
+    readySmiles.clear();
     where.clear();
     for (std::size_t i = 0; i < n; ++i)
       if (batch[i].molecule) {
         ready.push_back(batch[i].molecule.get());
+        readySmiles.push_back(batch[i].source.smiles);
         where.push_back(i);
       }
     predicted.assign(ready.size(), MoleculePrediction());
-    predictor.predictMolecules(ready.data(), static_cast<int>(ready.size()), request.threads, predicted.data());
+    predictor.predictMolecules(ready.data(), readySmiles.data(), static_cast<int>(ready.size()), request.threads,
+                               predicted.data());
     std::vector<const MoleculePrediction*> byRow(n, nullptr);
     for (std::size_t j = 0; j < ready.size(); ++j) byRow[where[j]] = &predicted[j];
     for (std::size_t i = 0; i < n; ++i) {
