@@ -64,7 +64,7 @@ struct Predictor::Impl {
   bool childSums = false;
   std::mutex running;  // one prediction at a time uses the sets
   std::unique_ptr<TreesHead> trees;  // set when the manifest's treesHead is
-  int treesMode = 0;
+  bool treesAlone = false;
   mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
 
   // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
@@ -176,7 +176,7 @@ struct Predictor::Impl {
         p.network = 0.0;
         for (double& y : p.perSeed) {
           p.network += y / static_cast<double>(seeds);
-          y = withTrees(treesMode, y, p.trees);
+          y = withTrees(treesAlone, y, p.trees);
         }
       }
       // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
@@ -221,8 +221,8 @@ Predictor::Predictor(const std::string& modelDir) : impl_(std::make_unique<Impl>
   const Tarnel& first = *d.sets[0]->epochs[0][0];
   for (const std::string& symbol : first.totalAtoms) d.vocabularyCodes.push_back(Molecule::translateU(symbol));
   d.childSums = first.options.childSums != 0;
-  d.treesMode = d.manifest.options.treesHead;
-  if (d.treesMode != 0)
+  d.treesAlone = d.manifest.options.treesAlone != 0;
+  if (d.manifest.options.treesHead != 0)
     d.trees = std::make_unique<TreesHead>(
         TreesHead::load(readChecked(modelDir, kTreesFileName, d.manifest), modelDir + "/" + kTreesFileName));
 }

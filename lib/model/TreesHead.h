@@ -2,9 +2,9 @@
 // The boosted-trees head of a model directory (option treesHead): trees over
 // RDKit's 2D descriptors and Morgan count fingerprints of each molecule's
 // SMILES, trained on the model's training molecules with early stopping on its
-// validation molecules. treesHead 1 averages the trees' prediction with each
-// seed network's, 2 predicts with the trees alone. Explanations stay those of
-// the network part.
+// validation molecules. The trees' prediction is averaged with each seed
+// network's, or (treesAlone) replaces it. Explanations stay those of the
+// network part.
 
 #include <memory>
 #include <string>
@@ -45,10 +45,7 @@ class TreesHead {
   std::unique_ptr<BoostedTrees> trees_;
 };
 
-// A seed network's prediction with the head: the mean of the two (mode 1), or
-// the trees' alone (mode 2).
-inline double withTrees(int mode, double network, double trees) {
-  return mode == 2 ? trees : 0.5 * (network + trees);
-}
+// A seed network's prediction with the head: the mean of the two, or the trees' alone.
+inline double withTrees(bool alone, double network, double trees) { return alone ? trees : 0.5 * (network + trees); }
 
 }  // namespace tarnel

@@ -56,5 +56,6 @@
     "the output unit is the identity instead of tanh")                                                        \
   X(classification, int, 0, 0, 0, 1, "", "", "every target a 0/1 label: a sigmoid output scored by cross-entropy") \
   X(balance, int, 0, 0, 0, 1, "", "", "with classification: each target's rarer class weighted up") \
-  X(treesHead, int, 0, 0, 0, 2, "trees-head", "trees_head",                                                   \
-    "boosted trees over RDKit descriptors and Morgan counts: 1 averaged with the network, 2 alone")
+  X(treesHead, int, 0, 0, 0, 1, "trees-head", "trees_head",                                                   \
+    "boosted trees over RDKit descriptors and Morgan counts, averaged with each seed network")        \
+  X(treesAlone, int, 0, 0, 0, 1, "trees-alone", "trees_alone", "with treesHead: the trees predict alone")
