@@ -35,6 +35,7 @@ SourceRecord sourceRecord(const MoleculeText& m, long row, RdkitLogCapture& log)
       source.error = "empty SMILES";
     else
       source.mol = parseSmiles(smiles, log, source.error);
+    source.smiles = smiles;
   }
   source.row = row;
   source.line = row + 1;
@@ -67,10 +68,12 @@ TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, const st
 std::vector<std::unique_ptr<Molecule>> predictionMolecules(const std::vector<MoleculeText>& molecules,
                                                            const std::vector<double>& logP,
                                                            const RecordSettings& settings,
-                                                           std::vector<std::string>& statuses) {
+                                                           std::vector<std::string>& statuses,
+                                                           std::vector<std::string>* smiles) {
   if (!logP.empty()) checkLengths(molecules.size(), logP.size(), "logP values");
   std::vector<std::unique_ptr<Molecule>> out(molecules.size());
   statuses.assign(molecules.size(), "ok");
+  if (smiles != nullptr) smiles->assign(molecules.size(), "");
   NullStream quiet;  // the data set reader's progress text
   const ConsoleRedirect redirect(quiet);
   RdkitLogCapture log;
@@ -78,6 +81,7 @@ std::vector<std::unique_ptr<Molecule>> predictionMolecules(const std::vector<Mol
     const long row = static_cast<long>(i);
     SourceRecord source = sourceRecord(molecules[i], row, log);
     if (!logP.empty()) source.logP = numberField(logP[i]);
+    if (smiles != nullptr) (*smiles)[i] = source.smiles;
     out[i] = moleculeFromSource(source, settings, row, statuses[i]);
     if (out[i]) statuses[i] = "ok";
   }

@@ -30,4 +30,5 @@ TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, const st
 std::vector<std::unique_ptr<Molecule>> predictionMolecules(const std::vector<MoleculeText>& molecules,
                                                            const std::vector<double>& logP,
                                                            const RecordSettings& settings,
-                                                           std::vector<std::string>& statuses);
+                                                           std::vector<std::string>& statuses,
+                                                           std::vector<std::string>* smiles = nullptr);

@@ -191,26 +191,30 @@ struct LoadedModel {
 std::vector<std::unique_ptr<Molecule>> modelMolecules(const Predictor& predictor,
                                                       const std::vector<MoleculeText>& inputs,
                                                       const std::vector<double>& logP,
-                                                      std::vector<std::string>& statuses) {
+                                                      std::vector<std::string>& statuses,
+                                                      std::vector<std::string>* smiles = nullptr) {
   const std::string& logPSource = predictor.manifest().conversion.logPSource;
   if (!logPSource.empty() && logP.size() != inputs.size())
     throw py::value_error("the model takes logP from the column " + logPSource + ": give one logP per molecule");
   return predictionMolecules(inputs, logPSource.empty() ? std::vector<double>() : logP,
-                             predictor.manifest().conversion.record, statuses);
+                             predictor.manifest().conversion.record, statuses, smiles);
 }
 
 // The molecules that converted, and the row each one came from.
 struct Converted {
   std::vector<Molecule*> molecules;
   std::vector<std::size_t> rows;
+  std::vector<std::string> smiles;  // per molecule, when given
 };
 
-Converted converted(const std::vector<std::unique_ptr<Molecule>>& molecules) {
+Converted converted(const std::vector<std::unique_ptr<Molecule>>& molecules,
+                    const std::vector<std::string>& smiles = {}) {
   Converted out;
   for (std::size_t i = 0; i < molecules.size(); ++i)
     if (molecules[i]) {
       out.molecules.push_back(molecules[i].get());
       out.rows.push_back(i);
+      if (!smiles.empty()) out.smiles.push_back(smiles[i]);
     }
   return out;
 }
@@ -225,13 +229,14 @@ py::tuple predict(const LoadedModel& model, const std::vector<std::string>& text
   std::vector<MoleculePrediction> out(inputs.size());
   {
     py::gil_scoped_release unlocked;
-    std::vector<std::string> statuses;
-    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(predictor, inputs, logP, statuses);
-    const Converted ok = converted(molecules);
+    std::vector<std::string> statuses, smiles;
+    const std::vector<std::unique_ptr<Molecule>> molecules =
+        modelMolecules(predictor, inputs, logP, statuses, &smiles);
+    const Converted ok = converted(molecules, smiles);
     for (std::size_t i = 0; i < molecules.size(); ++i)
       if (!molecules[i]) out[i].status = statuses[i];
     std::vector<MoleculePrediction> predicted(ok.molecules.size());
-    predictor.predictMolecules(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
+    predictor.predictMolecules(ok.molecules.data(), ok.smiles.data(), static_cast<int>(ok.molecules.size()), threads,
                                predicted.data());
     for (std::size_t j = 0; j < predicted.size(); ++j) out[ok.rows[j]] = std::move(predicted[j]);
   }

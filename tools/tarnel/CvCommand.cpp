@@ -81,6 +81,7 @@ int cvCommand(int argc, char** argv) {
   Manifest description;
   description.commandLine = "tarnel " + commandLineText(argc, argv);
   const TrainingTable table = readTrainingInput(args, "cv", input, description);
+  defaultTreesHead(args, table, settings);
 
   EpochProgress progress(static_cast<double>(cv.folds) * settings.models * settings.options.nEpochs,
                          settings.verbose == nullptr);

@@ -144,8 +144,6 @@ void checkTrainSettings(const TrainSettings& settings) {
   }
   if (settings.options.treesHead != 0 && (settings.options.classification != 0 || settings.options.ONN_OUTPUTS_NUMBER != 1))
     fatal("the trees head (treesHead) predicts one measured value: it takes no classification and one output only\n");
-  if (settings.options.treesAlone != 0 && settings.options.treesHead == 0)
-    fatal("treesAlone 1 needs the trees head (treesHead 1)\n");
   if (static_cast<long long>(settings.options.seed) + settings.models - 1 > 2147483647LL)
     fatal("the model seeds would pass 2147483647: with " + std::to_string(settings.models) +
           " models the seed of model 0 can be at most " + std::to_string(2147483648LL - settings.models) + "\n");
@@ -228,6 +226,8 @@ TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std:
 ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& settings, Manifest m, std::string dir)
     : settings_(settings), manifest_(std::move(m)), dir_(std::move(dir)) {
   checkTrainSettings(settings);
+  if (settings.options.treesAlone != 0 && settings.options.treesHead == 0)
+    fatal("treesAlone 1 needs the trees head (treesHead 1)\n");
   if (settings.options.treesHead != 0) {
     for (int i = 0; i < table.molecules(); ++i)
       if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty())

@@ -29,6 +29,11 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
 // validation share and split seed; refuses a bad one before any work.
 TrainSettings trainingSettings(const CliArgs& args);
 
+// The front door's trees head: on (treesHead 1) for one measured value when
+// every molecule has its SMILES and neither a flag nor the options file sets
+// treesHead.
+void defaultTreesHead(const CliArgs& args, const TrainingTable& table, TrainSettings& settings);
+
 // Refuses an output directory that exists and is not empty (before any work).
 void refuseUsedDirectory(const CliArgs& args, const std::string& dir);
 

@@ -153,7 +153,9 @@ TEST(TreesHeadTest, SettingsItCannotServeAreRefusedBeforeAnythingIsMade) {
   TrainSettings classes = treesSettings(true);
   classes.options.classification = 1;
   EXPECT_NE(fatalMessage([&] { checkTrainSettings(classes); }).find("no classification"), std::string::npos);
-  EXPECT_NE(fatalMessage([&] { checkTrainSettings(treesSettings(false, true)); }).find("needs the trees head"),
+  const TrainingTable table = esolTable(30);
+  EXPECT_NE(fatalMessage([&] { trainModelDirectory(table, treesSettings(false, true), description(), scratch.path("m")); })
+                .find("needs the trees head"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(scratch.path("m")));
 }
