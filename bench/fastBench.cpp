@@ -1,7 +1,8 @@
 // Reference (per-visit) against fast evaluation on whole data sets: one training
 // epoch, prediction throughput, a cost model of the fast path from counted
 // multiply-adds and tanh evaluations times unit costs measured here, and memory.
-// Usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT]
+// Usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE]
+// OPTIONS_FILE: a model's myOptions (its network sizes and inputs) instead of the demo's.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "FastPath.h"
 #include "General.h"
 #include "Tarnel.h"
+#include "VectorTanh.h"
 #include "myOptions.h"
 
 namespace {
@@ -92,8 +94,8 @@ double predictionSeconds(Tarnel& model, const std::vector<Molecule*>& molecules,
 
 // Unit costs of the two kinds of arithmetic the fast path must do, each at the
 // best rate this machine reaches: multiply-adds into independent per-unit sums
-// over weights in cache (contiguous, so the compiler may vectorise), and std::tanh
-// on the network's own sums.
+// over weights in cache (contiguous, so the compiler may vectorise), and the
+// fast path's tanh on the network's own sums.
 
 // Peak multiply-add rate: eight independent sums held in registers over
 // arrays in cache, the best shape the per-unit sums of a layer can take.
@@ -126,14 +128,22 @@ double multiplyAddSeconds() {
   return seconds;
 }
 
-// std::tanh on the given values (its cost depends on the argument's range).
+// The fast path's tanh on the given values, a layer's width (15) at a time as
+// the evaluator calls it (its cost depends on the argument's range).
 double tanhSeconds(const std::vector<double>& values) {
-  double sink = 0;
+  const int width = 15;
+  std::vector<double> in(values), out(values.size());
   const int repetitions = static_cast<int>(4e6 / static_cast<double>(values.size())) + 1;
+  const int n = static_cast<int>(values.size());
+  double sink = 0;
   const auto start = Clock::now();
-  for (int r = 0; r < repetitions; ++r)
-    for (double v : values) sink += std::tanh(v + 1e-12 * r);
-  const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(values.size()));
+  for (int r = 0; r < repetitions; ++r) {
+    in[static_cast<size_t>(r) % in.size()] += 1e-12;  // keeps the loop from being hoisted
+    for (int i = 0; i + width <= n; i += width) VectorTanh::apply(in.data() + i, out.data() + i, width);
+    sink += out[static_cast<size_t>(r) % out.size()];
+  }
+  const double seconds =
+      secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(n / width * width));
   if (sink == 12345.678) std::cout << sink;
   return seconds;
 }
@@ -215,7 +225,7 @@ void restore(Tarnel& model, const WeightSnapshot& s) {
   }
 }
 
-// std::tanh's cost depends on its argument: a few nanoseconds more once training
+// tanh's cost depends on its argument: a few nanoseconds more once training
 // has spread the sums beyond the small values of the seeded weights (other code
 // paths, less predictable branches). An epoch is priced at the mean cost over
 // arguments taken at five points of it (its weights at 0, 1/4, 1/2, 3/4 and all
@@ -226,6 +236,14 @@ struct TanhPrices {
 };
 
 TanhPrices tanhPrices(Tarnel& model, const std::vector<Molecule*>& molecules) {
+  if (model.options.changesNodeInputs()) {
+    // No reference pass to take the sums from; the fast path's tanh runs the
+    // same instructions whatever its argument, so any spread of them prices it.
+    std::vector<double> arguments(9000);
+    for (size_t i = 0; i < arguments.size(); ++i) arguments[i] = std::sin(0.7 * static_cast<double>(i)) * 3.0;
+    const double best = bestOfThree([&] { return tanhSeconds(arguments); });
+    return {best, best, best};
+  }
   std::vector<WeightSnapshot> points;
   const int T = static_cast<int>(molecules.size());
   const auto checkpoint = [&](int p) {
@@ -248,7 +266,7 @@ TanhPrices tanhPrices(Tarnel& model, const std::vector<Molecule*>& molecules) {
 }
 
 // dataKiB: what reading the data set added to the resident set.
-void runSet(const std::string& name, DataSet& data, double dataKiB, bool withReference) {
+void runSet(const std::string& name, DataSet& data, double dataKiB, bool withReference, const myOptions& options) {
   const std::vector<Molecule*> all = data.pointers();
   const int count = data.numMolecules;
   double atoms = 0;
@@ -256,7 +274,6 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
   const std::string dir =
       (std::filesystem::temp_directory_path() / ("tarnel-bench-" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);
-  const myOptions options = demoOptions();
   auto model = quietly([&] { return std::make_unique<Tarnel>(all.data(), options, count, dir, 0); });
 
   std::printf("\n== %s: %d molecules, %.1f atoms per molecule, MAX_CHILDREN %d, vocabulary %d\n",
@@ -285,8 +302,8 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
   FastEval::Work forward, backward;
   const int H = options.MNN_HIDDEN_UNITS, n = options.MNN_OUTPUTS_NUMBER;
   for (int m = 0; m < graphs.size(); ++m) {
-    const FastEval::Work f = FastEval::forwardWork(graphs.molecule(m), H, n);
-    const FastEval::Work b = FastEval::backwardWork(graphs.molecule(m), H, n);
+    const FastEval::Work f = FastEval::forwardWork(graphs.molecule(m), H, n, options.childSums != 0);
+    const FastEval::Work b = FastEval::backwardWork(graphs.molecule(m), H, n, options.childSums != 0);
     forward.multiplyAdds += f.multiplyAdds;
     forward.tanhs += f.tanhs;
     backward.multiplyAdds += b.multiplyAdds;
@@ -327,25 +344,34 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT]\n";
+    std::cerr << "usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE]\n";
     return 1;
   }
   try {
-    const myOptions options = demoOptions();
-    std::printf("networks: MNN %d hidden, %d outputs; ONN %d hidden (demo defaults)\n", options.MNN_HIDDEN_UNITS,
-                options.MNN_OUTPUTS_NUMBER, options.ONN_HIDDEN_UNITS);
+    myOptions options = demoOptions();
+    if (argc > 4) {
+      std::istringstream text(readFile(argv[4]));
+      options = quietly([&] { return myOptions(text); });
+      options.nEpochs = 1;
+    }
+    std::printf("networks: MNN %d hidden, %d outputs; ONN %d hidden; children summed per bond type %s, atom "
+                "inputs %s (%s)\n",
+                options.MNN_HIDDEN_UNITS, options.MNN_OUTPUTS_NUMBER, options.ONN_HIDDEN_UNITS,
+                options.childSums != 0 ? "on" : "off", options.atomInputs != 0 ? "on" : "off",
+                argc > 4 ? argv[4] : "demo defaults");
 
     const std::string esolText = readFile(argv[1]);
     {
       const double before = statusKiB("VmRSS:");
       auto esol = parse(esolText, argv[1]);
-      runSet("ESOL", *esol, statusKiB("VmRSS:") - before, true);
+      runSet("ESOL", *esol, statusKiB("VmRSS:") - before, !options.changesNodeInputs(), options);
     }
     if (argc > 2 && std::string(argv[2]) != "-") {
       const std::string text = readFile(argv[2]);
       const double before = statusKiB("VmRSS:");
       auto explicitH = parse(text, argv[2]);
-      runSet("ESOL with explicit hydrogens", *explicitH, statusKiB("VmRSS:") - before, true);
+      runSet("ESOL with explicit hydrogens", *explicitH, statusKiB("VmRSS:") - before, !options.changesNodeInputs(),
+             options);
     }
     const int synthetic = argc > 3 ? std::stoi(argv[3]) : 100000;
     if (synthetic > 0) {
@@ -357,7 +383,7 @@ int main(int argc, char** argv) {
       auto data = parse(text, "synthetic");
       const double dataKiB = statusKiB("VmRSS:") - before;
       std::string().swap(text);
-      runSet("synthetic: ESOL records repeated to " + std::to_string(synthetic), *data, dataKiB, false);
+      runSet("synthetic: ESOL records repeated to " + std::to_string(synthetic), *data, dataKiB, false, options);
     }
   } catch (const Fatal& e) {
     std::cerr << e.message();

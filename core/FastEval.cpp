@@ -5,6 +5,7 @@
 #include <string>
 
 #include "General.h"
+#include "VectorTanh.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ inline void addScaled(double* __restrict y, const double* __restrict x, double a
 // Hidden outputs h = tanh(net), then the cell's outputs o = tanh(Bu + Wu h)
 // (WuT: the output layer's weights transposed); net is reused for the output sums.
 inline void finishCell(double* net, double* h, double* o, const double* Bu, const double* WuT, int H, int n) {
-  for (int k = 0; k < H; ++k) h[k] = std::tanh(net[k]);
+  VectorTanh::apply(net, h, H);
   for (int j = 0; j < n; ++j) net[j] = Bu[j];
   for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
-  for (int j = 0; j < n; ++j) o[j] = std::tanh(net[j]);
+  VectorTanh::apply(net, o, n);
 }
 
 inline void addRootOutputs(const RootedGraphs::View& g, const double* cellOut, int n, double* sum) {
@@ -74,6 +75,7 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
   hiddenError_.assign(static_cast<std::size_t>(hidden_), 0.0);
   sum_.assign(static_cast<std::size_t>(outputs_), 0.0);
   contextWeights_.assign(static_cast<std::size_t>(inputWidth_ - attributeWidth_) * hidden_, 0.0);
+  attributeWeights_.assign(static_cast<std::size_t>(attributeWidth_) * hidden_, 0.0);
   upperWeights_.assign(static_cast<std::size_t>(hidden_) * outputs_, 0.0);
   childError_.assign(context_.size(), 0.0);
   blocks_.assign(context_.size() / static_cast<std::size_t>(outputs_ + 1) + 1, 0);
@@ -82,11 +84,14 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
 }
 
 void FastEval::transposeWeights(const NNt& mnn) {
+  prepared_ = nullptr;
   const int H = hidden_, n = outputs_, A = attributeWidth_, width = inputWidth_;
   const double* Wl = mnn.lower->W.data();
   const double* Wu = mnn.upper->W.data();
   for (int k = 0; k < H; ++k)
     for (int t = 0; t < width - A; ++t) contextWeights_[static_cast<std::size_t>(t) * H + k] = Wl[k * width + A + t];
+  for (int k = 0; k < H; ++k)
+    for (int a = 0; a < A; ++a) attributeWeights_[static_cast<std::size_t>(a) * H + k] = Wl[k * width + a];
   for (int j = 0; j < n; ++j)
     for (int k = 0; k < H; ++k) upperWeights_[static_cast<std::size_t>(k) * n + j] = Wu[j * H + k];
 }
@@ -117,9 +122,29 @@ void FastEval::forwardMNN(const NNt& mnn, const RootedGraphs::View& g, double* s
   // Weights change between molecules in training; a transposed copy per molecule
   // costs one read of them and lets each input update all unit sums at once.
   transposeWeights(mnn);
+  evaluate(mnn, g, sum);
+}
+
+void FastEval::prepare(const NNt& mnn) {
+  transposeWeights(mnn);
+  prepared_ = &mnn;
+}
+
+double FastEval::forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes) {
+  if (prepared_ != &mnn) fatal("FastEval: forwardPrepared with a network other than the prepared one\n");
+  checkShape(mnn, g);
+  std::fill(sum_.begin(), sum_.end(), 0.0);
+  evaluate(mnn, g, sum_.data());
+  onn.forward(onnAttributes, sum_.data());
+  return onn.upper->output[0];
+}
+
+void FastEval::evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
   if (extended(g)) {
     if (hidden_ == 15 && outputs_ == 15)
       forwardCellsExtended<15, 15>(mnn, g, sum);
+    else if (hidden_ == 15 && outputs_ == 20)
+      forwardCellsExtended<15, 20>(mnn, g, sum);
     else
       forwardCellsExtended<0, 0>(mnn, g, sum);
     return;
@@ -137,6 +162,8 @@ void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* 
   if (extended(g)) {
     if (hidden_ == 15 && outputs_ == 15)
       backwardCellsExtended<15, 15>(mnn, g, rootDelta);
+    else if (hidden_ == 15 && outputs_ == 20)
+      backwardCellsExtended<15, 20>(mnn, g, rootDelta);
     else
       backwardCellsExtended<0, 0>(mnn, g, rootDelta);
     return;
@@ -263,11 +290,11 @@ int FastEval::gatherBlocks(const RootedGraphs::View& g, int u) {
 template <int HiddenT, int OutputsT>
 void FastEval::forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
   const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
-  const int width = inputWidth_, stride = n + 1, A = g.attributesPerCell;
-  const double* Wl = mnn.lower->W.data();
+  const int stride = n + 1, A = g.attributesPerCell;
   const double* Bl = mnn.lower->B.data();
   const double* Bu = mnn.upper->B.data();
   const double* WcT = contextWeights_.data();
+  const double* WaT = attributeWeights_.data();
   const double* WuT = upperWeights_.data();
   double local[HiddenT > OutputsT ? HiddenT : (OutputsT > 0 ? OutputsT : 1)];
   double* net = HiddenT > 0 ? local : net_.data();
@@ -276,8 +303,10 @@ void FastEval::forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g,
     const int* at = g.attribute + static_cast<std::size_t>(u) * A;
     for (int k = 0; k < H; ++k) net[k] = Bl[k];
     for (int i = 0; i < A; ++i)
-      if (at[i] >= 0)
-        for (int k = 0; k < H; ++k) net[k] += Wl[k * width + at[i]];
+      if (at[i] >= 0) {
+        const double* w = WaT + static_cast<std::size_t>(at[i]) * H;
+        for (int k = 0; k < H; ++k) net[k] += w[k];
+      }
     const int blocks = gatherBlocks(g, u);
     for (int i = 0; i < blocks; ++i) {
       const int offset = blocks_[i] * stride;
@@ -366,25 +395,47 @@ double FastEval::trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, cons
   return onn.upper->output[0];
 }
 
-FastEval::Work FastEval::forwardWork(const RootedGraphs::View& g, int hidden, int outputs) {
+namespace {
+
+// One cell's one-hot inputs and contextual inputs as the passes multiply them.
+void cellInputs(const RootedGraphs::View& g, int u, int outputs, bool childSums, double& attributes, double& context) {
+  attributes = 0;
+  for (int i = 0; i < g.attributesPerCell; ++i)
+    if (g.attribute[static_cast<std::size_t>(u) * g.attributesPerCell + i] >= 0) ++attributes;
+  const int first = g.childStart[u], c = g.childStart[u + 1] - first;
+  int slots = c;
+  if (childSums) {
+    bool present[FastEval::bondBlocks] = {false, false, false, false};
+    for (int i = 0; i < c; ++i) present[FastEval::bondBlock(g.childBond[first + i])] = true;
+    slots = 0;
+    for (bool p : present) slots += p ? 1 : 0;
+  }
+  context = static_cast<double>(slots) * (outputs + 1);
+}
+
+}  // namespace
+
+FastEval::Work FastEval::forwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums) {
   Work w;
   const double H = hidden, n = outputs;
   for (int u = 0; u < g.numCells; ++u) {
-    const double c = g.childStart[u + 1] - g.childStart[u];
-    w.multiplyAdds += H * (1 + c * (n + 1)) + n * H;
+    double attributes = 0, context = 0;
+    cellInputs(g, u, outputs, childSums, attributes, context);
+    w.multiplyAdds += H * (attributes + context) + n * H;
     w.tanhs += H + n;
   }
   w.multiplyAdds += g.numRoots * n;
   return w;
 }
 
-FastEval::Work FastEval::backwardWork(const RootedGraphs::View& g, int hidden, int outputs) {
+FastEval::Work FastEval::backwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums) {
   Work w;
   const double H = hidden, n = outputs;
   for (int u = 0; u < g.numCells; ++u) {
-    const double c = g.childStart[u + 1] - g.childStart[u];
+    double attributes = 0, context = 0;
+    cellInputs(g, u, outputs, childSums, attributes, context);
     // Output and hidden errors, both gradients, the hidden error and the child errors.
-    w.multiplyAdds += n + 3 * n * H + H + H * (2 + c * (n + 1)) + c * n * H;
+    w.multiplyAdds += n + 3 * n * H + H + H * (1 + attributes + context) + context / (n + 1) * n * H;
   }
   w.multiplyAdds += g.numRoots * n;
   return w;

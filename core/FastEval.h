@@ -52,19 +52,27 @@ class FastEval {
   // The model output (ONN's first output); descriptors, if given, get the root sum.
   double forward(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes,
                  double* descriptors);
+  // The same output for networks that do not change meanwhile (prediction):
+  // prepare(mnn) transposes its weights once, then forwardPrepared evaluates
+  // any number of molecules with them (the same arithmetic, so the same bits).
+  void prepare(const NNt& mnn);
+  double forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes);
   // One training step: forward, ONN and MNN gradients accumulated against the
   // labels (one per ONN output, NaN for missing) under the loss, no update.
   // onnAttributes[0] is set to logP. Returns ONN's first output.
   double trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, const OutputLoss& loss,
                    const double* labels, double logP, int properties, double* onnAttributes);
 
-  // Multiply-adds and tanh evaluations of forwardMNN and of backwardMNN on g.
-  static Work forwardWork(const RootedGraphs::View& g, int hidden, int outputs);
-  static Work backwardWork(const RootedGraphs::View& g, int hidden, int outputs);
+  // Multiply-adds and tanh evaluations of forwardMNN and of backwardMNN on g
+  // (childSums: as the evaluator built with it).
+  static Work forwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums = false);
+  static Work backwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums = false);
 
  private:
   void checkShape(const NNt& mnn, const RootedGraphs::View& g) const;
   void transposeWeights(const NNt& mnn);
+  // The per-atom network's pass with the weights as transposed.
+  void evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   // The passes, with the hidden and output counts fixed at compile time (0: as built).
   template <int HiddenT, int OutputsT>
   void forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum);
@@ -94,4 +102,6 @@ class FastEval {
   // Transposed weights: contextWeights_[t*hidden + k] (hidden layer, contextual
   // input t), upperWeights_[k*outputs + j] (output layer).
   std::vector<double> contextWeights_, upperWeights_;
+  std::vector<double> attributeWeights_;  // [a*hidden + k]: the hidden layer's one-hot inputs
+  const NNt* prepared_ = nullptr;  // the network whose weights those are, after prepare()
 };

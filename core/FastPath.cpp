@@ -63,6 +63,14 @@ double FastPath::forward(Tarnel& model, int m, const double* onnAttributes, doub
   return eval_.forward(*model.MNN, *model.ONN, graphs_.molecule(m), onnAttributes, descriptors);
 }
 
+void FastPath::forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs) {
+  eval_.prepare(*model.MNN);
+  for (int i = 0; i < count; ++i) {
+    const double onnAttributes[1] = {attributes[i]};
+    outputs[i] = eval_.forwardPrepared(*model.MNN, *model.ONN, graphs_.molecule(first + i), onnAttributes);
+  }
+}
+
 double FastPath::trainStep(Tarnel& model, int m, const Molecule& molecule, double* onnAttributes) {
   return eval_.trainStep(*model.MNN, *model.ONN, graphs_.molecule(m), model.outputLoss,
                          model.labelsOf(molecule), molecule.logP, model.popertiesNum, onnAttributes);

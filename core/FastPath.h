@@ -25,6 +25,10 @@ class FastPath {
   // Position of the molecule in the store, -1 if it is not one of the lists.
   int find(const Molecule* molecule) const;
   double forward(Tarnel& model, int m, const double* onnAttributes, double* descriptors);
+  // forward's outputs of molecules first .. first + count - 1 into outputs, the
+  // network's weights made ready once for all of them (they must not change
+  // meanwhile); attributes[i] is molecule first + i's ONN attribute (logP).
+  void forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs);
   // Root r's output state of molecule m from the last forward of m.
   const double* rootOutput(int m, int r) const { return eval_.rootOutput(graphs_.molecule(m), r); }
   double trainStep(Tarnel& model, int m, const Molecule& molecule, double* onnAttributes);

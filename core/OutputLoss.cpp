@@ -34,6 +34,20 @@ void OutputLoss::balanceClasses(const std::vector<double>& labels, int n) {
   }
 }
 
+std::vector<double> OutputLoss::baseLogits(const std::vector<double>& labels, int n) const {
+  std::vector<double> logits(static_cast<std::size_t>(targets_), 0.0);
+  for (int k = 0; k < targets_; ++k) {
+    double zeros = 0, ones = 0;
+    for (int i = 0; i < n; ++i) {
+      const double t = labels[static_cast<std::size_t>(i) * targets_ + k];
+      if (t == 0.0) zeros += classWeight(k, 0.0);
+      if (t == 1.0) ones += classWeight(k, 1.0);
+    }
+    if (zeros > 0 && ones > 0) logits[k] = std::log(ones / zeros);
+  }
+  return logits;
+}
+
 double OutputLoss::sigmoid(double x) {
   // Both branches stay within range for any finite x.
   if (x >= 0) return 1.0 / (1.0 + std::exp(-x));

@@ -21,6 +21,11 @@ class OutputLoss {
   // labels: n rows of `targets` values (NaN for missing).
   void balanceClasses(const std::vector<double>& labels, int n);
 
+  // Per target the logit of its weighted share of class 1 among the labels
+  // (0 for a target without both classes): the output that scores the labels
+  // best before anything is learnt. labels as for balanceClasses.
+  std::vector<double> baseLogits(const std::vector<double>& labels, int n) const;
+
   // error[k]: the derivative of the molecule's loss by output k; 0 where the
   // label is missing.
   void outputError(const double* outputs, const double* labels, double* error) const;

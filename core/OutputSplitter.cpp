@@ -67,16 +67,17 @@ OutputSplitter::OutputSplitter(const NNt& onn, int panels, double tolerance)
     v->assign(static_cast<std::size_t>(onn.nHidden), 0.0);
 }
 
-double OutputSplitter::outputAt(const NNt& onn, const double* input) {
+double OutputSplitter::outputAt(const NNt& onn, const double* input, int output) {
   const Layer& lower = *onn.lower;
   const Layer& upper = *onn.upper;
   const int H = lower.nUnits, width = lower.inputWidth;
-  double net = upper.B[0];
+  const double* outputWeights = upper.W.data() + static_cast<std::size_t>(output) * H;
+  double net = upper.B[output];
   for (int k = 0; k < H; ++k) {
     double z = lower.B[k];
     for (int i = 0; i < width; ++i) z += lower.W[static_cast<std::size_t>(k) * width + i] * input[i];
     hidden_[k] = std::tanh(z);
-    net += upper.W[k] * hidden_[k];
+    net += outputWeights[k] * hidden_[k];
   }
   return linearOutput(onn) ? net : std::tanh(net);
 }
@@ -86,7 +87,10 @@ bool OutputSplitter::linearOutput(const NNt& onn) {
 }
 
 void OutputSplitter::split(const NNt& onn, const double* attributes, const double* baselineAttributes,
-                           const double* rootStates, int numRoots, OutputSplit& out) {
+                           const double* rootStates, int numRoots, OutputSplit& out, int output) {
+  if (output < 0 || output >= onn.nOutputs)
+    fatal("OutputSplitter: output " + std::to_string(output) + " of a network of " + std::to_string(onn.nOutputs) +
+          "\n");
   const int A = onn.lower->attributeWidth, width = onn.lower->inputWidth, n = width - A;
   // The molecule's input x; the baseline x' is (baselineAttributes, zero descriptor).
   std::vector<double>& difference = difference_;
@@ -94,20 +98,20 @@ void OutputSplitter::split(const NNt& onn, const double* attributes, const doubl
   std::fill(difference.begin() + A, difference.end(), 0.0);
   for (int r = 0; r < numRoots; ++r)
     for (int j = 0; j < n; ++j) difference[A + j] += rootStates[static_cast<std::size_t>(r) * n + j];
-  out.output = outputAt(onn, difference.data());
+  out.output = outputAt(onn, difference.data(), output);
   std::copy(baselineAttributes, baselineAttributes + A, point_.begin());
   std::fill(point_.begin() + A, point_.end(), 0.0);
-  out.baseline = outputAt(onn, point_.data());
+  out.baseline = outputAt(onn, point_.data(), output);
   for (int i = 0; i < A; ++i) difference[i] -= baselineAttributes[i];
 
   for (std::size_t level = 0; level < nodes_.size(); ++level) {
-    integrate(onn, baselineAttributes, numRoots, rootStates, level, out);
+    integrate(onn, baselineAttributes, numRoots, rootStates, level, output, out);
     if (std::fabs(out.gap()) <= tolerance_ * std::max(1.0, std::fabs(out.output - out.baseline))) break;
   }
 }
 
 void OutputSplitter::integrate(const NNt& onn, const double* baselineAttributes, int numRoots,
-                               const double* rootStates, std::size_t level, OutputSplit& out) {
+                               const double* rootStates, std::size_t level, int output, OutputSplit& out) {
   const int A = onn.lower->attributeWidth, width = onn.lower->inputWidth, n = width - A;
   const std::vector<double>& difference = difference_;
   const std::vector<double>& nodes = nodes_[level];
@@ -119,6 +123,7 @@ void OutputSplitter::integrate(const NNt& onn, const double* baselineAttributes,
   const Layer& upper = *onn.upper;
   const int H = lower.nUnits;
   const bool linear = linearOutput(onn);
+  const double* outputWeights = upper.W.data() + static_cast<std::size_t>(output) * H;
   for (int k = 0; k < H; ++k) {
     const double* row = lower.W.data() + static_cast<std::size_t>(k) * width;
     double start = lower.B[k], slope = 0.0;
@@ -129,14 +134,14 @@ void OutputSplitter::integrate(const NNt& onn, const double* baselineAttributes,
     unitIntegral_[k] = 0.0;
   }
   for (std::size_t q = 0; q < nodes.size(); ++q) {
-    double net = upper.B[0];
+    double net = upper.B[output];
     for (int k = 0; k < H; ++k) {
       hidden_[k] = std::tanh(start_[k] + nodes[q] * slope_[k]);
-      net += upper.W[k] * hidden_[k];
+      net += outputWeights[k] * hidden_[k];
     }
     const double y = linear ? net : std::tanh(net);
     const double outer = linear ? weights[q] : weights[q] * (1.0 - y * y);
-    for (int k = 0; k < H; ++k) unitIntegral_[k] += outer * upper.W[k] * (1.0 - hidden_[k] * hidden_[k]);
+    for (int k = 0; k < H; ++k) unitIntegral_[k] += outer * outputWeights[k] * (1.0 - hidden_[k] * hidden_[k]);
   }
   std::fill(integral_.begin(), integral_.end(), 0.0);
   for (int k = 0; k < H; ++k) {

@@ -1,5 +1,5 @@
 #pragma once
-// Splits the output network's first output over its inputs by integrated
+// Splits one output of the output network (the first unless asked) over its inputs by integrated
 // gradients along the straight line from a baseline input to the molecule's:
 // each input gets (x_i - x'_i) times the path integral of the output's gradient
 // G_i. The descriptor part of the input is the sum of the root states and its
@@ -37,19 +37,21 @@ class OutputSplitter {
   explicit OutputSplitter(const NNt& onn, int panels = kDefaultPanels, double tolerance = kDefaultTolerance);
 
   // attributes, baselineAttributes: onn.attributeWidth values each; rootStates:
-  // numRoots rows of the descriptor's width, one per root.
+  // numRoots rows of the descriptor's width, one per root. `output`: which of
+  // the network's outputs (one per target); an identity output unit (a
+  // classification model's logit) is split as it is, before any sigmoid.
   void split(const NNt& onn, const double* attributes, const double* baselineAttributes,
-             const double* rootStates, int numRoots, OutputSplit& out);
+             const double* rootStates, int numRoots, OutputSplit& out, int output = 0);
 
-  // The network's first output at a flat input (attributes, then descriptor).
-  double outputAt(const NNt& onn, const double* input);
+  // The network's output `output` at a flat input (attributes, then descriptor).
+  double outputAt(const NNt& onn, const double* input, int output = 0);
 
  private:
   // An identity output unit (the linearOutput extension) instead of tanh.
   static bool linearOutput(const NNt& onn);
   // The terms from the path integral with rule number `level` (panels_ << level).
   void integrate(const NNt& onn, const double* baselineAttributes, int numRoots, const double* rootStates,
-                 std::size_t level, OutputSplit& out);
+                 std::size_t level, int output, OutputSplit& out);
 
   int panels_;
   double tolerance_;

@@ -111,6 +111,8 @@ class Tarnel {
   static std::vector<double> targetBounds(int k, const std::vector<double>& bounds);
   // Output k (normalised, or a logit) on the data set's scale, or as a probability.
   double reported(double output, int k, const std::vector<double>& bounds) const;
+  // targetNames from the model directory's `targets` file (none: no names).
+  void readTargetNames();
   // Target k's name in messages and columns: its header name, or target<k+1>.
   std::string targetName(int k) const;
   // Row `row` of rows and labels (K values each): the outputs ONN holds, as
@@ -123,9 +125,12 @@ class Tarnel {
   void addOutputs(int row, std::vector<double>& sums) const;
   double ensembleValue(double sum, int models, int k, const std::vector<double>& bounds) const;
   // Per molecule the ensemble's value and the label (NA when missing) of each
-  // target, tab-separated, into the log `name` and standard output; closes the log.
+  // target, tab-separated, into the log `name` and standard output.
   void writeEnsemble(Molecule* const* molecules, int n, const std::vector<double>& sums, int models,
                      const std::vector<double>& bounds, const std::string& name, std::ofstream& log);
+  // Writes the marker file "DONE", closes the log (refusing one that could not
+  // be written) and only then puts the marker in place.
+  void closeWithFlag(std::ofstream& log, const std::string& logName, const std::string& flagName);
 
   // --- training
   // One training step: forward, ONN and MNN gradients accumulated, no update.
@@ -157,6 +162,12 @@ class Tarnel {
   // deviation of the kept models' own predictions (NaN with a single model).
   std::vector<double> predictTarget(Molecule* const* molecules, std::vector<double> bounds,
                                     int nModels, std::vector<double>* spread = nullptr);
+  // Several outputs: per molecule one value per target (row j holds targets
+  // 0..K-1 at j * K + k), each the mean of the kept models (of their
+  // probabilities, for classification); spread likewise. predictTarget answers
+  // this for a model of several outputs.
+  std::vector<double> predictTargets(Molecule* const* molecules, const std::vector<double>& bounds, int nModels,
+                                     std::vector<double>* spread = nullptr);
   void printDescriptors(Molecule* const* trainMolecules, Molecule* const* testMolecules,
                         std::vector<double> bounds, int nModels);
   // The first nModels names of `models`; refuses a missing file or one with no names.

@@ -46,16 +46,29 @@ void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& 
   const FastScope fast(*this, {{testMolecules, T}});
   // Each pair is loaded once; every molecule's sum still adds in list order.
   std::vector<double> sums(static_cast<size_t>(T), 0.0);
+  const bool several = severalOutputs();
+  const std::size_t K = static_cast<std::size_t>(targetCount());
+  std::vector<double> ensemble(several ? T * K : 0, 0.0);
   double onnAttributes[1] = {0.0};
   for (const std::string& name : names) {
     read(filePath("ONN" + name), filePath("MNN" + name));
     for (int j = 0; j < T; ++j) {
       onnAttributes[0] = testMolecules[j]->logP;
       sums[j] += forward(testMolecules[j], onnAttributes, nullptr);
+      if (several) addOutputs(j, ensemble);
     }
   }
   for (int j = 0; j < T; ++j) {
     for (const std::string& name : names) console() << filePath("ONN" + name) << '\n';
+  }
+  if (several) {
+    for (int j = 0; j < T; ++j)
+      for (std::size_t k = 0; k < K; ++k)
+        if (!std::isfinite(ensembleValue(ensemble[j * K + k], M, static_cast<int>(k), bounds)))
+          fatal("TEST MOLECULE " + std::to_string(testIndices[j]) + " (" + testMolecules[j]->token.substr(0, 40) +
+                "): the prediction of " + targetName(static_cast<int>(k)) + " is not a finite number\n");
+    writeEnsemble(testMolecules, T, ensemble, M, bounds, "logTP", logTP);
+    return closeWithFlag(logTP, "logTP", "flag");
   }
   // A prediction that is not a number is the error of that molecule: neither
   // logTP nor flag is written.
@@ -69,16 +82,44 @@ void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& 
     logTP << prediction << '\t' << testMolecules[j]->rawTarget << '\n';
     console() << prediction << '\t' << testMolecules[j]->rawTarget << '\n';
   }
-  AtomicFile flag(filePath("flag"));
-  if (!flag.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
-  flag.stream() << "DONE";
-  logTP.close();
-  if (!logTP) fatal("CANNOT WRITE " + filePath("logTP") + "\n");
-  flag.commit();
+  closeWithFlag(logTP, "logTP", "flag");
+}
+
+std::vector<double> Tarnel::predictTargets(Molecule* const* molecules, const std::vector<double>& bounds,
+                                           int nModels, std::vector<double>* spread) {
+  const std::vector<std::string> names = readModelNames(nModels);
+  const int N = static_cast<int>(predictionIndices.size());
+  const std::size_t M = names.size(), K = static_cast<std::size_t>(targetCount());
+  const FastScope fast(*this, {{molecules, N}});
+  // own[(j * K + k) * M + m]: model m's reported value of target k for molecule j.
+  std::vector<double> own(static_cast<size_t>(N) * K * M, 0.0), sums(static_cast<size_t>(N) * K, 0.0);
+  double onnAttributes[1] = {0.0};
+  for (size_t m = 0; m < M; ++m) {
+    read(filePath("ONN" + names[m]), filePath("MNN" + names[m]));
+    for (int j = 0; j < N; ++j) {
+      onnAttributes[0] = popertiesNum == 1 ? normalizeLogP(molecules[j]->logP, bounds) : molecules[j]->logP;
+      forward(molecules[j], onnAttributes, nullptr);
+      addOutputs(j, sums);
+      for (size_t k = 0; k < K; ++k)
+        own[(j * K + k) * M + m] = reported(ONN->outputs()[k], static_cast<int>(k), bounds);
+    }
+  }
+  std::vector<double> result(static_cast<size_t>(N) * K);
+  if (spread != nullptr) spread->assign(result.size(), 0.0);
+  for (size_t at = 0; at < result.size(); ++at) {
+    result[at] = ensembleValue(sums[at], static_cast<int>(M), static_cast<int>(at % K), bounds);
+    if (spread != nullptr) {
+      double mean = 0.0, sd = 0.0;
+      meanvar(own.data() + at * M, static_cast<int>(M), mean, sd);
+      (*spread)[at] = sd;
+    }
+  }
+  return result;
 }
 
 std::vector<double> Tarnel::predictTarget(Molecule* const* molecules, std::vector<double> bounds,
                                           int nModels, std::vector<double>* spread) {
+  if (severalOutputs()) return predictTargets(molecules, bounds, nModels, spread);
   const std::vector<std::string> names = readModelNames(nModels);
   const int N = static_cast<int>(predictionIndices.size());
   const size_t M = names.size();

@@ -1,7 +1,9 @@
 // Several targets per molecule: their labels, their scales and their names.
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
+#include "AtomicFile.h"
 #include "Console.h"
 #include "General.h"
 #include "TargetScores.h"
@@ -64,6 +66,24 @@ void Tarnel::writeEnsemble(Molecule* const* molecules, int n, const std::vector<
     log << line.str() << '\n';
     console() << line.str() << '\n';
   }
+}
+
+void Tarnel::closeWithFlag(std::ofstream& log, const std::string& logName, const std::string& flagName) {
+  AtomicFile flag(filePath(flagName));
+  if (!flag.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
+  flag.stream() << "DONE";
   log.close();
-  if (!log) fatal("CANNOT WRITE " + filePath(name) + "\n");
+  if (!log) fatal("CANNOT WRITE " + filePath(logName) + "\n");
+  flag.commit();
+}
+
+void Tarnel::readTargetNames() {
+  targetNames.clear();
+  std::ifstream in(filePath("targets"));
+  if (!in.is_open()) return;
+  std::string name;
+  while (in >> name) targetNames.push_back(name);
+  if (static_cast<int>(targetNames.size()) != targetCount())
+    fatal("THE targets FILE " + filePath("targets") + " NAMES " + std::to_string(targetNames.size()) +
+          " TARGETS; THE MODEL HAS " + std::to_string(targetCount()) + " OUTPUTS\n");
 }

@@ -325,11 +325,7 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
   }
   if (several) {
     writeEnsemble(validationMolecules, V, ensemble, kept, bounds, "logTPVal", logTPVal);
-    AtomicFile flagVal(filePath("flagVal"));
-    if (!flagVal.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
-    flagVal.stream() << "DONE";
-    flagVal.commit();
-    return;
+    return closeWithFlag(logTPVal, "logTPVal", "flagVal");
   }
   if (static_cast<int>(predictions.size()) < V) predictions.resize(static_cast<size_t>(V));
   if (static_cast<int>(targets.size()) < V) targets.resize(static_cast<size_t>(V));
@@ -343,10 +339,5 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
     logTPVal << predictions[i] << '\t' << targets[i] << '\n';
     console() << predictions[i] << '\t' << targets[i] << '\n';
   }
-  AtomicFile flagVal(filePath("flagVal"));
-  if (!flagVal.isOpen()) fatal("CANNOT OPEN FLAG FILE\n");
-  flagVal.stream() << "DONE";
-  logTPVal.close();
-  if (!logTPVal) fatal("CANNOT WRITE " + filePath("logTPVal") + "\n");
-  flagVal.commit();
+  closeWithFlag(logTPVal, "logTPVal", "flagVal");
 }

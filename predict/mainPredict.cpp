@@ -36,10 +36,10 @@ void refuseUnknownArguments(int argc, char** argv) {
 // A prediction that is not a number would be printed as one: it is the error of
 // that molecule, and nothing is printed.
 void refuseNonFinite(const std::vector<double>& predictions, const std::vector<Molecule*>& molecules,
-                     const std::string& input) {
+                     const std::string& input, std::size_t targets) {
   for (std::size_t i = 0; i < predictions.size(); ++i)
     if (!std::isfinite(predictions[i]))
-      fatal(input + ": molecule " + std::to_string(i) + " (" + molecules[i]->token.substr(0, 40) +
+      fatal(input + ": molecule " + std::to_string(i / targets) + " (" + molecules[i / targets]->token.substr(0, 40) +
             "): the prediction is not a finite number\n");
 }
 
@@ -47,7 +47,7 @@ void refuseNonFinite(const std::vector<double>& predictions, const std::vector<M
 void refuseModelFileAsOutput(const std::string& tablePath, const Tarnel& tarnel, const std::string& optionsPath,
                              const std::vector<std::string>& names) {
   std::vector<std::string> read = {optionsPath};
-  for (const char* name : {"totalAtoms", "MAX_CHILDREN", "extensions", "bound", "models"})
+  for (const char* name : {"totalAtoms", "MAX_CHILDREN", "extensions", "bound", "models", "targets"})
     read.push_back(tarnel.filePath(name));
   for (const std::string& name : names) {
     read.push_back(tarnel.filePath("ONN" + name));
@@ -141,11 +141,14 @@ int runPredict(int argc, char** argv) {
   std::ifstream boundFile(boundPath);
   if (!boundFile.is_open()) fatal("CANNOT OPEN BOUND FILE\n");
   const std::vector<double> bounds = initBound(boundFile, boundPath);
-  if (bounds.size() < 6) {
-    fatal("BOUND FILE " + boundPath + " HOLDS " + std::to_string(bounds.size()) +
-          " VALUES: 6 ARE NEEDED\n");
+  // Six for the first target, two more for each further one.
+  const std::size_t needed = 6 + 2 * static_cast<std::size_t>(tarnel->targetCount() - 1);
+  if (bounds.size() < needed) {
+    fatal("BOUND FILE " + boundPath + " HOLDS " + std::to_string(bounds.size()) + " VALUES: " +
+          std::to_string(needed) + " ARE NEEDED\n");
   }
-  checkBounds(bounds, boundPath);
+  for (int k = 0; k < tarnel->targetCount(); ++k) checkBounds(Tarnel::targetBounds(k, bounds), boundPath);
+  tarnel->readTargetNames();
   // The whole model is checked before the first prediction.
   const std::vector<std::string> names = tarnel->readModelNames(kKeptEpochs);
   tarnel->checkWeightPairs(names);
@@ -154,12 +157,21 @@ int runPredict(int argc, char** argv) {
   std::vector<double> spread;
   const std::vector<double> predictions =
       tarnel->predictTarget(molecules.data(), bounds, 10, tablePath.empty() ? nullptr : &spread);
-  refuseNonFinite(predictions, molecules, input);
-  for (double p : predictions) console() << p << ' ';
-  console() << '\n';
+  // One line per target, each with one value per molecule.
+  const std::size_t K = static_cast<std::size_t>(tarnel->targetCount());
+  refuseNonFinite(predictions, molecules, input, K);
+  for (std::size_t k = 0; k < K; ++k) {
+    for (std::size_t j = k; j < predictions.size(); j += K) console() << predictions[j] << ' ';
+    console() << '\n';
+  }
   // The predictions are the result: one that did not reach its file ends the run.
   checkWritten(console(), "standard output");
-  if (!tablePath.empty()) writePredictionTable(tablePath, molecules, predictions, spread);
+  if (!tablePath.empty()) {
+    std::vector<std::string> columns;
+    if (K > 1)
+      for (int k = 0; k < tarnel->targetCount(); ++k) columns.push_back(tarnel->targetName(k));
+    writePredictionTable(tablePath, molecules, predictions, spread, columns);
+  }
   tarnel.reset();
   return 0;
 }

@@ -31,6 +31,14 @@ struct Loaded {
   std::string out;
 };
 
+// The message a data set of this text is refused with.
+std::string loadError(const std::string& text) {
+  return fatalMessage([&] {
+    std::istringstream in(text);
+    DataSet data(in, 1, "set.dat");
+  });
+}
+
 Loaded load(const std::string& text) {
   std::istringstream in(text);
   testing::internal::CaptureStdout();
@@ -91,13 +99,7 @@ TEST(DataSet, RefusesBadCountsAndNamesTheFailingMolecule) {
       {two + "\n  junk 3\n", "set.dat: expected only blank space after the 2 molecules of the count, found \"junk\" at byte " +
                                 std::to_string(two.size() + 3) + "\n"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(fatalMessage([&] {
-                std::istringstream in(c.text);
-                DataSet data(in, 1, "set.dat");
-              }),
-              c.message)
-        << c.text;
+  for (const Case& c : cases) EXPECT_EQ(loadError(c.text), c.message) << c.text;
   EXPECT_EQ(load(two + "\n \t\n\n").data->numMolecules, 2);
 }
 
@@ -156,4 +158,94 @@ TEST(DataSet, RefusesRangesThatCannotScale) {
             "normalizeTargets: all 2 training targets are equal; their range is 0 and the scaled values would not "
             "be numbers\n");
   EXPECT_NE(fatalMessage([&] { data.normalizeTargets(all.data(), 2, 1, 1); }).find("is empty"), std::string::npos);
+}
+
+namespace {
+
+// A record with one carbon atom, the given target words and logP 0.
+std::string recordWith(const std::string& targets) {
+  return "m\nx\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    0.0 0.0 0.0 C   0  0  0  0  0\nM  END\nlab " + targets +
+         " 0\n";
+}
+
+std::vector<Molecule*> everyMolecule(const DataSet& data) { return data.pointers(); }
+
+}  // namespace
+
+TEST(DataSet, SeveralTargetsReadWithTheirNamesAndMissingLabels) {
+  const Loaded l = load("targets 2 solubility logD\n3\n" + recordWith("1 NA") + recordWith("NA -2.5") +
+                        recordWith("3 4"));
+  EXPECT_EQ(l.data->targetNames, (std::vector<std::string>{"solubility", "logD"}));
+  EXPECT_EQ(l.data->targetCount(), 2);
+  const Molecule& first = *l.data->molecules[0];
+  EXPECT_EQ(first.rawTargetAt(0), 1.0);
+  EXPECT_TRUE(std::isnan(first.rawTargetAt(1)));
+  EXPECT_TRUE(std::isnan(l.data->molecules[1]->rawTargetAt(0)));
+  EXPECT_EQ(l.data->molecules[1]->rawTargetAt(1), -2.5);
+  EXPECT_EQ(load(dataSetText({{1, 0}})).data->targetCount(), 1);
+}
+
+TEST(DataSet, RefusesBadTargetHeadersAndMissingLabelsWithoutThem) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"targets 0 a\n1\n", "set.dat: expected the number of targets (1 to 1024) after \"targets\", found \"0\"\n"},
+      {"targets two a b\n", "set.dat: expected the number of targets (1 to 1024) after \"targets\", found \"two\"\n"},
+      {"targets 2 a a\n1\n", "set.dat: the target name \"a\" is given twice\n"},
+      {"targets 2 a", "set.dat: expected the name of target 2, found the end of the file\n"},
+      {"targets 2 a b\n1\n" + recordWith("1 x"),
+       "set.dat: molecule 0: expected target value (a number or NA) 2, found \"x\"\n"},
+      // Without the header a record holds one target, a number.
+      {"1\n" + recordWith("NA"), "set.dat: molecule 0: expected the target value, found \"NA\"\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(loadError(c.text), c.message) << c.text;
+}
+
+TEST(DataSet, EachTargetIsScaledOnItsOwnLabelledRange) {
+  Loaded l = load("targets 2 a b\n4\n" + recordWith("1 10") + recordWith("3 NA") + recordWith("5 30") +
+                  recordWith("7 0"));
+  std::vector<Molecule*> all = everyMolecule(*l.data);
+  testing::internal::CaptureStdout();
+  l.data->normalizeEachTarget(all.data(), 3, false);
+  l.data->normalizeEachTargetLike(all.data() + 3, 1, false);
+  testing::internal::GetCapturedStdout();
+  // The training range of a is 1..5 and of b 10..30 (the missing label left out).
+  EXPECT_EQ(l.data->bounds(), (std::vector<double>{1, 5, -0.5, 0.5, 0, 0, 10, 30}));
+  EXPECT_EQ(all[0]->target, -0.5);
+  EXPECT_EQ(all[2]->moreTargets[0], 0.5);
+  EXPECT_TRUE(std::isnan(all[1]->moreTargets[0]));
+  EXPECT_EQ(all[3]->target, 1.0);
+  EXPECT_EQ(all[3]->moreTargets[0], -1.0);
+  EXPECT_EQ(all[3]->rawTargetAt(1), 0.0);
+}
+
+TEST(DataSet, RefusesTargetsThatCannotBeLearnt) {
+  struct Case {
+    std::string records;
+    bool classification;
+    std::string message;
+  };
+  const Case cases[] = {
+      {recordWith("1 NA") + recordWith("2 NA"), false, "normalizeTargets: no training molecule has a label for b\n"},
+      {recordWith("1 4") + recordWith("2 4"), false,
+       "normalizeTargets: all 2 training values of b are equal; their range is 0 and the scaled values would not be "
+       "numbers\n"},
+      {recordWith("1 0") + recordWith("0 0.5"), true,
+       "set.dat: molecule 1 (lab): the label of b is 0.5; a classification label is 0, 1 or NA\n"},
+  };
+  for (const Case& c : cases) {
+    Loaded l = load("targets 2 a b\n2\n" + c.records);
+    std::vector<Molecule*> all = everyMolecule(*l.data);
+    EXPECT_EQ(fatalMessage([&] { l.data->normalizeEachTarget(all.data(), 2, c.classification); }), c.message);
+  }
+  // Classification labels are learnt as they are, whatever their spread.
+  Loaded l = load("targets 2 a b\n2\n" + recordWith("1 0") + recordWith("1 NA"));
+  std::vector<Molecule*> all = everyMolecule(*l.data);
+  testing::internal::CaptureStdout();
+  l.data->normalizeEachTarget(all.data(), 2, true);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(all[0]->target, 1.0);
+  EXPECT_EQ(all[0]->moreTargets[0], 0.0);
 }

@@ -1,5 +1,5 @@
 // The fast evaluation held to the per-visit reference on ring-rich molecules:
-// predictions bit for bit, one molecule's accumulated gradients, one training epoch.
+// predictions to the last bits of tanh, one molecule's accumulated gradients, one training epoch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,6 +80,15 @@ std::vector<myOptions> optionCases() {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The fast path's tanh is within 2 ulp of std::tanh, which the reference uses; a
+// few cells deep, with weights below 1, the outputs (at most 1 in size) differ by
+// some 1e-15, so 1e-12 catches any wrong term while allowing those last bits.
+constexpr double outputTolerance = 1e-12;
+
+bool near(double a, double b) {
+  return std::fabs(a - b) <= outputTolerance * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
 // Largest |a - b| / max(|a|, |b|) over two arrays (0 where both are 0).
 double relativeGap(const std::vector<double>& a, const std::vector<double>& b) {
   double worst = 0.0;
@@ -126,7 +135,7 @@ void epoch(Tarnel& model, const std::vector<Molecule*>& molecules) {
 
 }  // namespace
 
-TEST(FastEval, PredictionsAndDescriptorsAreBitIdenticalToTheReference) {
+TEST(FastEval, PredictionsAndDescriptorsAgreeWithTheReference) {
   const auto data = loadDataSet(ringRich());
   const std::vector<Molecule*> all = data->pointers();
   for (const myOptions& options : optionCases()) {
@@ -143,8 +152,8 @@ TEST(FastEval, PredictionsAndDescriptorsAreBitIdenticalToTheReference) {
       const double y = model->forward(all[m], attributes, reference.data());
       ASSERT_EQ(fast.find(all[m]), m);
       const double z = fast.forward(*model, m, attributes, fastSum.data());
-      EXPECT_TRUE(sameBits(y, z)) << y << " vs " << z;
-      for (int k = 0; k < n; ++k) EXPECT_TRUE(sameBits(reference[k], fastSum[k])) << k;
+      EXPECT_TRUE(near(y, z)) << y << " vs " << z;
+      for (int k = 0; k < n; ++k) EXPECT_TRUE(near(reference[k], fastSum[k])) << k;
     }
   }
 }
@@ -167,8 +176,10 @@ TEST(FastEval, OneMoleculesGradientsMatchTheReference) {
       fast->ONN->resetGradient();
       const double y = reference->trainStep(all[m], attributes);
       const double z = fast->trainStep(all[m], attributes);
-      EXPECT_TRUE(sameBits(y, z));
-      EXPECT_LE(worstGap(*reference, *fast, true), 1e-12);
+      EXPECT_TRUE(near(y, z));
+      // Per element: a gradient summed from cancelling paths magnifies the
+      // outputs' last-bit differences (3e-12 seen).
+      EXPECT_LE(worstGap(*reference, *fast, true), 1e-11);
       EXPECT_GT(std::fabs(fast->MNN->lower->dB[0]), 0.0);
     }
   }
@@ -239,11 +250,12 @@ TEST(FastEval, RootOutputsAreTheReferenceRootStatesAndSumToTheDescriptor) {
                                                  graph.num_children[r][r], all[m]->bondTypes);
         const double* state = eval.rootOutput(g, r);
         for (int k = 0; k < n; ++k) {
-          EXPECT_TRUE(sameBits(reference[k], state[k])) << "root " << r << " output " << k;
+          EXPECT_TRUE(near(reference[k], state[k])) << "root " << r << " output " << k;
           sum[k] += state[k];
         }
       }
       graph.unloadGraph();
+      // The descriptor is the roots' sum, added in root order: bit for bit.
       for (int k = 0; k < n; ++k) EXPECT_TRUE(sameBits(sum[k], descriptor[k])) << k;
     }
   }

@@ -14,9 +14,9 @@ namespace {
 // then a descriptor of n values, a tanh or identity output; weights seeded,
 // then stretched so the hidden units reach their curved range.
 std::unique_ptr<NNt> outputNetwork(int attributes, int n, int hidden, int seed, double stretch,
-                                   bool linear = false) {
+                                   bool linear = false, int outputs = 1) {
   const int logPGroup[1] = {1};
-  auto onn = std::make_unique<NNt>(attributes, n, hidden, 1, attributes > 0 ? logPGroup : nullptr, 2, 1, 1);
+  auto onn = std::make_unique<NNt>(attributes, n, hidden, outputs, attributes > 0 ? logPGroup : nullptr, 2, 1, 1);
   if (linear) onn->useLinearOutput();
   onn->initWeights(seed);
   for (Layer* layer : {onn->lower.get(), onn->upper.get()})
@@ -131,5 +131,32 @@ TEST(OutputSplitter, AlikeRootsGetAlikeTermsAndAZeroStateNone) {
     EXPECT_EQ(split.roots[2], 0.0);
     EXPECT_NE(split.roots[1], 0.0);
     EXPECT_LT(std::fabs(split.gap()), 1e-12);
+  }
+}
+
+TEST(OutputSplitter, SplitsTheOutputOfTheTargetAsked) {
+  // Three outputs, one per target; each split adds up to its own output's change.
+  for (const bool linear : {false, true}) {
+    auto onn = outputNetwork(1, 6, 8, 9, 2.0, linear, 3);
+    const int roots = 5, n = 6;
+    const std::vector<double> states = randomStates(roots, n, 5);
+    const double logP[1] = {0.4}, baselineLogP[1] = {-0.2};
+    std::vector<double> x(1 + n, 0.0);
+    x[0] = logP[0];
+    for (int r = 0; r < roots; ++r)
+      for (int j = 0; j < n; ++j) x[1 + j] += states[r * n + j];
+    onn->forward(x.data(), x.data() + 1);
+    const std::vector<double> outputs = onn->upper->output;
+    OutputSplitter splitter(*onn);
+    OutputSplit split;
+    std::vector<double> firstRoot;
+    for (int k = 0; k < 3; ++k) {
+      splitter.split(*onn, logP, baselineLogP, states.data(), roots, split, k);
+      EXPECT_NEAR(split.output, outputs[k], 1e-14) << "output " << k;
+      EXPECT_LT(std::fabs(split.gap()), 1e-12) << "output " << k;
+      firstRoot.push_back(split.roots[0]);
+    }
+    EXPECT_NE(firstRoot[0], firstRoot[1]);
+    EXPECT_NE(firstRoot[1], firstRoot[2]);
   }
 }

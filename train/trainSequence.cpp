@@ -1,5 +1,6 @@
 #include "trainSequence.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <fstream>
@@ -55,6 +56,33 @@ void removeIfPresent(const std::string& path) {
   if (error && error != std::errc::not_a_directory) fatal("CANNOT RUN " + path + "\n");
 }
 
+// The training molecules' labels, K per molecule, for the class weights.
+std::vector<double> trainingLabels(Tarnel& model, const std::vector<Molecule*>& set) {
+  std::vector<double> labels;
+  for (const Molecule* m : set) {
+    const double* l = model.labelsOf(*m);
+    labels.insert(labels.end(), l, l + model.targetCount());
+  }
+  return labels;
+}
+
+// A single regression target has no per-target masking: every molecule it
+// learns from or is judged on needs its label.
+void refuseMissingLabels(const std::vector<Molecule*>& set, const std::string& list) {
+  for (const Molecule* m : set)
+    if (std::isnan(m->target))
+      fatal(m->where() + " (" + m->token.substr(0, 40) + ") in the list " + list +
+            ": its label is NA; a model of one regression target needs every label\n");
+}
+
+void writeTargetNames(const std::string& path, const std::vector<std::string>& names) {
+  if (names.empty()) return removeIfPresent(path);
+  AtomicFile out(path);
+  if (!out.isOpen()) fatal("CANNOT WRITE " + path + "\n");
+  for (const std::string& name : names) out.stream() << name << '\n';
+  out.commit();
+}
+
 }  // namespace
 
 void refuseFlatLogP(const DataSet& data, const std::vector<int>& train, const myOptions& options) {
@@ -82,19 +110,35 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
   // so a refused run leaves an existing model as it was.
   if (!request.validationMode && !request.testMode) fatal(std::string(trainUsage) + "\n");
   Tarnel::checkTrainingSetup(options, static_cast<int>(validation.size()));
+  Tarnel::checkTargetCount(options, data.targetCount());
+  const bool several = options.ONN_OUTPUTS_NUMBER > 1 || options.classification != 0;
   const std::string modelDir = request.modelDirectory();
   const std::vector<Molecule*> all = data.pointers();
 
   const std::vector<Molecule*> trainSet = moleculeSet(data, train);
   const std::vector<Molecule*> testSet = moleculeSet(data, test);
   const std::vector<Molecule*> validationSet = moleculeSet(data, validation);
+  if (!several) {
+    refuseMissingLabels(trainSet, request.foldDirectory() + "/train");
+    refuseMissingLabels(validationSet, request.foldDirectory() + "/validation");
+    if (request.testMode) refuseMissingLabels(testSet, request.foldDirectory() + "/test");
+  }
+  // Scales the molecules of a list not scaled yet with the training ranges.
+  const auto scaleLike = [&](const std::vector<Molecule*>& fresh) {
+    if (several)
+      data.normalizeEachTargetLike(fresh.data(), static_cast<int>(fresh.size()), options.classification != 0);
+    else
+      data.normalizeTargets(fresh.data(), static_cast<int>(fresh.size()), data.maxTarget, data.minTarget);
+  };
 
   std::unordered_set<const Molecule*> scaled;
   const std::vector<Molecule*> trainScaled = notYetScaled(trainSet, scaled);
   if (trainScaled.empty()) fatal("THE TRAINING LIST " + request.foldDirectory() + "/train HOLDS NO MOLECULES\n");
-  data.normalizeTargets(trainScaled.data(), static_cast<int>(trainScaled.size()));
-  const std::vector<double> bounds = {data.minTarget, data.maxTarget, data.lowerBound,
-                                      data.upperBound, data.minLogP,  data.maxLogP};
+  if (several)
+    data.normalizeEachTarget(trainScaled.data(), static_cast<int>(trainScaled.size()), options.classification != 0);
+  else
+    data.normalizeTargets(trainScaled.data(), static_cast<int>(trainScaled.size()));
+  const std::vector<double> bounds = data.bounds();
   if (request.restart) checkRestartPair(request, options, data);
 
   // One writer per model directory: a second run would interleave the logs and
@@ -113,6 +157,17 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
   model->testIndices = test;
   model->validationIndices = validation;
   writeBoundFile(modelDir + "/bound", bounds);
+  writeTargetNames(modelDir + "/targets", data.targetNames);
+  model->targetNames = data.targetNames;
+  const int trainCount = static_cast<int>(trainSet.size());
+  if (options.balance != 0) model->outputLoss.balanceClasses(trainingLabels(*model, trainSet), trainCount);
+  // A classification output starts at its training base rate: from a logit of
+  // 0 the first epochs drive the hidden units into saturation to reach a rare
+  // class's rate, and the network then learns nothing else.
+  if (options.classification != 0) {
+    const std::vector<double> logits = model->outputLoss.baseLogits(trainingLabels(*model, trainSet), trainCount);
+    for (std::size_t k = 0; k < logits.size(); ++k) model->ONN->upper->B[k] = logits[k];
+  }
 
   if (request.restart) {
     // The fold's own pair: another fold's weights were trained on this fold's test molecules.
@@ -122,14 +177,11 @@ int runTrainingSequence(const TrainArgs& request, const myOptions& options, Data
   }
 
   if (request.validationMode) {
-    const std::vector<Molecule*> v = notYetScaled(validationSet, scaled);
-    data.normalizeTargets(v.data(), static_cast<int>(v.size()), data.maxTarget, data.minTarget);
+    scaleLike(notYetScaled(validationSet, scaled));
     model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, kKeptEpochs);
   } else if (request.testMode) {
-    const std::vector<Molecule*> t = notYetScaled(testSet, scaled);
-    data.normalizeTargets(t.data(), static_cast<int>(t.size()), data.maxTarget, data.minTarget);
-    const std::vector<Molecule*> v = notYetScaled(validationSet, scaled);
-    data.normalizeTargets(v.data(), static_cast<int>(v.size()), data.maxTarget, data.minTarget);
+    scaleLike(notYetScaled(testSet, scaled));
+    scaleLike(notYetScaled(validationSet, scaled));
     model->trainAndValidate(trainSet.data(), validationSet.data(), bounds, kKeptEpochs);
     model->predict(testSet.data(), bounds, kKeptEpochs);
   }

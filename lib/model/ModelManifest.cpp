@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "AtomicFile.h"
-#include "CvError.h"
+#include "Error.h"
 #include "General.h"
 #include "Molecule.h"
 #include "TextFiles.h"
@@ -215,15 +215,13 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
   std::string optionText;
   for (const Line& l : r.list("option")) optionText += l.value + '\n';
   if (r.list("option").empty()) r.failWhole("no option lines");
-  try {
+  {
     std::istringstream options(optionText);
     // The lines name every option but the extensions that are off: those read
     // over the original model's options, not over today's defaults.
     m.options = tarnel::extensionsOff(tarnel::ModelOptions());
     readModelOptions(options, source + " (option lines)", m.options);
     checkModelOptions(m.options, source + " (option lines)");
-  } catch (const tarnel::OptionError& e) {
-    fatal(std::string(e.what()) + "\n");
   }
 
   {

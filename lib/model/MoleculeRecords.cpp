@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "Converter.h"
+#include "Error.h"
 #include "General.h"
 #include "Molecule.h"
 #include "RecordWriter.h"
@@ -12,7 +13,8 @@ namespace tarnel {
 std::unique_ptr<Molecule> moleculeFromSource(const SourceRecord& source, const RecordSettings& settings, long index,
                                              std::string& status) {
   Record record;
-  status = convertRecord(source, settings, record);
+  // The molecule is read for the networks only: no 2D layout.
+  status = convertRecord(source, settings, record, false);
   if (!status.empty()) return nullptr;
   std::ostringstream text;
   writeRecord(text, record);
@@ -24,8 +26,7 @@ std::unique_ptr<Molecule> moleculeFromSource(const SourceRecord& source, const R
     return molecule;
   } catch (const Fatal& e) {
     // The converter writes only what the reader takes; should it not, the row says so.
-    status = "the converted record cannot be read: " + std::string(e.message());
-    while (!status.empty() && status.back() == '\n') status.pop_back();
+    status = "the converted record cannot be read: " + tarnel::messageLine(e);
     return nullptr;
   }
 }

@@ -13,6 +13,7 @@
 #include "Console.h"
 #include "CsvSource.h"
 #include "FastPath.h"
+#include "Error.h"
 #include "General.h"
 #include "Graph.h"
 #include "NullStream.h"
@@ -140,9 +141,7 @@ struct Predictor::Impl {
           fitting.push_back(accepted[j]);
           fittingPosition.push_back(position[j]);
         } catch (const Fatal& e) {
-          std::string why = e.message();
-          while (!why.empty() && why.back() == '\n') why.pop_back();
-          out[position[j]].status = why;
+          out[position[j]].status = tarnel::messageLine(e);
         }
       }
       accepted.swap(fitting);
@@ -155,22 +154,28 @@ struct Predictor::Impl {
     const std::vector<double>& bounds = manifest.bounds;
     const std::vector<double> treesValues =
         trees ? treesPredictions(accepted, position, smiles, out) : std::vector<double>();
-    double onnAttributes[1] = {0.0};
-    for (std::size_t j = 0; j < accepted.size(); ++j) {
+    // Network by network over the whole block: each network's weights are
+    // made ready once and stay in cache for all its molecules. As tarnelPredict:
+    // the kept epochs' outputs summed in their order, the mean scaled back
+    // (a classification model's mean probability as it is).
+    const std::size_t batch = accepted.size();
+    std::vector<double> sums(batch * seeds, 0.0), attributes(batch), outputs(batch);
+    for (std::size_t k = 0; k < seeds; ++k)
+      for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
+        for (std::size_t j = 0; j < batch; ++j)
+          attributes[j] = model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP;
+        path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data());
+        // A classification model's kept epochs are averaged as probabilities.
+        for (std::size_t j = 0; j < batch; ++j)
+          sums[j * seeds + k] += model->classification() ? OutputLoss::sigmoid(outputs[j]) : outputs[j];
+      }
+    for (std::size_t j = 0; j < batch; ++j) {
       MoleculePrediction& p = out[position[j]];
       if (!p.ok()) continue;
       p.perSeed.assign(seeds, 0.0);
-      for (std::size_t k = 0; k < seeds; ++k) {
-        // As tarnelPredict: the kept epochs' outputs summed in their order, the
-        // mean scaled back.
-        double sum = 0.0;
-        for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
-          onnAttributes[0] = accepted[j]->logP;
-          if (model->popertiesNum == 1) onnAttributes[0] = model->normalizeLogP(accepted[j]->logP, bounds);
-          sum += path->forward(*model, static_cast<int>(j), onnAttributes, nullptr);
-        }
-        p.perSeed[k] = Tarnel::denormalize(sum / static_cast<double>(set.epochs[k].size()), bounds);
-      }
+      for (std::size_t k = 0; k < seeds; ++k)
+        p.perSeed[k] = set.epochs[k].front()->ensembleValue(sums[j * seeds + k],
+                                                            static_cast<int>(set.epochs[k].size()), 0, bounds);
       if (trees) {
         p.trees = treesValues[j];
         p.network = 0.0;
@@ -251,8 +256,9 @@ void Predictor::predictMolecules(Molecule* const* molecules, const std::string* 
   const std::lock_guard<std::mutex> hold(d.running);
   const int used = std::max(1, std::min(threads, count));
   while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
-  // Small blocks handed out as threads come free: molecules differ in cost.
-  static constexpr int kBlock = 16;
+  // Blocks handed out as threads come free (molecules differ in cost), large
+  // enough that each network's weights are made ready once for many molecules.
+  static constexpr int kBlock = 64;
   std::atomic<int> next{0};
   std::vector<std::exception_ptr> failed(static_cast<std::size_t>(used));
   const auto worker = [&d, molecules, smiles, out, count, &next, &failed](int t) {

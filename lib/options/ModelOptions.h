@@ -3,9 +3,9 @@
 // myOptions file: one member per row of the option table, with its default.
 
 #include <istream>
-#include <stdexcept>
 #include <string>
 
+#include "Error.h"
 #include "OptionTable.h"
 
 namespace tarnel {
@@ -20,10 +20,8 @@ struct ModelOptions {
 };
 
 // A value or key that no option takes; the message names where it came from.
-class OptionError : public std::invalid_argument {
- public:
-  explicit OptionError(const std::string& message) : std::invalid_argument(message) {}
-};
+// It is the one error type of the programs, under the name the options use.
+using OptionError = Error;
 
 // The defaults with every extension off: what a list of option lines that
 // leaves an extension out means (a manifest names only the extensions on).

@@ -9,7 +9,7 @@
 #include "General.h"
 #include "LineSink.h"
 #include "MoleculeRecords.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "RdkitLog.h"
 #include "RecordWriter.h"
 #include "SdSource.h"

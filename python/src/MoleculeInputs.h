@@ -22,7 +22,7 @@ struct MoleculeText {
 // one per row), converted as `tarnel train` converts them; each record is
 // named after its row; statuses says, per row, "ok" or why it was left out.
 // Throws Fatal when the lengths differ.
-TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, const std::vector<double>& targets,
+tarnel::TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, const std::vector<double>& targets,
                          const std::vector<double>& logP, const RecordSettings& settings);
 
 // The molecules read as the model directory's reader reads them; null where

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "CvError.h"
+#include "CrossValidation.h"
+#include "Error.h"
+#include "ReportExtras.h"
 #include "FoldPlan.h"
 #include "General.h"
 #include "ModelManifest.h"
@@ -27,6 +29,7 @@
 #include "Version.h"
 #include "myOptions.h"
 #ifdef TARNEL_HAVE_EXPLAIN
+#include "CvReportPage.h"
 #include "SeedExplainer.h"
 #endif
 
@@ -37,11 +40,6 @@ namespace py = pybind11;
 namespace {
 
 // Library messages end with a line end; Python's do not.
-std::string oneLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 // The options the trainer itself accepts: tarnelCV's checks, then the trainer's
 // own reader and range checks on the text it would read.
 void checkOptions(const tarnel::ModelOptions& options) {
@@ -141,20 +139,26 @@ RecordSettings makeSettings(bool explicitH, bool aromatic, const std::string& st
   return s;
 }
 
-// Trains into dir as `tarnel train` does with the same rows and settings.
-py::dict train(const TrainingTable& table, const std::string& dir, const py::dict& optionValues, int models,
-               double validationShare, std::uint64_t splitSeed, int threads, const RecordSettings& record,
-               const std::string& logPSource, const std::string& smilesColumn, const std::string& description) {
+// The settings and the manifest's description of training on a table from Python.
+struct PythonTraining {
+  TrainSettings settings;
+  Manifest description;
+};
+
+PythonTraining pythonTraining(const TrainingTable& table, const py::dict& optionValues, int models,
+                              double validationShare, std::uint64_t splitSeed, int threads,
+                              const RecordSettings& record, const std::string& logPSource,
+                              const std::string& smilesColumn, const std::string& description) {
   const tarnel::ModelOptions options = modelOptions(optionValues);
   if (models < 1) throw py::value_error("n_models must be at least 1");
   if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
-  TrainSettings settings;
-  settings.options = options;
-  settings.models = models;
-  settings.validationShare = validationShare;
-  settings.splitSeed = splitSeed;
-  settings.threads = threads;
-  Manifest manifest;
+  PythonTraining t;
+  t.settings.options = options;
+  t.settings.models = models;
+  t.settings.validationShare = validationShare;
+  t.settings.splitSeed = splitSeed;
+  t.settings.threads = threads;
+  Manifest& manifest = t.description;
   manifest.programVersion = kTarnelVersion;
   manifest.commandLine = description;
   manifest.input = "(Python)";
@@ -164,12 +168,50 @@ py::dict train(const TrainingTable& table, const std::string& dir, const py::dic
   manifest.conversion.logPSource = logPSource;
   manifest.conversion.smilesColumn = smilesColumn;
   manifest.targetSource = "y";
+  return t;
+}
+
+// Trains into dir as `tarnel train` does with the same rows and settings.
+py::dict train(const TrainingTable& table, const std::string& dir, const py::dict& options, int models,
+               double validationShare, std::uint64_t splitSeed, int threads, const RecordSettings& record,
+               const std::string& logPSource, const std::string& smilesColumn, const std::string& description) {
+  const PythonTraining t = pythonTraining(table, options, models, validationShare, splitSeed, threads, record,
+                                          logPSource, smilesColumn, description);
   Manifest trained;
   {
     py::gil_scoped_release unlocked;
-    trained = trainModelDirectory(table, settings, manifest, dir);
+    trained = trainModelDirectory(table, t.settings, t.description, dir);
   }
   return manifestDict(trained);
+}
+
+// Cross-validates into dir as `tarnel cv` does with the same rows and settings;
+// split_seed also seeds the folds, as --seed does.
+py::dict crossValidateTable(const TrainingTable& table, const std::string& dir, int folds, const py::dict& options,
+                            int models, double validationShare, std::uint64_t splitSeed, int threads,
+                            const RecordSettings& record, const std::string& logPSource,
+                            const std::string& smilesColumn, const std::string& description,
+                            const std::string& label, bool plots) {
+  const PythonTraining t = pythonTraining(table, options, models, validationShare, splitSeed, threads, record,
+                                          logPSource, smilesColumn, description);
+  CrossValidationSettings cv;
+  cv.dir = dir;
+  cv.folds = folds;
+  cv.report.label = label;
+  cv.report.plots = plots;
+  cv.report.html = reportExtras().html != nullptr;  // as tarnel cv: the page wherever this build can draw
+  std::ostringstream text;
+  CrossValidationOutcome outcome;
+  {
+    py::gil_scoped_release unlocked;
+    outcome = crossValidate(table, t.settings, cv, t.description, text);
+  }
+  py::dict d;
+  d["molecules"] = outcome.molecules;
+  d["tested"] = outcome.tested;
+  d["left_out"] = outcome.leftOut;
+  d["report"] = text.str();
+  return d;
 }
 
 std::vector<MoleculeText> moleculeTexts(const std::vector<std::string>& texts, const std::vector<bool>& molBlocks) {
@@ -306,15 +348,19 @@ py::list explain(const LoadedModel& model, const std::vector<std::string>& texts
 PYBIND11_MODULE(_tarnel, m) {
   m.doc() = "tarnel's C++ library: training and prediction of model directories";
   m.attr("__version__") = kTarnelVersion;
+#ifdef TARNEL_HAVE_EXPLAIN
+  // Cross-validation reports label and draw their molecules, as tarnel cv's do.
+  installReportExtras(chemistryReportExtras());
+#endif
 
   static py::exception<Fatal> tarnelError(m, "TarnelError", PyExc_RuntimeError);
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
+    } catch (const tarnel::Error& e) {
+      PyErr_SetString(PyExc_ValueError, tarnel::messageLine(e).c_str());
     } catch (const Fatal& e) {
-      PyErr_SetString(tarnelError.ptr(), oneLine(e.message()).c_str());
-    } catch (const CvError& e) {
-      PyErr_SetString(PyExc_ValueError, oneLine(e.what()).c_str());
+      PyErr_SetString(tarnelError.ptr(), tarnel::messageLine(e).c_str());
     }
   });
 
@@ -365,6 +411,12 @@ PYBIND11_MODULE(_tarnel, m) {
         py::arg("validation"), py::arg("split_seed"), py::arg("threads"), py::arg("settings"),
         py::arg("logp_source"), py::arg("smiles_column"), py::arg("description"),
         "Trains a model directory in dir; returns its manifest.");
+
+  m.def("cross_validate", &crossValidateTable, py::arg("table"), py::arg("dir"), py::arg("folds"),
+        py::arg("options"), py::arg("models"), py::arg("validation"), py::arg("split_seed"), py::arg("threads"),
+        py::arg("settings"), py::arg("logp_source"), py::arg("smiles_column"), py::arg("description"),
+        py::arg("label"), py::arg("plots"),
+        "Cross-validates training on the table into the new directory dir, report included.");
 
   m.def("test_folds",
         [](int n, int k, std::uint64_t seed) {

@@ -76,6 +76,34 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
 
     def fit(self, X, y):
         """Trains on the molecules X with the targets y."""
+        table, training, skipped = self._training_input(X, y)
+        scratch = _modeldir.ScratchDirectory()
+        path = os.path.join(scratch.path, "model")
+        manifest = _tarnel.train(table, path, *training, self._description("fit"))
+        self.model_files_ = _modeldir.read_tree(path)
+        self.manifest_ = manifest
+        self.skipped_rows_ = skipped
+        self._attach(_tarnel.Model(path), scratch)
+        return self
+
+    def cross_validate(self, X, y, path, n_splits=10, label="value", plots=False):
+        """Cross-validates these parameters on the molecules X with the targets
+        y exactly as `tarnel cv -k n_splits --seed split_seed` does on the
+        same rows, into the new directory path (its layout and report are
+        tarnel cv's, the HTML page included where this build can draw).
+        Returns a dict: molecules, tested (test molecules with a
+        prediction), left_out (why the others have none), report (the
+        summary table) and skipped_rows (rows left out of training)."""
+        table, training, skipped = self._training_input(X, y)
+        n_splits = whole("n_splits", n_splits, 2, 100000)
+        result = _tarnel.cross_validate(table, os.fspath(path), n_splits, *training,
+                                        self._description("cross_validate"), str(label), bool(plots))
+        result["skipped_rows"] = skipped
+        return result
+
+    def _training_input(self, X, y):
+        # The training table of X and y, the arguments training takes besides
+        # it, and the rows left out (position, reason).
         self._check_errors_param()
         options = self._model_options()
         n_models = whole("n_models", self.n_models, 1, _INT_RANGE[1])
@@ -100,16 +128,12 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
             raise ValueError(f"molecule {skipped[0][0]}: {skipped[0][1]}")
         if table.molecules == 0:
             raise ValueError(f"none of the {len(texts)} molecules of X can be used for training")
-        scratch = _modeldir.ScratchDirectory()
-        path = os.path.join(scratch.path, "model")
-        manifest = _tarnel.train(table, path, options, n_models, validation, split_seed, _jobs(self.n_jobs),
-                                 settings, "" if logp is None else self.logp, str(self.smiles_col),
-                                 "python: tarnel." + " ".join(repr(self).split()) + ".fit")
-        self.model_files_ = _modeldir.read_tree(path)
-        self.manifest_ = manifest
-        self.skipped_rows_ = skipped
-        self._attach(_tarnel.Model(path), scratch)
-        return self
+        training = (options, n_models, validation, split_seed, _jobs(self.n_jobs), settings,
+                    "" if logp is None else self.logp, str(self.smiles_col))
+        return table, training, skipped
+
+    def _description(self, method):
+        return "python: tarnel." + " ".join(repr(self).split()) + "." + method
 
     def _model_options(self):
         """The model options by options-file key, checked against the table."""

@@ -92,3 +92,9 @@ def test_cross_val_score_is_tarnel_cv(cno_rows, tmp_path, tarnel_cli):
         cli = {int(r["index"]): float(r["predicted"]) for r in csv.DictReader(f)}
     assert sorted(cli) == list(range(len(y)))
     assert np.array_equal(predictions, [cli[i] for i in range(len(y))])
+
+    # The estimator's own cross-validation is the command's, report and all.
+    result = model.cross_validate(smiles, y, tmp_path / "py", n_splits=3)
+    assert (result["molecules"], result["tested"], result["left_out"]) == (len(y), len(y), [])
+    for name in ("predictions.csv", "metrics.csv"):
+        assert (tmp_path / "py" / "report" / name).read_bytes() == (tmp_path / "cv" / "report" / name).read_bytes()

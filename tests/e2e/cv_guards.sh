@@ -6,7 +6,7 @@
 source "$(dirname "$0")/cv/common.bash"
 make_data set.dat 24
 expect_status 0 "$CV" split -d set.dat -t g -k 3 -M 2
-grep -q '^databytes ' test/g/experiment && [ "$(grep -c '^listsum ' test/g/experiment)" -eq 9 ] ||
+grep -q '^datasha256 [0-9a-f]\{64\}$' test/g/experiment && [ "$(grep -c '^listsha256 [0-9a-f]\{64\}$' test/g/experiment)" -eq 9 ] ||
   fail "split recorded no checksums"
 
 # Changed inputs: the data set (same size, other bytes), a reordered test list.
@@ -25,6 +25,17 @@ expect_status 1 "$CV" report -t g --no-plots
 expect_output "the list file ./test/g/fold1/test has changed since 'tarnelCV split'"
 cp keep.list test/g/fold1/test
 expect_status 0 "$CV" report -t g --no-plots
+
+# An experiment recorded by an earlier version, with 64-bit checksums of
+# another kind, still loads; its data set's size is still checked.
+cp test/g/experiment keep.experiment
+sed -i 's/^datasha256 .*/datasum 89abcdef01234567/; s/^listsha256 .*/listsum 0123456789abcdef/' test/g/experiment
+expect_status 0 "$CV" report -t g --no-plots
+echo "extra 0 0" >> data/set.dat
+expect_status 1 "$CV" report -t g --no-plots
+expect_output "the data set ./data/set.dat has changed ($(wc -c < keep.dat) bytes then, $(wc -c < data/set.dat) now)"
+cp keep.dat data/set.dat
+cp keep.experiment test/g/experiment
 
 # A result that cannot be written is a failure, not a success.
 expect_status 1 sh -c '"$0" report -t g --no-plots > /dev/full' "$CV"

@@ -39,7 +39,7 @@ grep -qx 'tarnel predict: predicted 6 of 9 molecules; 3 have no prediction, see 
 [ "$(head -1 out.csv)" = "name,smiles,note,prediction,spread,status,model0,model1,model2" ] || fail "header"
 [ "$(wc -l < out.csv)" = 10 ] || fail "one output row per input row"
 grep -q '^acetaminophen,CC(=O)Nc1ccc(O)cc1,"c, quoted",[-0-9.e]*,[0-9.e-]*,ok,' out.csv || fail "input columns kept"
-grep -q '^broken,C1CC(,f,,,"cannot parse SMILES ""C1CC(""' out.csv || fail "unparsable row"
+grep -q '^broken,C1CC(,f,,,"cannot parse SMILES ""C1CC("" (.*)"' out.csv || fail "unparsable row"
 grep -q "^selenide,C\[Se\]C,g,,,element Se not in the model's vocabulary," out.csv || fail "unseen element row"
 grep -q '^empty,,h,,,empty SMILES,' out.csv || fail "empty SMILES row"
 
@@ -64,7 +64,7 @@ paste -d, ours.csv batch.csv | awk -F, '
 printf 'CCO ethanol\nC1CC( broken\nOCC ethanol_from_o\n' > new.smi
 "$T" predict "$m" new.smi -o smi.csv 2> /dev/null || fail "SMILES file"
 [ "$(sed -n 2p smi.csv)" = "CCO,ethanol,$(grep '^ethanol,' out.csv | cut -d, -f4-6)" ] || fail "SMILES file row"
-grep -q '^C1CC(,broken,,,"cannot parse SMILES' smi.csv || fail "SMILES file bad row"
+grep -q '^C1CC(,broken,,,"cannot parse SMILES ""C1CC("" (.*)"' smi.csv || fail "SMILES file bad row"
 # The explicit-hydrogen ethanol was converted as the manifest says, heavy atoms
 # only: the record of OCC (the order its heavy atoms are written in), not one
 # with hydrogen atoms.

@@ -4,9 +4,12 @@
 #include <sstream>
 #include <utility>
 
+#include "ConversionLimit.h"
 #include "General.h"
 #include "Molecule.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
+
+using namespace tarnel;
 
 namespace {
 
@@ -17,8 +20,7 @@ bool fixedField(const std::string& line, std::size_t at, int& value) {
 }
 
 std::string countsProblem(long atoms, long bonds) {
-  if (atoms > Molecule::maxAtoms)
-    return std::to_string(atoms) + " atoms, more than the reader's limit of " + std::to_string(Molecule::maxAtoms);
+  if (atoms > maxConvertedAtoms) return std::to_string(atoms) + " atoms, more than " + conversionLimitText();
   if (bonds > Molecule::maxBonds)
     return std::to_string(bonds) + " bonds, more than the reader's limit of " + std::to_string(Molecule::maxBonds);
   return "";

@@ -1,6 +1,6 @@
 #pragma once
 // Checks of an SD record's connection table made on its text, before the
-// chemistry library sees it: the counts against the data set reader's limits
+// chemistry library sees it: the atoms against the converter's limit, the bonds against the reader's
 // (the library's stereo perception takes minutes on very large molecules),
 // and the bonds the library refuses only after leaking what it had built
 // (an atom number out of range, a bond of an atom to itself, a bond given

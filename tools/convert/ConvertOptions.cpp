@@ -1,9 +1,12 @@
 #include "ConvertOptions.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "General.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
+
+using namespace tarnel;
 
 const char* const kConvertUsage =
     "USAGE: tarnelConvert INPUT -o OUTPUT [options]\n"
@@ -13,10 +16,13 @@ const char* const kConvertUsage =
     "  --format csv|sdf   input format, when the file name does not tell\n"
     "  --delimiter C      CSV field separator (default ',', 'tab' for a tab)\n"
     "  --smiles-col NAME  CSV column of the SMILES (default \"smiles\")\n"
-    "  --target-col NAME  CSV column of the target (none: targets written as 0)\n"
+    "  --target-col NAME  CSV column of the target (none: targets written as 0); given\n"
+    "                     again, one more target each, in the order given (an empty\n"
+    "                     cell is a missing label)\n"
     "  --logp-col NAME    CSV column of logP (none: RDKit's Crippen logP)\n"
     "  --id-col NAME      CSV column of the molecule names\n"
-    "  --target-prop NAME SD data item of the target (none: targets written as 0)\n"
+    "  --target-prop NAME SD data item of the target (none: targets written as 0); given\n"
+    "                     again, one more target each (a missing item is a missing label)\n"
     "  --logp-prop NAME   SD data item of logP (none: RDKit's Crippen logP)\n"
     "  --id-prop NAME     SD data item of the molecule names (default: the title line)\n"
     "  --explicit-h       keep hydrogens as atoms (default: heavy atoms only)\n"
@@ -59,6 +65,19 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
       if (!parseStandardize(argv[++i], o.record.standardize))
         usageError(std::string("--standardize takes none or a comma list of cleanup, largest-fragment, neutralize, canonical-order, not ") +
                    argv[i]);
+      continue;
+    }
+    // A target flag given again adds a target.
+    const bool column = arg == "--target-col" && !o.targetCol.empty();
+    if (column || (arg == "--target-prop" && !o.targetProp.empty())) {
+      if (i + 1 >= argc) usageError(arg + " needs a value");
+      const std::string name = argv[++i];
+      const std::string& first = column ? o.targetCol : o.targetProp;
+      std::vector<std::string>& more = column ? o.moreTargetCols : o.moreTargetProps;
+      if (name == first || std::find(more.begin(), more.end(), name) != more.end())
+        usageError(arg + " " + name + " is given twice");
+      more.push_back(name);
+      (column ? csvOnly : sdOnly) = true;
       continue;
     }
     bool matched = false;

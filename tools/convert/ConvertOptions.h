@@ -2,6 +2,7 @@
 // Command line of tarnelConvert.
 
 #include <string>
+#include <vector>
 
 #include "MoleculeToRecord.h"
 
@@ -11,6 +12,10 @@ struct ConvertOptions {
   Format format = Format::csv;
   char delimiter = ',';
   std::string smilesCol = "smiles", targetCol, logPCol, idCol;  // CSV columns
+  // The second and later --target-col, in the order given: a data set of
+  // several targets (targetCol is the first).
+  std::vector<std::string> moreTargetCols;
+  std::vector<std::string> moreTargetProps;  // the same for SD data items (targetProp is the first)
   std::string targetProp, logPProp, idProp;                     // SD data items
   RecordSettings record;
   bool help = false;  // -h or --help: print the usage and do nothing else

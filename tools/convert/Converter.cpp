@@ -1,5 +1,6 @@
 #include "Converter.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -10,10 +11,13 @@
 #include "General.h"
 #include "MoleculeToRecord.h"
 #include "NumberText.h"
+#include "TextHelpers.h"
 #include "RecordWriter.h"
 #include "SameFile.h"
 #include "SdSource.h"
 #include "OutputCheck.h"
+
+using namespace tarnel;
 
 namespace {
 
@@ -36,8 +40,9 @@ std::string indexField(std::string id) {
 
 std::unique_ptr<MoleculeSource> openSource(const ConvertOptions& o, std::istream& in) {
   if (o.format == ConvertOptions::Format::sdf)
-    return std::make_unique<SdSource>(in, SdProperties{o.targetProp, o.logPProp, o.idProp});
-  return std::make_unique<CsvSource>(in, o.input, CsvColumns{o.smilesCol, o.targetCol, o.logPCol, o.idCol},
+    return std::make_unique<SdSource>(in, SdProperties{o.targetProp, o.logPProp, o.idProp, o.moreTargetProps});
+  return std::make_unique<CsvSource>(in, o.input,
+                                     CsvColumns{o.smilesCol, o.targetCol, o.logPCol, o.idCol, o.moreTargetCols},
                                      o.delimiter);
 }
 
@@ -71,23 +76,62 @@ void writePair(const std::string& dataPath, const std::string& dataText, const s
   index.commit();
 }
 
+// Several targets: each cell a number or empty, a missing label (NA); a row
+// with no label at all teaches nothing and is skipped. "" or the reason.
+std::string targetWords(const SourceRecord& s, std::string& words) {
+  std::vector<std::string> cells = {*s.target};
+  cells.insert(cells.end(), s.moreTargets.begin(), s.moreTargets.end());
+  words.clear();
+  bool labelled = false;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const std::string cell = trimmed(cells[k]);
+    double value = 0;
+    if (!cell.empty() && !parseNumber(cell, value))
+      return "target " + std::to_string(k + 1) + " \"" + cell + "\" is not a number";
+    labelled = labelled || !cell.empty();
+    words += (k == 0 ? "" : " ") + (cell.empty() ? std::string("NA") : cell);
+  }
+  return labelled ? "" : "no target value in any of the " + std::to_string(cells.size()) + " target columns";
+}
+
+// The data set's header of several targets: "targets K" and the K names, each
+// one word (blanks and control characters become underscores).
+std::string targetsHeader(const ConvertOptions& o) {
+  const bool sd = o.format == ConvertOptions::Format::sdf;
+  std::vector<std::string> names = {sd ? o.targetProp : o.targetCol};
+  const std::vector<std::string>& more = sd ? o.moreTargetProps : o.moreTargetCols;
+  names.insert(names.end(), more.begin(), more.end());
+  std::string header = "targets " + std::to_string(names.size());
+  std::vector<std::string> words;
+  for (const std::string& name : names) {
+    const std::string word = recordName(name, 0);
+    if (std::find(words.begin(), words.end(), word) != words.end())
+      fatal("tarnelConvert: the target columns \"" + name + "\" and another are both written as " + word + "\n");
+    words.push_back(word);
+    header += " " + word;
+  }
+  return header + "\n";
+}
+
 }  // namespace
 
-std::string convertRecord(const SourceRecord& s, const RecordSettings& settings, Record& record) {
+std::string convertRecord(const SourceRecord& s, const RecordSettings& settings, Record& record, bool coordinates) {
   std::string why = s.error;
   double target = 0, logP = 0;
-  if (why.empty() && s.target && s.target->empty()) why = "no target value";
-  if (why.empty() && s.target && !parseNumber(*s.target, target))
+  std::string severalTargets;
+  if (why.empty() && !s.moreTargets.empty()) why = targetWords(s, severalTargets);
+  if (why.empty() && s.moreTargets.empty() && s.target && s.target->empty()) why = "no target value";
+  if (why.empty() && s.moreTargets.empty() && s.target && !parseNumber(*s.target, target))
     why = "target \"" + *s.target + "\" is not a number";
   if (why.empty() && s.logP && s.logP->empty()) why = "no logP value";
   if (why.empty() && s.logP && !parseNumber(*s.logP, logP))
     why = "logP \"" + *s.logP + "\" is not a number";
-  if (why.empty()) why = moleculeToRecord(*s.mol, settings, !s.logP, logP, record);
+  if (why.empty()) why = moleculeToRecord(*s.mol, settings, !s.logP, logP, record, coordinates);
   if (!why.empty()) return why;
   record.name = recordName(s.id, s.row);
   // A given number is written as the input wrote it (it passed the check
   // above, and the reader takes any such text), so nothing is rounded.
-  record.target = s.target ? trimmed(*s.target) : "0";
+  record.target = !s.moreTargets.empty() ? severalTargets : s.target ? trimmed(*s.target) : "0";
   if (s.logP) {
     record.logP = trimmed(*s.logP);
   } else {
@@ -105,6 +149,9 @@ ConvertedData convertInMemory(const ConvertOptions& o, std::ostream& report) {
 }
 
 ConvertedData convertInMemory(const ConvertOptions& o, std::istream& in, std::ostream& report) {
+  // Refused before any molecule is read: two targets written under one name.
+  const bool several = !o.moreTargetCols.empty() || !o.moreTargetProps.empty();
+  const std::string header = several ? targetsHeader(o) : std::string();
   const std::unique_ptr<MoleculeSource> source = openSource(o, in);
   const bool hasIds = o.format == ConvertOptions::Format::sdf || !o.idCol.empty();
 
@@ -140,7 +187,7 @@ ConvertedData convertInMemory(const ConvertOptions& o, std::istream& in, std::os
   report << "tarnelConvert: converted " << summary.converted << " of " << summary.read << " molecules from "
          << o.input << " (" << summary.skipped << " skipped)\n";
   if (summary.converted == 0) fatal("tarnelConvert: no molecule of " + o.input + " could be converted\n");
-  data.dataSet = std::to_string(summary.converted) + "\n" + records.str();
+  data.dataSet = header + std::to_string(summary.converted) + "\n" + records.str();
   data.index = index.str();
   return data;
 }

@@ -26,8 +26,9 @@ struct ConvertedData {
 };
 
 // One read molecule to a record (name, atoms, bonds, target and logP text):
-// "" on success, else the reason it is skipped.
-std::string convertRecord(const SourceRecord& source, const RecordSettings& settings, Record& record);
+// "" on success, else the reason it is skipped. coordinates: as moleculeToRecord.
+std::string convertRecord(const SourceRecord& source, const RecordSettings& settings, Record& record,
+                          bool coordinates = true);
 
 // Converts as options say (options.output is not used); skip lines and the
 // summary go to report. Throws Fatal when the input cannot be read or no

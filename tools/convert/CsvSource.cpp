@@ -4,8 +4,11 @@
 
 #include "General.h"
 #include "Molecule.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "SmilesAtomCount.h"
+#include "ConversionLimit.h"
+
+using namespace tarnel;
 
 namespace {
 
@@ -45,16 +48,15 @@ std::string badSmilesCharacter(const std::string& smiles) {
 
 }  // namespace
 
-std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
+std::unique_ptr<RDKit::RWMol> parseSmilesQuietly(const std::string& smiles, std::string& error, bool& needsLog) {
+  needsLog = false;
   error = badSmilesCharacter(smiles);
   if (!error.empty()) return nullptr;
   const long atoms = smilesHeavyAtomCount(smiles);
-  if (atoms > Molecule::maxAtoms) {
-    error = "at least " + std::to_string(atoms) + " atoms, more than the reader's limit of " +
-            std::to_string(Molecule::maxAtoms);
+  if (atoms > maxConvertedAtoms) {
+    error = "at least " + std::to_string(atoms) + " atoms, more than " + conversionLimitText();
     return nullptr;
   }
-  log.clear();
   RDKit::SmilesParserParams params;
   params.sanitize = false;
   std::unique_ptr<RDKit::RWMol> mol;
@@ -64,7 +66,15 @@ std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCap
     error = std::string("cannot parse SMILES \"") + smiles + "\": " + e.what();
     return nullptr;
   }
-  if (!mol) {
+  needsLog = !mol;
+  return mol;
+}
+
+std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
+  log.clear();
+  bool needsLog = false;
+  std::unique_ptr<RDKit::RWMol> mol = parseSmilesQuietly(smiles, error, needsLog);
+  if (needsLog) {
     std::string why = log.firstMessage();
     const std::string prefix = "SMILES Parse Error: ";
     if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());
@@ -84,7 +94,10 @@ CsvSource::CsvSource(std::istream& in, const std::string& path, const CsvColumns
   targetColumn_ = findColumn(header.fields, columns.target, path);
   logPColumn_ = findColumn(header.fields, columns.logP, path);
   idColumn_ = findColumn(header.fields, columns.id, path);
-  for (int c : {smilesColumn_, targetColumn_, logPColumn_, idColumn_})
+  for (const std::string& name : columns.moreTargets) moreTargetColumns_.push_back(findColumn(header.fields, name, path));
+  std::vector<int> used = {smilesColumn_, targetColumn_, logPColumn_, idColumn_};
+  used.insert(used.end(), moreTargetColumns_.begin(), moreTargetColumns_.end());
+  for (int c : used)
     if (c >= 0 && static_cast<std::size_t>(c) + 1 > fieldsNeeded_) fieldsNeeded_ = static_cast<std::size_t>(c) + 1;
   headerFields_ = header.fields.size();
 }
@@ -118,6 +131,7 @@ bool CsvSource::next(SourceRecord& record) {
     return true;
   }
   if (targetColumn_ >= 0) record.target = field(targetColumn_);
+  for (int c : moreTargetColumns_) record.moreTargets.push_back(field(c));
   if (logPColumn_ >= 0) record.logP = field(logPColumn_);
   const std::string smiles = field(smilesColumn_);
   if (smiles.empty()) {
@@ -125,6 +139,6 @@ bool CsvSource::next(SourceRecord& record) {
     return true;
   }
   record.smiles = smiles;
-  record.mol = parseSmiles(smiles, log_, record.error);
+  if (!deferParsing_) record.mol = parseSmiles(smiles, log_, record.error);
   return true;
 }

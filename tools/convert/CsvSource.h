@@ -12,6 +12,7 @@
 
 struct CsvColumns {
   std::string smiles, target, logP, id;  // header names; empty = not used
+  std::vector<std::string> moreTargets;  // second and later target columns
 };
 
 class CsvSource : public MoleculeSource {
@@ -23,17 +24,25 @@ class CsvSource : public MoleculeSource {
   // The header's fields, and the fields of the row the last next() read.
   const std::vector<std::string>& header() const { return header_; }
   const std::vector<std::string>& fields() const { return fields_; }
+  // Leaves record.mol null and record.smiles set, for the caller to parse
+  // (several rows at once, with parseSmilesQuietly).
+  void deferParsing() { deferParsing_ = true; }
 
  private:
   CsvReader reader_;
   RdkitLogCapture log_;
   int smilesColumn_ = -1, targetColumn_ = -1, logPColumn_ = -1, idColumn_ = -1;
+  std::vector<int> moreTargetColumns_;
   std::size_t fieldsNeeded_ = 0, headerFields_ = 0;
   long row_ = 0;
-  bool done_ = false;
+  bool done_ = false, deferParsing_ = false;
   std::vector<std::string> header_, fields_;
 };
 
 // Parses one SMILES without sanitising it (that comes later, where its failure
 // gives a reason). Null, with the reason in `error`, when it cannot be parsed.
 std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error);
+// The same without a log capture, for threads parsing at once while the logs are
+// paused: a refusal whose reason only the log has sets `needsLog` (and no
+// error); parseSmiles with a capture then gives the full reason.
+std::unique_ptr<RDKit::RWMol> parseSmilesQuietly(const std::string& smiles, std::string& error, bool& needsLog);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <GraphMol/RWMol.h>
 
@@ -16,6 +17,7 @@ struct SourceRecord {
   std::unique_ptr<RDKit::RWMol> mol;  // parsed, not yet sanitised; null when error is set
   std::string error;                  // why the molecule cannot be used
   std::optional<std::string> target;  // field text; absent when no target column was asked for
+  std::vector<std::string> moreTargets;  // field texts of the second and later target columns
   std::optional<std::string> logP;    // absent when logP is to be computed
 };
 

@@ -14,6 +14,7 @@
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 #include <GraphMol/SanitException.h>
 
+#include "ConversionLimit.h"
 #include "Graph.h"
 #include "Molecule.h"
 
@@ -109,11 +110,10 @@ bool parseStandardize(const std::string& text, StandardizeSteps& steps) {
 }
 
 std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,
-                             double& logP, Record& record) {
-  // Sanitising and drawing grow faster than the atoms: refuse what the reader would refuse anyway first.
-  if (mol.getNumAtoms() > static_cast<unsigned int>(Molecule::maxAtoms))
-    return std::to_string(mol.getNumAtoms()) + " atoms, more than the reader's limit of " +
-           std::to_string(Molecule::maxAtoms);
+                             double& logP, Record& record, bool coordinates) {
+  // Sanitising and drawing grow faster than the atoms.
+  if (mol.getNumHeavyAtoms() > static_cast<unsigned int>(maxConvertedAtoms))
+    return std::to_string(mol.getNumHeavyAtoms()) + " atoms, more than " + conversionLimitText();
   try {
     RDKit::MolOps::sanitizeMol(mol);
   } catch (const std::exception& e) {
@@ -156,8 +156,8 @@ std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, 
       return "atom " + std::to_string(atom->getIdx() + 1) + " has more than " +
              std::to_string(Graph::maxNeighbours) + " neighbours";
   }
-  if (!hadCoordinates) RDDepict::compute2DCoords(mol);
-  const RDKit::Conformer& conformer = mol.getConformer();
+  if (!hadCoordinates && coordinates) RDDepict::compute2DCoords(mol);
+  const RDKit::Conformer* conformer = mol.getNumConformers() > 0 ? &mol.getConformer() : nullptr;
 
   record.atoms.clear();
   record.bonds.clear();
@@ -165,10 +165,12 @@ std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, 
   const RDKit::PeriodicTable* table = RDKit::PeriodicTable::getTable();
   for (const RDKit::Atom* atom : mol.atoms()) {
     RecordAtom a;
-    const RDGeom::Point3D& p = conformer.getAtomPos(atom->getIdx());
-    a.x = p.x;
-    a.y = p.y;
-    a.z = p.z;
+    if (conformer != nullptr) {
+      const RDGeom::Point3D& p = conformer->getAtomPos(atom->getIdx());
+      a.x = p.x;
+      a.y = p.y;
+      a.z = p.z;
+    }
     a.symbol = atom->getSymbol();
     if (atom->getIsotope() != 0)
       a.massDiff = static_cast<int>(atom->getIsotope()) - table->getMostCommonIsotope(atom->getAtomicNum());

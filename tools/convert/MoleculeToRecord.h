@@ -39,6 +39,9 @@ struct RecordSettings {
 
 // Sanitises mol, standardises it as the settings say, computes its Crippen logP into logP when computeLogP is
 // set, and fills record.atoms and record.bonds. Returns an empty string on
-// success, else the reason the molecule is skipped.
+// success, else the reason the molecule is skipped. Without coordinates, atoms
+// the input placed keep their place and the others stand at the origin: the
+// model never reads positions, and laying out a large molecule costs more than
+// the rest of its conversion.
 std::string moleculeToRecord(RDKit::RWMol& mol, const RecordSettings& settings, bool computeLogP,
-                             double& logP, Record& record);
+                             double& logP, Record& record, bool coordinates = true);

@@ -8,7 +8,9 @@
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include "ConnectionTableCheck.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
+
+using namespace tarnel;
 
 namespace {
 
@@ -87,7 +89,10 @@ bool SdSource::next(SourceRecord& record) {
     record.error = "connection table without an \"M  END\" line";
     return true;
   }
-  if (!properties_.target.empty()) {
+  if (!properties_.moreTargets.empty()) {
+    record.target = item(properties_.target).value_or("");
+    for (const std::string& name : properties_.moreTargets) record.moreTargets.push_back(item(name).value_or(""));
+  } else if (!properties_.target.empty()) {
     record.target = item(properties_.target);
     if (!record.target) {
       record.error = "no data item <" + properties_.target + ">";

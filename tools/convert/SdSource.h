@@ -4,12 +4,15 @@
 
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "MoleculeSource.h"
 #include "RdkitLog.h"
 
 struct SdProperties {
   std::string target, logP, id;  // data item names; empty = not used (id: the title line)
+  // Second and later targets: with any, a missing item is a missing label.
+  std::vector<std::string> moreTargets;
 };
 
 class SdSource : public MoleculeSource {

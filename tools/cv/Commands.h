@@ -1,6 +1,6 @@
 #pragma once
 // The subcommands of tarnelCV. Each takes its own argv (argv[0] = its name),
-// returns the exit status and throws CvError for a failure that ends it.
+// returns the exit status and throws tarnel::Error for a failure that ends it.
 
 int splitCommand(int argc, char** argv);
 int runCommand(int argc, char** argv);

@@ -10,6 +10,8 @@
 #include "InputChecksums.h"
 #include "Results.h"
 
+using namespace tarnel;
+
 int reportCommand(int argc, char** argv) {
   const Args args(argc, argv,
                   {{"dir", 'C', true}, {"test", 't', true}, {"out", 'o', true}, {"label", 0, true},

@@ -1,26 +1,28 @@
 // tarnelCV run: trains every fold x model of an experiment, several at once.
 
-#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
 
 #include "Args.h"
+#include "AvailableCores.h"
 #include "Commands.h"
-#include "CvError.h"
+#include "Error.h"
 #include "DirectoryLock.h"
 #include "Experiment.h"
 #include "InputChecksums.h"
 #include "Progress.h"
+#include "ProgressLine.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
+
+using namespace tarnel;
 
 namespace fs = std::filesystem;
 
@@ -31,18 +33,6 @@ struct Job {
   std::string dir;
 };
 
-int availableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<int>(n) : 1;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A run counts as finished only when the trainer exits with 0 and leaves its
 // flag: some trainer failures end with status 0 but write no predictions.
 std::string failureOf(int status, const std::string& dir) {
@@ -50,28 +40,6 @@ std::string failureOf(int status, const std::string& dir) {
   if (!fs::exists(dir + "/flag")) return "exit status 0 but no flag file";
   return "";
 }
-
-class ProgressDisplay {
- public:
-  explicit ProgressDisplay(bool terminal) : terminal_(terminal) {}
-  void show(const std::string& line) {
-    // On a terminal the line is redrawn in place; in a log it is one line per run.
-    if (terminal_)
-      std::cerr << "\r" << line << "\033[K" << std::flush;
-    else
-      std::cerr << line << '\n';
-    open_ = terminal_;
-  }
-  // Ends a redrawn line before other text goes to standard error.
-  void breakLine() {
-    if (open_) std::cerr << '\n';
-    open_ = false;
-  }
-
- private:
-  bool terminal_;
-  bool open_ = false;
-};
 
 }  // namespace
 
@@ -83,11 +51,11 @@ int runCommand(int argc, char** argv) {
   const Experiment e = readExperiment(args.text("dir", "."), args.text("test", ""));
   const DirectoryLock lock(e.at(e.testDir()));
   verifyInputs(e);
-  const int parallel = static_cast<int>(args.integer("jobs", availableCores(), 1, 4096));
+  const int parallel = static_cast<int>(args.integer("jobs", tarnel::availableCores(), 1, 4096));
   const bool force = args.has("force");
 
   // The trainer reads data/ and test/ relative to its working directory.
-  if (chdir(e.dir.c_str()) != 0) throw CvError("cannot enter " + e.dir + ": " + std::strerror(errno));
+  if (chdir(e.dir.c_str()) != 0) throw tarnel::Error("cannot enter " + e.dir + ": " + std::strerror(errno));
   Experiment local = e;
   local.dir = ".";
 
@@ -96,7 +64,7 @@ int runCommand(int argc, char** argv) {
   for (int f = 0; f < e.folds; ++f)
     for (int m = 0; m < e.models; ++m) {
       const std::string dir = local.modelDir(f, m);
-      if (!fs::is_directory(dir)) throw CvError("missing model directory " + e.at(dir) + " (was the split completed?)");
+      if (!fs::is_directory(dir)) throw tarnel::Error("missing model directory " + e.at(dir) + " (was the split completed?)");
       if (!force && fs::exists(dir + "/flag")) {
         ++skipped;
         continue;
@@ -108,15 +76,14 @@ int runCommand(int argc, char** argv) {
   if (skipped > 0) std::cerr << " (" << skipped << " finished before, skipped; --force reruns them)";
   std::cerr << "\n  trainer: " << program << '\n';
 
-  const auto start = std::chrono::steady_clock::now();
-  ProgressDisplay progress(isatty(2) != 0);
+  tarnel::ProgressLine progress(tarnel::ProgressLine::Style::Logged);
   std::map<pid_t, const Job*> running;
   std::size_t next = 0;
   int done = 0, failed = 0;
   const int total = static_cast<int>(jobs.size());
   const auto fail = [&](const Job& job, const std::string& why) {
     ++failed;
-    progress.breakLine();
+    progress.finish();
     const std::string log = job.dir + "/" + kTrainLogName;
     std::cerr << "FAILED fold " << job.fold << " model " << job.model << " (" << why << "); last lines of "
               << e.at(log) << ":\n"
@@ -137,22 +104,22 @@ int runCommand(int argc, char** argv) {
         const pid_t pid = spawnProgram(program, trainArguments(local, job.fold, job.model),
                                        job.dir + "/" + kTrainLogName);
         running[pid] = &job;
-      } catch (const CvError& error) {
+      } catch (const tarnel::Error& error) {
         ++done;
         fail(job, error.what());
-        progress.show(progressLine(done, total, failed, secondsSince(start)));
+        progress.show(progressLine(done, total, failed, progress.elapsed()));
       }
     }
     if (running.empty()) continue;
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid < 0 && errno != EINTR)
-      throw CvError(std::string("waiting for the training runs failed: ") + std::strerror(errno));
+      throw tarnel::Error(std::string("waiting for the training runs failed: ") + std::strerror(errno));
     if (pid <= 0) {
       siginfo_t info;
       if (sigwaitinfo(&signals, &info) > 0 && info.si_signo != SIGCHLD && interrupt == 0) {
         interrupt = info.si_signo;
-        progress.breakLine();
+        progress.finish();
         std::cerr << "tarnelCV run: " << strsignal(interrupt) << ": stopping " << running.size()
                   << " running trainers\n";
         for (const auto& r : running) kill(r.first, SIGTERM);
@@ -167,16 +134,16 @@ int runCommand(int argc, char** argv) {
     if (interrupt != 0) continue;  // stopped by us: neither finished nor a failure to report
     const std::string why = failureOf(status, job.dir);
     if (!why.empty()) fail(job, why);
-    progress.show(progressLine(done, total, failed, secondsSince(start)));
+    progress.show(progressLine(done, total, failed, progress.elapsed()));
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (interrupt != 0) {
-    std::cerr << "tarnelCV run: interrupted after " << durationText(secondsSince(start))
+    std::cerr << "tarnelCV run: interrupted after " << tarnel::durationText(progress.elapsed())
               << "; unfinished runs start again with the next 'tarnelCV run'\n";
     return 1;
   }
-  progress.breakLine();
+  progress.finish();
   std::cerr << "tarnelCV run: " << done - failed << " finished, " << failed << " failed, " << skipped
-            << " skipped, in " << durationText(secondsSince(start)) << '\n';
+            << " skipped, in " << tarnel::durationText(progress.elapsed()) << '\n';
   return failed > 0 ? 1 : 0;
 }

@@ -13,15 +13,17 @@
 
 #include "Args.h"
 #include "Commands.h"
-#include "CvError.h"
+#include "Error.h"
 #include "Experiment.h"
 #include "ListFile.h"
 #include "ModelOptions.h"
 #include "NumberText.h"
-#include "Progress.h"
+#include "ProgressLine.h"
 #include "SearchPlan.h"
 #include "SearchSpace.h"
 #include "SearchTable.h"
+
+using namespace tarnel;
 
 namespace fs = std::filesystem;
 
@@ -29,7 +31,7 @@ namespace {
 
 std::string readText(const std::string& path) {
   std::ifstream in(path);
-  if (!in) throw CvError("cannot open " + path);
+  if (!in) throw tarnel::Error("cannot open " + path);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -39,13 +41,13 @@ void writeText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::trunc);
   out << text;
   out.close();
-  if (!out) throw CvError("cannot write " + path);
+  if (!out) throw tarnel::Error("cannot write " + path);
 }
 
 void makeDirectory(const std::string& path) {
   std::error_code ec;
   fs::create_directories(path, ec);
-  if (ec) throw CvError("cannot create directory " + path + ": " + ec.message());
+  if (ec) throw tarnel::Error("cannot create directory " + path + ": " + ec.message());
 }
 
 tarnel::ModelOptions candidateOptions(const tarnel::ModelOptions& base, const Candidate& candidate, const std::string& source) {
@@ -87,7 +89,7 @@ void layOutSearch(const Experiment& outer, Experiment search, const SearchSettin
   const std::string scratch = final + ".partial";
   std::error_code ec;
   fs::remove_all(scratch, ec);
-  if (ec) throw CvError("cannot remove " + scratch + ": " + ec.message());
+  if (ec) throw tarnel::Error("cannot remove " + scratch + ": " + ec.message());
   const std::vector<InnerFold> plan = planInnerFolds(outer, s);
   search.dir = outer.dir;
   search.test += ".partial";
@@ -114,7 +116,7 @@ void layOutSearch(const Experiment& outer, Experiment search, const SearchSettin
   writeText(search.at(search.testDir() + "/request"), request);
   writeExperiment(search);
   fs::rename(scratch, final, ec);
-  if (ec) throw CvError("cannot rename " + scratch + " to " + final + ": " + ec.message());
+  if (ec) throw tarnel::Error("cannot rename " + scratch + " to " + final + ": " + ec.message());
 }
 
 // Runs a subcommand of this program with the given words as its argv.
@@ -136,10 +138,10 @@ int searchCommand(int argc, char** argv) {
                    {"partition", 0, true}, {"time", 0, true}, {"max-running", 0, true}});
   std::error_code ec;
   std::string dir = fs::absolute(args.text("dir", "."), ec).lexically_normal().string();
-  if (ec) throw CvError("cannot resolve the experiment directory: " + ec.message());
+  if (ec) throw tarnel::Error("cannot resolve the experiment directory: " + ec.message());
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   const Experiment outer = readExperiment(dir, args.text("test", ""));
-  if (!args.has("space")) throw CvError("the search space (--space FILE) is missing");
+  if (!args.has("space")) throw tarnel::Error("the search space (--space FILE) is missing");
   const std::string spacePath = args.text("space", "");
   const std::string spaceText = readText(spacePath);
   const SearchSpace space = parseSearchSpace(spaceText, spacePath);
@@ -152,13 +154,13 @@ int searchCommand(int argc, char** argv) {
   tarnel::ModelOptions base;
   if (args.has("options") && !readModelOptions(args.text("options", ""), base)) base.seed = tarnel::ModelOptions().seed;
   if (static_cast<long long>(base.seed) + settings.seeds - 1 > 2147483647LL)
-    throw CvError("the model seeds would overflow");
+    throw tarnel::Error("the model seeds would overflow");
 
   const std::vector<Candidate> candidates = drawCandidates(space);
   for (std::size_t c = 0; c < candidates.size(); ++c)
     candidateOptions(base, candidates[c], spacePath + ": candidate c" + std::to_string(c));
   if (candidates.size() * static_cast<std::size_t>(settings.seeds) > 100000)
-    throw CvError(spacePath + ": more than 100000 models (candidates x seeds)");
+    throw tarnel::Error(spacePath + ": more than 100000 models (candidates x seeds)");
 
   Experiment search;
   search.dir = outer.dir;
@@ -175,7 +177,7 @@ int searchCommand(int argc, char** argv) {
   const std::string searchDir = search.at(search.testDir());
   if (fs::exists(searchDir)) {
     if (readText(searchDir + "/request") != request)
-      throw CvError(searchDir + " holds a search with other settings or another space (see its file 'request'); "
+      throw tarnel::Error(searchDir + " holds a search with other settings or another space (see its file 'request'); "
                     "repeat that search's command to resume it, or give --name for a new search");
     std::cerr << "tarnelCV search: resuming " << searchDir << '\n';
   } else {
@@ -221,6 +223,6 @@ int searchCommand(int argc, char** argv) {
   } else {
     std::cerr << "tarnelCV search: no candidate has finished yet";
   }
-  std::cerr << "; table in " << searchDir << "/table.txt; " << durationText(seconds) << '\n';
+  std::cerr << "; table in " << searchDir << "/table.txt; " << tarnel::durationText(seconds) << '\n';
   return status;
 }

@@ -8,13 +8,15 @@
 
 #include "Args.h"
 #include "Commands.h"
-#include "CvError.h"
+#include "Error.h"
 #include "DirectoryLock.h"
 #include "Experiment.h"
 #include "InputChecksums.h"
 #include "SlurmScript.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
+
+using namespace tarnel;
 
 namespace fs = std::filesystem;
 
@@ -29,7 +31,7 @@ int slurmCommand(int argc, char** argv) {
   std::error_code ec;
   e.dir = fs::absolute(e.dir, ec).lexically_normal().string();
   if (e.dir.size() > 1 && e.dir.back() == '/') e.dir.pop_back();
-  if (ec) throw CvError("cannot resolve the experiment directory: " + ec.message());
+  if (ec) throw tarnel::Error("cannot resolve the experiment directory: " + ec.message());
 
   SlurmSettings settings;
   settings.trainProgram = findTrainProgram(args.text("train-exe", ""));
@@ -37,17 +39,17 @@ int slurmCommand(int argc, char** argv) {
   settings.timeLimit = args.text("time", "");
   settings.maxRunning = static_cast<int>(args.integer("max-running", 0, 0, 1000000));
   settings.force = args.has("force");
-  if (args.has("wait") && !args.has("submit")) throw CvError("--wait needs --submit");
+  if (args.has("wait") && !args.has("submit")) throw tarnel::Error("--wait needs --submit");
 
   const std::string text = slurmScriptText(e, settings);
   fs::create_directories(e.at(e.testDir() + "/slurm"), ec);
-  if (ec) throw CvError("cannot create " + e.at(e.testDir() + "/slurm") + ": " + ec.message());
+  if (ec) throw tarnel::Error("cannot create " + e.at(e.testDir() + "/slurm") + ": " + ec.message());
   const std::string script = e.at(e.testDir() + "/slurm.sh");
   {
     std::ofstream out(script, std::ios::trunc);
     out << text;
     out.close();
-    if (!out) throw CvError("cannot write " + script);
+    if (!out) throw tarnel::Error("cannot write " + script);
   }
   chmod(script.c_str(), 0755);
   std::cout << "tarnelCV slurm: wrote " << script << " (" << e.folds * e.models << " array tasks)\n";
@@ -57,7 +59,7 @@ int slurmCommand(int argc, char** argv) {
   }
 
   const std::string sbatch = resolveExecutable("sbatch");
-  if (sbatch.empty()) throw CvError("sbatch not found: submit " + script + " where SLURM is installed");
+  if (sbatch.empty()) throw tarnel::Error("sbatch not found: submit " + script + " where SLURM is installed");
   std::vector<std::string> command = {"sbatch"};
   if (args.has("wait")) command.push_back("--wait");
   command.push_back(script);

@@ -7,7 +7,9 @@
 
 #include "Args.h"
 #include "Commands.h"
-#include "CvError.h"
+#include "DataSet.h"
+#include "Error.h"
+#include "General.h"
 #include "Experiment.h"
 #include "FoldPlan.h"
 #include "InputChecksums.h"
@@ -15,32 +17,36 @@
 #include "ModelOptions.h"
 #include "NumberText.h"
 
+using namespace tarnel;
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// A data set file starts with its molecule count; that is all a split needs.
+// A data set file starts with its molecule count (after the header of a file
+// of several targets); that is all a split needs.
 int countMolecules(const std::string& path) {
   std::ifstream in(path);
-  if (!in) throw CvError("cannot open data set " + path);
+  if (!in) throw tarnel::Error("cannot open data set " + path);
   std::string word;
-  if (!(in >> word)) throw CvError(path + ": empty file, expected the molecule count");
+  if (!(in >> word)) throw tarnel::Error(path + ": empty file, expected the molecule count");
+  DataSet::readTargetsHeader(in, word, path);
   const long long n = parseInteger(word, path + ": molecule count");
-  if (n < 1 || n > 100000000LL) throw CvError(path + ": molecule count " + word + " out of range");
+  if (n < 1 || n > 100000000LL) throw tarnel::Error(path + ": molecule count " + word + " out of range");
   return static_cast<int>(n);
 }
 
 void makeDirectory(const std::string& path) {
   std::error_code ec;
   fs::create_directories(path, ec);
-  if (ec) throw CvError("cannot create directory " + path + ": " + ec.message());
+  if (ec) throw tarnel::Error("cannot create directory " + path + ": " + ec.message());
 }
 
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::trunc);
   out << text;
   out.close();
-  if (!out) throw CvError("cannot write " + path);
+  if (!out) throw tarnel::Error("cannot write " + path);
 }
 
 }  // namespace
@@ -68,7 +74,7 @@ int splitCommand(int argc, char** argv) {
   }
   options.folds = e.folds;
   const long long seedBase = args.integer("seed-base", options.seed, -2147483647LL, 2147483647LL);
-  if (seedBase + e.models - 1 > 2147483647LL) throw CvError("option --seed-base: model seeds would overflow");
+  if (seedBase + e.models - 1 > 2147483647LL) throw tarnel::Error("option --seed-base: model seeds would overflow");
   checkModelOptions(options, args.has("options") ? args.text("options", "") : "default options");
 
   e.molecules = countMolecules(e.at("data/" + e.data));
@@ -76,7 +82,7 @@ int splitCommand(int argc, char** argv) {
 
   // Refuse to write over an experiment: stale results would mix with the new split.
   if (fs::exists(e.at(e.testDir())))
-    throw CvError(e.at(e.testDir()) + " already exists; remove it or choose another test identifier");
+    throw tarnel::Error(e.at(e.testDir()) + " already exists; remove it or choose another test identifier");
 
   for (int f = 0; f < e.folds; ++f) {
     const FoldLists& lists = folds[static_cast<std::size_t>(f)];

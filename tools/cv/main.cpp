@@ -5,13 +5,15 @@
 #include <new>
 
 #include "Commands.h"
-#include "CvError.h"
+#include "Error.h"
 #include "General.h"
 #include "RunMain.h"
 #include "OutputCheck.h"
 #ifdef TARNEL_HAVE_EXPLAIN
 #include "CvReportPage.h"
 #endif
+
+using namespace tarnel;
 
 namespace {
 
@@ -104,11 +106,12 @@ int main(int argc, char** argv) {
     // The report's table and the paths written go to standard output.
     checkStandardOutput();
     return status;
-  } catch (const Fatal& error) {
-    std::cerr << error.message();
-    return 1;
-  } catch (const CvError& error) {
+  } catch (const tarnel::Error& error) {
     std::cerr << "tarnelCV " << command << ": " << error.what() << '\n';
+    return 1;
+  } catch (const Fatal& error) {
+    // The core's messages name themselves and carry their line ends.
+    std::cerr << error.message();
     return 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "tarnelCV " << command << ": " << kOutOfMemoryMessage;

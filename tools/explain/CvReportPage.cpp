@@ -17,20 +17,18 @@
 #include "DataSet.h"
 #include "ExplanationFiles.h"
 #include "General.h"
-#include "CvError.h"
+#include "NumberText.h"
+#include "Error.h"
 #include "RecordMolecule.h"
 #include "SeedExplainer.h"
 #include "SpreadCalibration.h"
 
+using namespace tarnel;
+
 namespace {
 
 // Fixed decimals; "n/a" for a value that is not a number.
-std::string fixedText(double value, int decimals) {
-  if (!std::isfinite(value)) return "n/a";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+std::string fixedText(double value, int decimals) { return tarnel::fixedText(value, decimals, "n/a"); }
 
 std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -274,7 +272,7 @@ ReportExtras chemistryReportExtras() {
     try {
       return writePage(in);
     } catch (const Fatal& f) {
-      throw CvError(std::string("report.html: ") + f.message());
+      throw tarnel::Error("report.html: " + tarnel::messageLine(f));
     }
   };
   return extras;

@@ -9,7 +9,7 @@
 #include "ReportExtras.h"
 
 // What tarnelCV's and tarnel's main install with installReportExtras.
-ReportExtras chemistryReportExtras();
+tarnel::ReportExtras chemistryReportExtras();
 
 // Parts of the page, for tests.
 std::string base64(const std::string& bytes);

@@ -7,7 +7,7 @@
 #include "CsvSource.h"
 #include "General.h"
 #include "MoleculeRecords.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "RdkitLog.h"
 
 using namespace tarnel;

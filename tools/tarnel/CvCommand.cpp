@@ -96,6 +96,6 @@ int cvCommand(int argc, char** argv) {
   progress.stop();
   for (const std::string& line : outcome.leftOut) std::cerr << "tarnel cv: " << line << "; it is left out of the fold's test set\n";
   std::cerr << "tarnel cv: " << cv.folds << " folds x " << settings.models << " models on " << outcome.molecules
-            << " molecules of " << input << " in " << durationWords(progress.elapsed()) << ": " << cv.dir << '\n';
+            << " molecules of " << input << " in " << tarnel::durationText(progress.elapsed()) << ": " << cv.dir << '\n';
   return 0;
 }

@@ -27,7 +27,7 @@ class EpochProgress {
 
  private:
   std::atomic<long> epochs_{0};
-  ProgressLine line_;
+  tarnel::ProgressLine line_;
   std::mutex lock_;
   std::condition_variable wake_;
   bool finished_ = false;

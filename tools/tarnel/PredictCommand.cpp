@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CliArgs.h"
+#include "AvailableCores.h"
 #include "TarnelCommands.h"
 #include "General.h"
 #include "ModelManifest.h"
@@ -116,12 +117,12 @@ int predictCommand(int argc, char** argv) {
     request.delimiter = delimiter[0];
   else if (!delimiter.empty())
     args.fail("the delimiter must be one character");
-  request.threads = static_cast<int>(args.integer("jobs", availableThreads(), 1, 4096));
+  request.threads = static_cast<int>(args.integer("jobs", tarnel::availableCores(), 1, 4096));
   request.chunk = static_cast<int>(args.integer("chunk", 2048, 1, 1 << 20));
   request.perSeed = args.has("per-seed");
   if (wantsShards(args)) return slurmPredict(args, request);
 
-  ProgressLine progress;
+  tarnel::ProgressLine progress;
   const PredictFileSummary s = predictFile(request, [&progress](long rows, double share) {
     progress.show(static_cast<double>(rows), 0, "molecules", share);
   });
@@ -130,6 +131,6 @@ int predictCommand(int argc, char** argv) {
   std::cerr << "tarnel predict: predicted " << s.predicted << " of " << s.rows << " molecules";
   if (missing > 0)
     std::cerr << "; " << missing << (missing == 1 ? " has" : " have") << " no prediction, see the status column";
-  std::cerr << " (" << request.output << ", " << durationWords(progress.elapsed()) << ")\n";
+  std::cerr << " (" << request.output << ", " << tarnel::durationText(progress.elapsed()) << ")\n";
   return 0;
 }

@@ -17,7 +17,7 @@
 #include "LineSink.h"
 #include "Molecule.h"
 #include "MoleculeRecords.h"
-#include "NumberText.h"
+#include "TextHelpers.h"
 #include "Predictor.h"
 #include "RangeStream.h"
 #include "RdkitLog.h"
@@ -32,6 +32,7 @@ namespace {
 struct Row {
   std::vector<std::string> fields;
   SourceRecord source;
+  bool parsePending = false;  // source.smiles is still to be parsed
   bool converted = false;
   std::unique_ptr<Molecule> molecule;
   std::string status;
@@ -49,6 +50,12 @@ void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& se
       for (std::size_t i = next++; i < n; i = next++) {
         Row& row = rows[i];
         if (row.converted) continue;
+        if (row.parsePending) {
+          bool needsLog = false;
+          row.source.mol = parseSmilesQuietly(row.source.smiles, row.source.error, needsLog);
+          row.parsePending = needsLog;
+          if (needsLog) continue;  // parsed again below, where the log gives the reason
+        }
         row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
         row.source.mol.reset();
       }
@@ -57,13 +64,26 @@ void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& se
       next = n;  // the others stop too
     }
   };
-  const RdkitLogPause pause;
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
-  worker(0);
-  for (std::thread& t : pool) t.join();
+  {
+    const RdkitLogPause pause;
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+    worker(0);
+    for (std::thread& t : pool) t.join();
+  }
   for (const std::exception_ptr& e : failed)
     if (e) std::rethrow_exception(e);
+  // The few SMILES RDKit refused: once more, one at a time, for its reason.
+  std::unique_ptr<RdkitLogCapture> log;
+  for (std::size_t i = 0; i < n; ++i) {
+    Row& row = rows[i];
+    if (row.converted || !row.parsePending) continue;
+    if (!log) log = std::make_unique<RdkitLogCapture>();
+    row.source.mol = parseSmiles(row.source.smiles, *log, row.source.error);
+    row.parsePending = false;
+    row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
+    row.source.mol.reset();
+  }
 }
 
 // Reads rows of one input format; false at its end.
@@ -87,6 +107,8 @@ class SourceRows : public RowReader {
     } else {
       row.fields = {row.source.id};
     }
+    // A CSV row's SMILES is parsed with the conversion, in parallel.
+    row.parsePending = csv_ != nullptr && row.source.error.empty() && !row.source.mol && !row.source.smiles.empty();
     row.converted = false;
     return true;
   }
@@ -113,8 +135,8 @@ class SmilesLines : public RowReader {
       record.row = row_++;
       const std::string smiles = text.substr(0, blank);
       record.id = blank == std::string::npos ? "" : trimmed(text.substr(blank));
-      record.mol = parseSmiles(smiles, log_, record.error);
-      record.smiles = smiles;
+      record.smiles = smiles;  // parsed with the conversion, in parallel
+      row.parsePending = true;
       row.fields = {smiles, record.id};
       row.converted = false;
       return true;
@@ -124,7 +146,6 @@ class SmilesLines : public RowReader {
 
  private:
   std::istream& in_;
-  RdkitLogCapture log_;
   long row_ = 0;
 };
 
@@ -215,13 +236,14 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   std::unique_ptr<RowReader> rows;
   if (format == "csv") {
     const std::string smiles = request.smilesColumn.empty() ? m.conversion.smilesColumn : request.smilesColumn;
-    auto csv = std::make_unique<CsvSource>(in, request.input, CsvColumns{smiles, "", logP, ""}, delimiter);
+    auto csv = std::make_unique<CsvSource>(in, request.input, CsvColumns{smiles, "", logP, "", {}}, delimiter);
+    csv->deferParsing();
     const CsvSource* view = csv.get();
     std::vector<std::string> header = csv->header();
     rows = std::make_unique<SourceRows>(std::move(csv), header, view);
   } else if (format == "sdf") {
     delimiter = ',';
-    rows = std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, ""}),
+    rows = std::make_unique<SourceRows>(std::make_unique<SdSource>(in, SdProperties{"", logP, "", {}}),
                                         std::vector<std::string>{"name"}, nullptr);
   } else if (format == "smiles") {
     delimiter = ',';

@@ -105,16 +105,17 @@ void removeParts(const ShardJob& job) {
 
 std::string shardDirectory(const std::string& output) { return output + ".shards"; }
 
+RecordKind shardRecordKind(const PredictFileRequest& r) {
+  const std::string format = inputFormat(r);
+  if (format == "csv") return RecordKind::csv;
+  if (format == "smiles") return RecordKind::lines;
+  if (format == "sdf") return RecordKind::sd;
+  fatal("a " + format + " input cannot be sharded (its records are numbered from its head): give a CSV, SMILES or SD file\n");
+}
+
 std::string planText(const ShardJob& job) {
   const PredictFileRequest& r = job.request;
-  const std::string format = inputFormat(r);
-  RecordKind kind = RecordKind::csv;
-  if (format == "smiles")
-    kind = RecordKind::lines;
-  else if (format == "sdf")
-    kind = RecordKind::sd;
-  else if (format != "csv")
-    fatal("a " + format + " input cannot be sharded (its records are numbered from its head): give a CSV, SMILES or SD file\n");
+  const RecordKind kind = shardRecordKind(r);
   std::ifstream in(r.input, std::ios::binary);
   if (!in) fatal("cannot open input file " + r.input + "\n");
   Sha256 sum;

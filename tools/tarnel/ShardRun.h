@@ -24,6 +24,10 @@ struct ShardJob {
 
 std::string shardDirectory(const std::string& output);
 
+// How the request's input splits into records; throws Fatal for an input that
+// cannot be sharded.
+RecordKind shardRecordKind(const PredictFileRequest& request);
+
 // The plan as it is recorded: reads the input once (its checksum and its
 // record starts). Throws Fatal when the input cannot be sharded.
 std::string planText(const ShardJob& job);

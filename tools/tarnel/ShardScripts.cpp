@@ -43,6 +43,7 @@ std::string quotedWords(const std::vector<std::string>& words) {
 void writeDirectives(std::ostream& out, const ShardScriptSettings& s, const std::string& name, int cpus) {
   checkDirectiveValue(s.partition, "the partition");
   checkDirectiveValue(s.timeLimit, "the time limit");
+  checkDirectiveValue(s.jobName, "the job name");
   out << "#SBATCH --job-name=" << name << '\n'
       << "#SBATCH --ntasks=1\n"
       << "#SBATCH --cpus-per-task=" << cpus << '\n'
@@ -65,7 +66,7 @@ std::string shardTaskScript(const ShardScriptSettings& s) {
       << "#SBATCH --array=" << arrayIndexes(s.shards);
   if (s.maxRunning > 0) out << '%' << s.maxRunning;
   out << '\n';
-  writeDirectives(out, s, "tarnel-predict", s.cpus);
+  writeDirectives(out, s, s.jobName, s.cpus);
   checkScriptWord(s.program, "the program path " + s.program);
   out << "set -u\n"
       << "task=${SLURM_ARRAY_TASK_ID:?not started as a SLURM array task}\n"
@@ -78,7 +79,7 @@ std::string shardJoinScript(const ShardScriptSettings& s) {
   std::ostringstream out;
   out << "#!/bin/bash\n"
       << "# Written by tarnel predict --slurm: joins the parts once the array job has ended.\n";
-  writeDirectives(out, s, "tarnel-join", 1);
+  writeDirectives(out, s, s.jobName, 1);
   checkScriptWord(s.program, "the program path " + s.program);
   out << "set -u\n"
       << "exec >> " << logs(s) << "/join.out 2>&1 || exit 1\n"

@@ -16,6 +16,7 @@ struct ShardScriptSettings {
   int cpus = 1;                           // per task
   int maxRunning = 0;                     // 0 = no limit on tasks running at once
   std::string partition, timeLimit;       // "" = the cluster's defaults
+  std::string jobName = "tarnel-predict";  // of both jobs: plain, one per shard directory
 };
 
 // Throws Fatal when a word holds a line end or another control character:

@@ -11,6 +11,7 @@
 #include "ShardRun.h"
 #include "ShardScripts.h"
 #include "SlurmScript.h"
+#include "Sha256.h"
 #include "Spawn.h"
 #include "TextFiles.h"
 
@@ -58,12 +59,23 @@ int join(const ShardJob& job, const std::string& plan) {
 
 std::string submit(const std::string& sbatch, std::vector<std::string> command, const std::string& log) {
   const int status = runProgram(sbatch, command, log);
-  std::string said;
   std::error_code ec;
-  if (fs::exists(log, ec)) said = readWholeFile(log);
+  const std::string said = fs::exists(log, ec) ? readWholeFile(log) : "";
   if (!exitedWithZero(status))
     fatal("sbatch " + describeWaitStatus(status) + ": " + said.substr(0, said.find('\n')) + "\n");
   return said.substr(0, said.find_first_of(";\n"));
+}
+
+// Jobs of this shard directory still queued or running would write the parts a
+// new submission writes too: refuse rather than run every shard twice.
+void refuseWhileQueued(const std::string& name, const std::string& log) {
+  const std::string squeue = resolveExecutable("squeue");
+  if (squeue.empty()) return;
+  if (!exitedWithZero(runProgram(squeue, {"squeue", "-h", "-n", name, "-o", "%i"}, log))) return;
+  const std::string jobs = readWholeFile(log);
+  if (jobs.find_first_not_of(" \n") != std::string::npos)
+    fatal("jobs of this run are still queued or running (squeue -n " + name + ": " +
+          jobs.substr(0, jobs.find('\n')) + ", ...): wait for them, or scancel them, before submitting again\n");
 }
 
 }  // namespace
@@ -108,12 +120,15 @@ int slurmPredict(const CliArgs& args, const PredictFileRequest& given) {
   if (args.has("join") && args.has("submit")) args.fail("--join only joins the parts; leave out --submit");
 
   ShardScriptSettings script;
-  script.program = fs::read_symlink("/proc/self/exe").string();
+  std::error_code self;
+  script.program = fs::read_symlink("/proc/self/exe", self).string();
+  if (self) fatal("cannot find tarnel's own executable for the job script: " + self.message() + "\n");
   script.directory = shardDirectory(job.request.output);
   script.cpus = static_cast<int>(args.integer("jobs", 1, 1, 4096));
   script.maxRunning = static_cast<int>(args.integer("max-running", 0, 0, 1000000));
   script.partition = args.text("partition");
   script.timeLimit = args.text("time");
+  script.jobName = "tarnel-" + sha256Hex(shardDirectory(job.request.output)).substr(0, 12);
   const std::vector<std::string> head = {"predict", job.request.modelDir, job.request.input, "-o", job.request.output};
   script.taskArguments = head;
   script.taskArguments.insert(script.taskArguments.end(), job.options.begin(), job.options.end());
@@ -123,6 +138,11 @@ int slurmPredict(const CliArgs& args, const PredictFileRequest& given) {
   script.joinArguments.insert(script.joinArguments.end(), job.options.begin(), job.options.end());
   script.joinArguments.insert(script.joinArguments.end(),
                               {"--slurm", "--shards", std::to_string(job.shards), "--shard-by", by, "--join"});
+
+  // Refused before anything is written.
+  shardRecordKind(job.request);
+  checkDirectiveValue(script.partition, "the partition");
+  checkDirectiveValue(script.timeLimit, "the time limit");
 
   const std::string dir = script.directory;
   std::error_code ec;
@@ -153,6 +173,7 @@ int slurmPredict(const CliArgs& args, const PredictFileRequest& given) {
 
   const std::string sbatch = resolveExecutable("sbatch");
   if (sbatch.empty()) fatal("sbatch not found: submit " + taskScript + " where SLURM is installed\n");
+  refuseWhileQueued(script.jobName, dir + "/logs/squeue.out");
   if (!args.has("wait")) {
     const std::string id = submit(sbatch, {"sbatch", "--parsable", taskScript}, dir + "/logs/submit.out");
     const std::string joinId = submit(sbatch, {"sbatch", "--parsable", "--dependency=afterany:" + id, joinScript},

@@ -52,6 +52,6 @@ int trainCommand(int argc, char** argv) {
   std::cerr << "tarnel train: " << trained.models.size() << " models (seeds " << trained.models.front().seed << " to "
             << trained.models.back().seed << ") on " << trained.trainingMolecules << " training and "
             << trained.validationMolecules << " validation molecules of " << input << " in "
-            << durationWords(progress.elapsed()) << ": " << output << '\n';
+            << tarnel::durationText(progress.elapsed()) << ": " << output << '\n';
   return 0;
 }

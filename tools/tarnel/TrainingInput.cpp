@@ -1,15 +1,13 @@
 #include "TrainingInput.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 
+#include "AvailableCores.h"
 #include "ConvertOptions.h"
 #include "Converter.h"
-#include "CvError.h"
+#include "Error.h"
 #include "OptionSpec.h"
 #include "General.h"
 #include "PredictFile.h"
@@ -77,14 +75,6 @@ void refuseUsedDirectory(const CliArgs& args, const std::string& dir) {
   if (std::filesystem::exists(dir, error) &&
       !(std::filesystem::is_directory(dir, error) && std::filesystem::is_empty(dir, error)))
     args.fail(dir + " already exists and is not an empty directory; choose another -o or remove it");
-}
-
-int availableThreads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<int>(n) : 1;
 }
 
 namespace {
@@ -182,13 +172,9 @@ TrainSettings trainingSettings(const CliArgs& args) {
   s.options = defaultTrainOptions();
   if (args.has("options")) {
     const std::string path = args.text("options");
-    try {
-      readModelOptions(path, s.options);
-      s.options.folds = 1;
-      checkModelOptions(s.options, path);
-    } catch (const tarnel::OptionError& e) {
-      fatal(std::string(e.what()) + "\n");
-    }
+    readModelOptions(path, s.options);
+    s.options.folds = 1;
+    checkModelOptions(s.options, path);
   }
   for (const tarnel::OptionSpec& spec : tarnel::optionTable()) {
     if (*spec.flag == 0 || !args.has(spec.flag)) continue;
@@ -210,7 +196,7 @@ TrainSettings trainingSettings(const CliArgs& args) {
   s.validationShare = args.real("validation", 0.1);
   if (!(s.validationShare > 0 && s.validationShare < 1)) args.fail("--validation takes a share between 0 and 1");
   s.splitSeed = static_cast<std::uint64_t>(args.integer("seed", 1, 0, 2147483647LL));
-  s.threads = static_cast<int>(args.integer("jobs", std::min(s.models, availableThreads()), 1, 4096));
+  s.threads = static_cast<int>(args.integer("jobs", std::min(s.models, tarnel::availableCores()), 1, 4096));
   if (args.has("verbose")) s.verbose = &std::cerr;
   checkTrainSettings(s);
   return s;

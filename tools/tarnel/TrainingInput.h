@@ -22,12 +22,12 @@ extern const char* const kTrainingOptionsHelp;
 
 // Converts (or reads) `input` as the options say; skipped rows are reported on
 // standard error. Fills the manifest's input, checksum, conversion and target.
-TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
-                                tarnel::Manifest& manifest);
+tarnel::TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
+                                        tarnel::Manifest& manifest);
 
 // The model options (defaults, then --options, then their flags), seed models,
 // validation share and split seed; refuses a bad one before any work.
-TrainSettings trainingSettings(const CliArgs& args);
+tarnel::TrainSettings trainingSettings(const CliArgs& args);
 
 // The front door's trees head: on (treesHead 1) for one measured value when
 // every molecule has its SMILES and neither a flag nor the options file sets
@@ -36,6 +36,3 @@ void defaultTreesHead(const CliArgs& args, const TrainingTable& table, TrainSett
 
 // Refuses an output directory that exists and is not empty (before any work).
 void refuseUsedDirectory(const CliArgs& args, const std::string& dir);
-
-// The cores this process may use.
-int availableThreads();

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "TarnelCommands.h"
-#include "CvError.h"
+#include "Error.h"
 #include "General.h"
 #include "RunMain.h"
 #include "OutputCheck.h"
@@ -15,6 +15,8 @@
 #include "CvReportPage.h"
 #include "ReportExtras.h"
 #endif
+
+using namespace tarnel;
 
 namespace {
 
@@ -74,9 +76,6 @@ int main(int argc, char** argv) {
     if (message.compare(0, 7, "tarnel ") != 0) message = "tarnel " + command + ": " + message;
     std::cerr << message;
     if (!message.empty() && message.back() != '\n') std::cerr << '\n';
-    return 1;
-  } catch (const CvError& e) {
-    std::cerr << "tarnel " << command << ": " << e.what() << '\n';
     return 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "tarnel " << command << ": " << kOutOfMemoryMessage;

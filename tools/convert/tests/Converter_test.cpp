@@ -148,3 +148,54 @@ TEST(Converter, CommandLine) {
 }
 
 }  // namespace
+
+TEST(Converter, SeveralTargetsGetAHeaderAndNAForEachMissingLabel) {
+  // CSV: an empty cell is a missing label, a row without any label is skipped.
+  ConvertOptions o;
+  o.input = tempPath("two.csv");
+  o.output = tempPath("two.dat");
+  o.index = o.output + ".ids";
+  {
+    std::ofstream csv(o.input);
+    csv << "smiles,a,b c\nCCO,1.5,\nCCN,,-2\nCCC,,\nCCCl,x,3\nCO,0,1e-3\n";
+  }
+  o.targetCol = "a";
+  o.moreTargetCols = {"b c"};
+  std::ostringstream report;
+  EXPECT_EQ(convert(o, report).converted, 3);
+  const std::string dataSet = readText(o.output);
+  EXPECT_EQ(dataSet.substr(0, dataSet.find('\n', dataSet.find('\n') + 1) + 1), "targets 2 a b_c\n3\n");
+  std::vector<std::string> targets;
+  for (const std::string& line : labelLines(dataSet))  // the words between the label and logP
+    targets.push_back(line.substr(line.find(' ') + 1, line.rfind(' ') - line.find(' ') - 1));
+  EXPECT_EQ(targets, (std::vector<std::string>{"1.5 NA", "NA -2", "0 1e-3"}));
+  const std::string r = report.str();
+  EXPECT_NE(r.find("skipped row 2 (line 4): no target value in any of the 2 target columns"), std::string::npos) << r;
+  EXPECT_NE(r.find("skipped row 3 (line 5): target 1 \"x\" is not a number"), std::string::npos) << r;
+
+  // SD: a missing data item is a missing label.
+  ConvertOptions sd;
+  sd.input = CONVERT_TEST_DATA "/props.sdf";
+  sd.output = tempPath("two_sd.dat");
+  sd.index = sd.output + ".ids";
+  sd.format = ConvertOptions::Format::sdf;
+  sd.targetProp = "solubility";
+  sd.moreTargetProps = {"clogp"};
+  std::ostringstream sdReport;
+  convert(sd, sdReport);
+  const std::string sdSet = readText(sd.output);
+  EXPECT_EQ(sdSet.substr(0, sdSet.find('\n') + 1), "targets 2 solubility clogp\n");
+  EXPECT_NE(sdSet.find("\nno_solubility NA 0.6 "), std::string::npos) << sdSet;
+}
+
+TEST(Converter, ATargetColumnGivenTwiceIsRefused) {
+  const char* argv[] = {"tarnelConvert", "in.csv", "-o", "out.dat", "--target-col", "a", "--target-col", "b",
+                        "--target-col", "a"};
+  std::string message;
+  try {
+    parseConvertOptions(10, const_cast<char**>(argv));
+  } catch (const Fatal& e) {
+    message = e.message();
+  }
+  EXPECT_EQ(message.substr(0, message.find('\n')), "--target-col a is given twice");
+}

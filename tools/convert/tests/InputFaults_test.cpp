@@ -55,7 +55,7 @@ TEST(InputFaults, CsvRowsThatWouldReadAsAnotherMoleculeOrValueAreSkipped) {
       {"blank,C CO,1", "SMILES \"C CO\" holds a blank at character 2"},  // would read methane
       {"tab,\"C\tCO\",1", "holds a tab at character 2"},
       {std::string("nul,C\0CO,1", 10), "holds a NUL character at character 2"},
-      {"big," + std::string(10001, 'C') + ",1", "at least 10001 atoms, more than the reader's limit of 10000"},
+      {"big," + std::string(1001, 'C') + ",1", "at least 1001 atoms, more than the converter's limit of 1000"},
   };
   for (const Case& c : cases) {
     const std::string input = writeTemp("in.csv", "id,smiles,y\ngood,CCO,0.5\n" + c.row + "\n");
@@ -130,7 +130,7 @@ TEST(InputFaults, ConnectionTablesTheLibraryWouldRefuseAreCheckedFirst) {
       {v3000("3 2", "2 3"), "joins atoms 2 and 3, but the table has no atom 3"},
       {v3000("3 2", "7 7"), "joins atom 7 to itself"},
       {v3000("3 2", "2 1"), "joins atoms 1 and 2 again"},
-      {v3000("20000 2", "2 7"), "20000 atoms, more than the reader's limit of 10000"},
+      {v3000("1001 2", "2 7"), "1001 atoms, more than the converter's limit of 1000"},
       {v3000("3 200000", "2 7"), "200000 bonds, more than the reader's limit of 100000"},
   };
   for (const Case& c : cases) {

@@ -124,6 +124,28 @@ TEST(MoleculeToRecord, TwoDimensionalCoordinatesForSmiles) {
   for (const RecordAtom& a : c.record.atoms) EXPECT_EQ(a.z, 0);
 }
 
+TEST(MoleculeToRecord, WithoutCoordinatesOnlyThePositionsDiffer) {
+  const std::string smiles = "OC(=O)c1ccccc1[NH3+]";
+  const Converted drawn = convertSmiles(smiles);
+  RDKit::SmilesParserParams params;
+  params.sanitize = false;
+  std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles, params));
+  Converted plain;
+  plain.why = moleculeToRecord(*mol, {}, true, plain.logP, plain.record, false);
+  ASSERT_EQ(plain.why, "");
+  EXPECT_EQ(mol->getNumConformers(), 0u);
+  EXPECT_EQ(plain.logP, drawn.logP);
+  EXPECT_EQ(symbols(plain.record), symbols(drawn.record));
+  EXPECT_EQ(bondTypes(plain.record), bondTypes(drawn.record));
+  ASSERT_EQ(plain.record.atoms.size(), drawn.record.atoms.size());
+  for (std::size_t i = 0; i < plain.record.atoms.size(); ++i) {
+    const RecordAtom &p = plain.record.atoms[i], &d = drawn.record.atoms[i];
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+    EXPECT_EQ(p.charge, d.charge);
+  }
+}
+
 }  // namespace
 
 TEST(MoleculeToRecord, StandardizeStepsReadAndWriteInOneOrder) {

@@ -16,6 +16,8 @@
 
 namespace trainedModel {
 
+using namespace tarnel;
+
 inline std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

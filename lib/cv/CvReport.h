@@ -1,0 +1,32 @@
+#pragma once
+// The report of a cross-validation experiment from its results in memory:
+// summary.txt, metrics.csv, predictions.csv, the plots and the HTML page.
+// `tarnelCV report` reads the results from the runs' files; `tarnel cv` hands
+// over its own predictions.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "Experiment.h"
+#include "Results.h"
+
+namespace tarnel {
+
+struct ReportRequest {
+  std::string outDir;       // created when absent
+  std::string label = "value";  // the measured quantity, for the plots' axes
+  bool plots = true;
+  bool html = false;        // refused where this build cannot draw molecules
+  // Per run, the RMSE of each epoch on the training and validation molecules
+  // (the learning curves; empty runs are left out).
+  std::vector<std::vector<double>> trainingCurves, validationCurves;
+};
+
+// Writes the report of `folds` into request.outDir and the summary table and
+// the paths written to `out`. Throws tarnel::Error when no test molecule has a
+// prediction, or a file cannot be written or drawn.
+void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, const ReportRequest& request,
+                 std::ostream& out);
+
+}  // namespace tarnel

@@ -1,0 +1,157 @@
+#include "Plots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "Error.h"
+#include "General.h"
+#include "NumberText.h"
+#include "Spawn.h"
+#include "TrainRuns.h"
+
+namespace tarnel {
+
+namespace {
+
+// A gnuplot double-quoted string that holds the text as data. gnuplot runs
+// backquoted text and expands macros ('@') in a command line before it reads
+// the strings on it, so every character that could start either, or end the
+// string, is written as an octal escape, which gnuplot decodes only after that
+// expansion. Letters, digits and plain punctuation stay as they are.
+std::string gnuplotQuote(const std::string& text) {
+  std::string q = "\"";
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::strchr(" ,.:_/+-()[]=", c) != nullptr;
+    if (c == '\n') {
+      q += "\\n";
+    } else if (plain && c != '\0') {
+      q += c;
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      q += escape;
+    }
+  }
+  return q + "\"";
+}
+
+// pngcairo draws smoother text and lines; plain png is the fallback.
+std::string terminalLines(int width, int height) {
+  const std::string size = std::to_string(width) + "," + std::to_string(height);
+  return "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
+         "  set terminal pngcairo size " + size + " font 'sans,13' noenhanced\n"
+         "} else {\n"
+         "  set terminal png size " + size + " noenhanced\n"
+         "}\n";
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw tarnel::Error("cannot write " + path);
+}
+
+void runGnuplot(const std::string& outDir, const std::string& script) {
+  const std::string gnuplot = resolveExecutable("gnuplot");
+  if (gnuplot.empty())
+    throw tarnel::Error("gnuplot not found: the plots are not drawn (install gnuplot-nox with tools/setup.sh, or use --no-plots)");
+  const std::string log = outDir + "/gnuplot.log";
+  const int status = runProgram(gnuplot, {"gnuplot", script}, log);
+  if (!exitedWithZero(status))
+    throw tarnel::Error("gnuplot " + describeWaitStatus(status) + " on " + script + ":\n" + lastLines(log, 10));
+}
+
+}  // namespace
+
+std::string drawParityPlot(const PlotRequest& r, const Summary& s) {
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (const PredictionRow& row : s.rows)
+    for (const double v : {row.measured, row.predicted})
+      if (std::isfinite(v)) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+  if (!(lo < hi)) {
+    lo = std::isfinite(lo) ? lo - 1 : 0;
+    hi = lo + 2;
+  }
+  const double pad = 0.05 * (hi - lo);
+  const std::string png = r.outDir + "/parity.png";
+  const std::string script = r.outDir + "/parity.gp";
+  std::ostringstream gp;
+  gp << terminalLines(900, 900) << "set output " << gnuplotQuote(png) << "\n"
+     << "set datafile separator ','\n"
+     << "set title " << gnuplotQuote(r.experiment + "\npooled ensemble RMSE " + fixedText(s.pooledEnsemble.rmse, 3) +
+                                     ", r² " + fixedText(s.pooledEnsemble.r2, 3) + ", n = " +
+                                     std::to_string(s.pooledEnsemble.n))
+     << "\n"
+     << "set xlabel " << gnuplotQuote("Measured " + r.label) << "\n"
+     << "set ylabel " << gnuplotQuote("Predicted " + r.label + " (mean over models)") << "\n"
+     << "set size square\nset grid\nset key top left\n"
+     << "set xrange [" << shortestDecimal(lo - pad) << ":" << shortestDecimal(hi + pad) << "]\n"
+     << "set yrange [" << shortestDecimal(lo - pad) << ":" << shortestDecimal(hi + pad) << "]\n"
+     << "plot " << gnuplotQuote(r.outDir + "/predictions.csv")
+     << " every ::1 using 3:4 with points pt 7 ps 0.7 lc rgb '#802060a0' title 'test molecules', \\\n"
+     << "     x with lines lw 2 dt 2 lc rgb 'black' title 'identity (predicted = measured)'\n";
+  writeFile(script, gp.str());
+  runGnuplot(r.outDir, script);
+  return png;
+}
+
+std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vector<double>>& training,
+                               const std::vector<std::vector<double>>& validation) {
+  std::size_t epochs = 0;
+  for (const auto* set : {&training, &validation})
+    for (const std::vector<double>& c : *set) epochs = std::max(epochs, c.size());
+  if (epochs == 0) throw tarnel::Error("no logError or logValidationError lines: the learning curves are not drawn");
+
+  // Per epoch: mean, min, max over the runs that reached it; '?' marks none.
+  const auto columns = [](const std::vector<std::vector<double>>& curves, std::size_t e) {
+    double sum = 0, lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    int n = 0;
+    for (const std::vector<double>& c : curves)
+      if (e < c.size() && std::isfinite(c[e])) {
+        sum += c[e];
+        lo = std::min(lo, c[e]);
+        hi = std::max(hi, c[e]);
+        ++n;
+      }
+    if (n == 0) return std::string(" ? ? ?");
+    return " " + shortestDecimal(sum / n) + " " + shortestDecimal(lo) + " " + shortestDecimal(hi);
+  };
+  std::ostringstream data;
+  data << "# epoch train_mean train_min train_max validation_mean validation_min validation_max\n";
+  for (std::size_t e = 0; e < epochs; ++e) data << e << columns(training, e) << columns(validation, e) << '\n';
+  const std::string dat = r.outDir + "/learning_curves.dat";
+  writeFile(dat, data.str());
+
+  const std::string png = r.outDir + "/learning_curves.png";
+  const std::string script = r.outDir + "/learning_curves.gp";
+  const std::string runs = std::to_string(std::max(training.size(), validation.size()));
+  std::ostringstream gp;
+  gp << terminalLines(1100, 700) << "set output " << gnuplotQuote(png) << "\n"
+     << "set datafile missing '?'\n"
+     << "set title " << gnuplotQuote("Learning curves, " + r.experiment + "\nlines: mean over " + runs +
+                                     " runs; bands: lowest to highest run")
+     << "\n"
+     << "set xlabel 'Epoch'\n"
+     << (epochs <= 12 ? "set xtics 1\n" : "")
+     << "set ylabel " << gnuplotQuote("RMSE (" + r.label + ")") << "\n"
+     << "set grid\nset key top right\nset style fill transparent solid 0.2 noborder\n"
+     << "plot " << gnuplotQuote(dat) << " using 1:3:4 with filledcurves lc rgb '#2060a0' notitle, \\\n"
+     << "     '' using 1:2 with lines lw 2 lc rgb '#2060a0' title 'training', \\\n"
+     << "     '' using 1:6:7 with filledcurves lc rgb '#c04010' notitle, \\\n"
+     << "     '' using 1:5 with lines lw 2 lc rgb '#c04010' title 'validation'\n";
+  writeFile(script, gp.str());
+  runGnuplot(r.outDir, script);
+  return png;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,188 @@
+#include "CrossValidation.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <GraphMol/ROMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+
+#include "Console.h"
+#include "Error.h"
+#include "DataSet.h"
+#include "Experiment.h"
+#include "FoldPlan.h"
+#include "GroupFolds.h"
+#include "General.h"
+#include "InputChecksums.h"
+#include "LineSink.h"
+#include "ListFile.h"
+#include "ModelDirectory.h"
+#include "Predictor.h"
+#include "RdkitLog.h"
+#include "ReportExtras.h"
+#include "Scaffold.h"
+#include "TextFiles.h"
+#include "ValidationSplit.h"
+
+namespace tarnel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void makeDirectory(const std::string& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) fatal("cannot create " + path + ": " + error.message() + "\n");
+}
+
+// The fold's test molecules through its model: those with a prediction, each
+// seed model's prediction and the molecule's target; the others in leftOut.
+FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable& table, const std::vector<int>& test,
+                        int threads, std::vector<std::string>& leftOut, std::string& parts) {
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  const Predictor predictor(modelDir);
+  const TrainingTable part = table.subset(test);
+  std::istringstream records(part.dataSetText());
+  DataSet data(records, 1, "fold " + std::to_string(f) + " test molecules");
+  const std::vector<Molecule*> molecules = data.pointers();
+  std::vector<MoleculePrediction> out(molecules.size());
+  predictor.predictMolecules(molecules.data(), part.smiles.data(), static_cast<int>(molecules.size()), threads,
+                             out.data());
+  FoldResults fold;
+  fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (!out[i].ok()) {
+      leftOut.push_back("fold " + std::to_string(f) + ": molecule " + std::to_string(test[i]) +
+                        " has no prediction (" + out[i].status + ")");
+      continue;
+    }
+    fold.testIndices.push_back(test[i]);
+    fold.measured.push_back(molecules[i]->rawTarget);
+    if (predictor.needsSmiles())
+      parts += std::to_string(test[i]) + "," + shortestDecimal(molecules[i]->rawTarget) + "," +
+               shortestDecimal(out[i].network) + "," + shortestDecimal(out[i].trees) + "\n";
+    for (std::size_t m = 0; m < fold.predicted.size(); ++m) fold.predicted[m].push_back(out[i].perSeed[m]);
+  }
+  return fold;
+}
+
+// Test folds by scaffold: each molecule's Bemis-Murcko scaffold of its SMILES.
+void scaffoldTests(const TrainingTable& table, std::vector<FoldLists>& plan) {
+  std::vector<std::string> keys;
+  const RdkitLogPause quiet;
+  for (int i = 0; i < table.molecules(); ++i) {
+    std::unique_ptr<RDKit::RWMol> mol;
+    try {
+      if (i < static_cast<int>(table.smiles.size()) && !table.smiles[i].empty())
+        mol.reset(RDKit::SmilesToMol(table.smiles[i]));
+    } catch (const std::exception&) {
+      mol.reset();
+    }
+    if (!mol)
+      fatal("scaffold folds need every molecule's SMILES; molecule " + std::to_string(i) +
+            " has none that RDKit reads (a data set file gives none)\n");
+    keys.push_back(murckoScaffold(*mol));
+  }
+  const std::vector<int> fold = groupFolds(keys, static_cast<int>(plan.size()));
+  for (FoldLists& lists : plan) lists.test.clear();
+  for (int i = 0; i < table.molecules(); ++i) plan[static_cast<std::size_t>(fold[i])].test.push_back(i);
+}
+
+}  // namespace
+
+CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSettings& settings,
+                                     const CrossValidationSettings& cv, const Manifest& description,
+                                     std::ostream& reportText) {
+  Experiment e;
+  e.dir = cv.dir;
+  e.test = "cv";
+  e.data = cv.dataName + ".dat";
+  e.folds = cv.folds;
+  e.models = settings.models;
+  e.molecules = table.molecules();
+  e.seed = settings.splitSeed;
+  e.validationShare = settings.validationShare;
+  ReportRequest report = cv.report;
+  if (report.outDir.empty()) report.outDir = e.at("report");
+
+  // Everything that can be refused is, before the directory is made, so that
+  // a corrected rerun finds it as it was.
+  checkTrainSettings(settings);
+  checkDataName(e.data);
+  if (report.html && !reportExtras().html)
+    fatal("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it\n");
+  std::vector<FoldLists> plan = planFolds(e.molecules, cv.folds, settings.validationShare, settings.splitSeed);
+  if (cv.scaffoldFolds) scaffoldTests(table, plan);
+  // Each fold trains on the molecules outside its test set, in input order,
+  // with the validation choice training makes among them.
+  std::vector<std::vector<int>> rests(static_cast<std::size_t>(cv.folds));
+  std::vector<TrainValidation> splits;
+  for (int f = 0; f < cv.folds; ++f) {
+    std::vector<char> inTest(static_cast<std::size_t>(e.molecules), 0);
+    for (int i : plan[f].test) inTest[i] = 1;
+    for (int i = 0; i < e.molecules; ++i)
+      if (!inTest[i]) rests[f].push_back(i);
+    splits.push_back(splitValidation(static_cast<int>(rests[f].size()), settings.validationShare, settings.splitSeed));
+  }
+  refuseUsedModelDirectory(cv.dir);
+
+  makeDirectory(e.at("data"));
+  makeDirectory(e.at("models"));
+  writeWholeFile(e.at("data/" + e.data), table.dataSetText());
+  std::string side = "index,id,smiles\n";
+  for (int i = 0; i < table.molecules(); ++i)
+    side += std::to_string(i) + "," + csvQuoted(table.ids[i]) + "," + csvQuoted(table.smiles[i]) + "\n";
+  writeWholeFile(e.at("data/" + e.data + ".molecules.csv"), side);
+
+  std::vector<TrainingTable> foldTables(static_cast<std::size_t>(cv.folds));
+  std::vector<std::unique_ptr<ModelTraining>> trainings;
+  for (int f = 0; f < cv.folds; ++f) {
+    foldTables[f] = table.subset(rests[f]);
+    Manifest foldDescription = description;
+    foldDescription.commandLine += " (fold " + std::to_string(f) + ")";
+    trainings.push_back(std::make_unique<ModelTraining>(foldTables[f], settings, foldDescription,
+                                                        e.at("models/fold" + std::to_string(f))));
+    makeDirectory(e.at(e.foldDir(f)));
+    std::vector<int> train, validation;
+    for (int p : splits[f].train) train.push_back(rests[f][p]);
+    for (int p : splits[f].validation) validation.push_back(rests[f][p]);
+    writeListFile(e.at(e.foldDir(f) + "/train"), train);
+    writeListFile(e.at(e.foldDir(f) + "/validation"), validation);
+  }
+  std::vector<ModelTraining*> all;
+  for (const auto& t : trainings) all.push_back(t.get());
+  trainSeedModels(all, settings.threads);
+
+  CrossValidationOutcome outcome;
+  outcome.molecules = e.molecules;
+  std::vector<FoldResults> results;
+  std::string parts;
+  for (int f = 0; f < cv.folds; ++f) {
+    trainings[f]->finish();
+    results.push_back(
+        predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, outcome.leftOut, parts));
+    outcome.tested += static_cast<int>(results.back().testIndices.size());
+    writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices);
+    if (report.plots)
+      for (int m = 0; m < settings.models; ++m) {
+        const std::string seedDir = trainings[f]->directory() + "/" + seedModelPath(m) + "/";
+        report.trainingCurves.push_back(readEpochCurve(seedDir + "logError"));
+        report.validationCurves.push_back(readEpochCurve(seedDir + "logValidationError"));
+      }
+  }
+  recordInputs(e);  // the lists and data as they were tested
+  writeExperiment(e);
+  if (outcome.tested == 0)
+    fatal("no test molecule of any fold could be predicted, so there is nothing to report (" +
+          std::to_string(outcome.leftOut.size()) + " left out; " +
+          (outcome.leftOut.empty() ? std::string("no test molecules") : outcome.leftOut.front()) + ")\n");
+  writeReport(e, results, report, reportText);
+  if (!parts.empty()) writeWholeFile(report.outDir + "/parts.csv", "index,measured,network,trees\n" + parts);
+  return outcome;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,328 @@
+#include "TrainModels.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "Converter.h"
+#include "CsvSource.h"
+#include "Console.h"
+#include "DataSet.h"
+#include "General.h"
+#include "LineSink.h"
+#include "ModelDirectory.h"
+#include "Molecule.h"
+#include "RdkitLog.h"
+#include "RecordWriter.h"
+#include "Sha256.h"
+#include "TextFiles.h"
+#include "TreesHead.h"
+#include "ValidationSplit.h"
+#include "myOptions.h"
+#include "trainArgs.h"
+#include "trainSequence.h"
+
+namespace tarnel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kLogName = "tarnel.log";
+
+void makeModelDirectory(const std::string& dir) {
+  refuseUsedModelDirectory(dir);
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (error) fatal("cannot create " + dir + ": " + error.message() + "\n");
+}
+
+// One seed model: the trainer's run sequence as `tarnelTrain -vl` runs it, on
+// the table read afresh (the sequence scales the molecules in place).
+void runSeedModel(const std::string& dataSet, const std::vector<int>& train, const std::vector<int>& validation,
+                  const TrainSettings& settings, const std::string& dir, int k) {
+  const std::string seedDir = dir + "/" + seedModelPath(k);
+  LineSink sink(seedDir + "/" + kLogName, settings.verbose, "[model " + std::to_string(k) + "] ",
+                settings.epochsDone);
+  if (!sink.isOpen()) fatal("cannot write " + seedDir + "/" + kLogName + "\n");
+  std::ostream text(&sink);
+  const ConsoleRedirect redirect(text);
+  TrainArgs args;
+  args.dataset = "(training table)";
+  args.testId = "tarnel";
+  args.fold = 0;
+  args.model = k;
+  args.validationMode = true;
+  args.experimentDirectory = dir;
+  std::ifstream optionsFile(args.optionsPath());
+  if (!optionsFile) fatal("CANNOT OPEN myOptions FILE\n");
+  const myOptions options(optionsFile);
+  options.write();
+  options.validate();
+  std::istringstream records(dataSet);
+  DataSet data(records, options.classes, "training table");
+  refuseFlatLogP(data, train, options);
+  runTrainingSequence(args, options, data, train, validation, {});
+  if (!sink.finish()) fatal("cannot write " + seedDir + "/" + kLogName + "\n");
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The trees head on the seed models' training molecules, stopped early on
+// their validation molecules; the targets are the records' own.
+void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& smiles, const std::vector<int>& train,
+                    const std::vector<int>& validation, const tarnel::ModelOptions& options, const std::string& dir) {
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  std::istringstream records(dataSet);
+  DataSet data(records, options.classes, "training table");
+  const std::vector<Molecule*> molecules = data.pointers();
+  const auto part = [&](const std::vector<int>& positions, std::vector<std::string>& s, std::vector<double>& y) {
+    for (int p : positions) {
+      s.push_back(smiles[p]);
+      y.push_back(molecules[p]->rawTarget);
+    }
+  };
+  std::vector<std::string> trainSmiles, validationSmiles;
+  std::vector<double> trainTargets, validationTargets;
+  part(train, trainSmiles, trainTargets);
+  part(validation, validationSmiles, validationTargets);
+  const TreesHead head = TreesHead::train(trainSmiles, trainTargets, validationSmiles, validationTargets, options.seed);
+  writeFileAtomically(dir + "/" + kTreesFileName, head.save());
+}
+
+}  // namespace
+
+std::string TrainingTable::dataSetText() const {
+  std::string text = std::to_string(records.size()) + "\n";
+  for (const std::string& r : records) text += r;
+  return text;
+}
+
+TrainingTable TrainingTable::subset(const std::vector<int>& positions) const {
+  TrainingTable part;
+  for (int p : positions) {
+    part.records.push_back(records[p]);
+    part.ids.push_back(p < static_cast<int>(ids.size()) ? ids[p] : "");
+    part.smiles.push_back(p < static_cast<int>(smiles.size()) ? smiles[p] : "");
+  }
+  part.read = static_cast<long>(positions.size());
+  return part;
+}
+
+void refuseUsedModelDirectory(const std::string& dir) {
+  std::error_code error;
+  if (fs::exists(dir, error) && !(fs::is_directory(dir, error) && fs::is_empty(dir, error)))
+    fatal(dir + " already exists and is not an empty directory; choose another output or remove it\n");
+}
+
+void checkTrainSettings(const TrainSettings& settings) {
+  if (settings.models < 1) fatal("at least one model must be trained\n");
+  if (settings.threads < 1) fatal("training needs at least one thread\n");
+  try {
+    checkModelOptions(settings.options, "options");
+  } catch (const std::exception& e) {
+    fatal(std::string(e.what()) + "\n");
+  }
+  // The trainer's own reading and range checks, on the text it will read.
+  {
+    std::istringstream text(modelOptionsText(settings.options));
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
+    myOptions(text).validate();
+  }
+  if (settings.options.treesHead != 0 && (settings.options.classification != 0 || settings.options.ONN_OUTPUTS_NUMBER != 1))
+    fatal("the trees head (treesHead) predicts one measured value: it takes no classification and one output only\n");
+  if (static_cast<long long>(settings.options.seed) + settings.models - 1 > 2147483647LL)
+    fatal("the model seeds would pass 2147483647: with " + std::to_string(settings.models) +
+          " models the seed of model 0 can be at most " + std::to_string(2147483648LL - settings.models) + "\n");
+}
+
+tarnel::ModelOptions defaultTrainOptions() {
+  // The same defaults as tarnelCV's, so that `tarnel cv` measures what
+  // `tarnel train` builds.
+  tarnel::ModelOptions options;
+  options.folds = 1;
+  return options;
+}
+
+TrainingTable readDataSetTable(const std::string& path) { return dataSetTable(readWholeFile(path), path); }
+
+TrainingTable dataSetTable(const std::string& text, const std::string& path) {
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  // Each record's text is the stretch the reader consumed; the reader refuses a
+  // malformed file before anything trains.
+  std::istringstream in(text);
+  std::string word;
+  int count = 0;
+  if (!(in >> word) || !parseWholeInt(word, count) || count < 0)
+    fatal(path + ": expected the number of molecules, found \"" + word.substr(0, 40) + "\"\n");
+  TrainingTable table;
+  for (int i = 0; i < count; ++i) {
+    const std::streamoff start = in.tellg();
+    const Molecule molecule(in, i, path);
+    const std::streamoff end = in.eof() ? static_cast<std::streamoff>(text.size()) : std::streamoff(in.tellg());
+    table.records.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)) + "\n");
+    table.ids.push_back(molecule.token);
+    table.smiles.emplace_back();
+  }
+  table.read = count;
+  return table;
+}
+
+void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const RecordSettings& settings) {
+  Record record;
+  ++table.read;
+  const std::string why = convertRecord(row, settings, record);
+  if (!why.empty()) {
+    ++table.skipped;
+    table.statuses.push_back(why);
+    return;
+  }
+  std::ostringstream text;
+  writeRecord(text, record);
+  table.records.push_back(text.str());
+  table.ids.push_back(record.name);
+  table.smiles.push_back(row.smiles);
+  table.statuses.emplace_back("ok");
+}
+
+TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std::vector<double>& targets,
+                              const std::vector<double>& logP, const RecordSettings& settings,
+                              std::vector<std::string>* skipped) {
+  if (targets.size() != smiles.size()) fatal("one target per SMILES is needed\n");
+  if (!logP.empty() && logP.size() != smiles.size()) fatal("one logP per SMILES is needed\n");
+  TrainingTable table;
+  RdkitLogCapture log;
+  for (std::size_t i = 0; i < smiles.size(); ++i) {
+    SourceRecord source;
+    source.row = static_cast<long>(i);
+    source.smiles = smiles[i];
+    source.target = shortestDecimal(targets[i]);
+    if (!logP.empty()) source.logP = shortestDecimal(logP[i]);
+    if (smiles[i].empty())
+      source.error = "empty SMILES";
+    else
+      source.mol = parseSmiles(smiles[i], log, source.error);
+    appendTrainingRow(table, source, settings);
+    if (skipped != nullptr && table.statuses.back() != "ok")
+      skipped->push_back(std::to_string(i) + ": " + table.statuses.back());
+  }
+  return table;
+}
+
+ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& settings, Manifest m, std::string dir)
+    : settings_(settings), manifest_(std::move(m)), dir_(std::move(dir)) {
+  checkTrainSettings(settings);
+  if (settings.options.treesAlone != 0 && settings.options.treesHead == 0)
+    fatal("treesAlone 1 needs the trees head (treesHead 1)\n");
+  if (settings.options.treesHead != 0) {
+    for (int i = 0; i < table.molecules(); ++i)
+      if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty())
+        fatal("the trees head (treesHead) needs every molecule's SMILES; molecule " + std::to_string(i) +
+              " has none (a data set file gives none: train from a CSV, SD or SMILES file)\n");
+    smiles_ = table.smiles;
+  }
+  const TrainValidation split = splitValidation(table.molecules(), settings.validationShare, settings.splitSeed);
+  train_ = split.train;
+  validation_ = split.validation;
+  makeModelDirectory(dir_);
+  dataSet_ = table.dataSetText();
+
+  Manifest& out = manifest_;
+  out.options = settings.options;
+  out.validationShare = settings.validationShare;
+  out.splitSeed = settings.splitSeed;
+  out.moleculesRead = table.read;
+  out.moleculesSkipped = table.skipped;
+  out.trainingMolecules = static_cast<int>(train_.size());
+  out.validationMolecules = static_cast<int>(validation_.size());
+  out.models.assign(static_cast<std::size_t>(settings.models), SeedModel());
+  failures_.assign(static_cast<std::size_t>(settings.models), "");
+  for (int k = 0; k < settings.models; ++k) {
+    out.models[k].seed = settings.options.seed + k;  // checked above not to overflow
+    tarnel::ModelOptions options = settings.options;
+    options.seed = out.models[k].seed;
+    const std::string seedDir = dir_ + "/" + seedModelPath(k);
+    std::error_code error;
+    fs::create_directories(seedDir, error);
+    if (error) fatal("cannot create " + seedDir + ": " + error.message() + "\n");
+    writeWholeFile(seedDir + "/myOptions", modelOptionsText(options));
+  }
+}
+
+void ModelTraining::trainSeed(int k) {
+  try {
+    runSeedModel(dataSet_, train_, validation_, settings_, dir_, k);
+  } catch (const Fatal& e) {
+    failures_[k] = e.message();
+  } catch (const std::exception& e) {
+    failures_[k] = e.what();
+  }
+}
+
+Manifest ModelTraining::finish() {
+  Manifest& m = manifest_;
+  for (int k = 0; k < settings_.models; ++k)
+    if (!failures_[k].empty())
+      fatal("training model " + std::to_string(k) + " (seed " + std::to_string(m.models[k].seed) + ") of " + dir_ +
+            " failed: " + firstLine(failures_[k]) + " (its log: " + dir_ + "/" + seedModelPath(k) + "/" + kLogName +
+            ")\n");
+  const std::string first = dir_ + "/" + seedModelPath(0) + "/";
+  m.vocabulary = wordsOf(readWholeFile(first + "totalAtoms"));
+  m.maxChildren = std::stoi(readWholeFile(first + "MAX_CHILDREN"));
+  const std::vector<std::string> bounds = wordsOf(readWholeFile(first + "bound"));
+  m.bounds.clear();
+  for (std::size_t i = 1; i < bounds.size(); ++i) {
+    double value = 0;
+    if (!parseWholeReal(bounds[i], value)) fatal(first + "bound: \"" + bounds[i] + "\" is not a number\n");
+    m.bounds.push_back(value);
+  }
+  m.files.clear();
+  for (int k = 0; k < settings_.models; ++k) {
+    m.models[k].keptEpochs.clear();
+    for (const std::string& epoch : wordsOf(readWholeFile(dir_ + "/" + seedModelPath(k) + "/models")))
+      m.models[k].keptEpochs.push_back(std::stoi(epoch));
+    std::vector<std::string> files = seedModelFiles(k, m.models[k]);
+    // Written by the trainer only for models with extensions; it tells prediction which.
+    const std::string extensions = seedModelPath(k) + "/extensions";
+    if (fs::exists(dir_ + "/" + extensions)) files.push_back(extensions);
+    for (const std::string& file : files) m.files.emplace_back(file, sha256File(dir_ + "/" + file));
+  }
+  if (settings_.options.treesHead != 0) {
+    trainTreesHead(dataSet_, smiles_, train_, validation_, settings_.options, dir_);
+    m.files.emplace_back(kTreesFileName, sha256File(dir_ + "/" + kTreesFileName));
+  }
+  saveManifest(dir_, m);
+  openModelDirectory(dir_);  // what was written reads back as a model
+  return m;
+}
+
+void trainSeedModels(const std::vector<ModelTraining*>& trainings, int threads) {
+  std::vector<std::pair<ModelTraining*, int>> jobs;
+  for (ModelTraining* t : trainings)
+    for (int k = 0; k < t->seedModels(); ++k) jobs.emplace_back(t, k);
+  // Seed models are independent: each thread takes the next one until none is left.
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&]() {
+    for (std::size_t j = next++; j < jobs.size(); j = next++) jobs[j].first->trainSeed(jobs[j].second);
+  };
+  const int used = std::max(1, std::min(threads, static_cast<int>(jobs.size())));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < used; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+}
+
+Manifest trainModelDirectory(const TrainingTable& table, const TrainSettings& settings, Manifest description,
+                             const std::string& dir) {
+  ModelTraining training(table, settings, std::move(description), dir);
+  trainSeedModels({&training}, settings.threads);
+  return training.finish();
+}
+
+}  // namespace tarnel

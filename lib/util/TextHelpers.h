@@ -1,0 +1,15 @@
+#pragma once
+// Small text helpers: blanks trimmed, file-name endings, ASCII lower case.
+
+#include <string>
+
+namespace tarnel {
+
+// Leading and trailing blanks (spaces, tabs, line ends) removed.
+std::string trimmed(const std::string& text);
+
+// Whether s ends with tail; s with ASCII capitals made small (for file names).
+bool endsWith(const std::string& s, const std::string& tail);
+std::string lowercase(std::string s);
+
+}  // namespace tarnel
