@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     }
     return t;
   };
+  const int n = static_cast<int>(smiles.size());
   TreeSettings settings;
   settings.learningRate = s["rate"];
   settings.maxDepth = static_cast<int>(s["depth"]);
@@ -146,10 +147,10 @@ int main(int argc, char** argv) {
     const std::string fold = dir + "/test/cv/fold" + std::to_string(f) + "/";
     if (!std::filesystem::exists(fold + "test")) break;
     ++folds;
-    const std::vector<int> test = readListFile(fold + "test");
+    const std::vector<int> test = readListFile(fold + "test", n);
     const auto start = std::chrono::steady_clock::now();
     const BoostedTrees model =
-        BoostedTrees::train(rows(readListFile(fold + "train")), rows(readListFile(fold + "validation")), settings);
+        BoostedTrees::train(rows(readListFile(fold + "train", n)), rows(readListFile(fold + "validation", n)), settings);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const FeatureTable t = rows(test);
     const std::vector<double> p = model.predict(t.values.data(), t.rows, t.cols);

@@ -72,11 +72,15 @@ struct Predictor::Impl {
   std::vector<double> treesPredictions(const std::vector<Molecule*>& accepted, const std::vector<int>& position,
                                        const std::string* smiles, MoleculePrediction* out) const {
     std::vector<std::string> text(accepted.size());
-    for (std::size_t j = 0; j < accepted.size(); ++j) {
+    for (std::size_t j = 0; j < accepted.size(); ++j)
       if (smiles != nullptr) text[j] = smiles[position[j]];
-      if (text[j].empty()) out[position[j]].status = "the model's trees head needs the molecule's SMILES";
-    }
-    const std::vector<float> features = treeFeatures(text);
+    std::vector<char> read;
+    const std::vector<float> features = treeFeatures(text, &read);
+    for (std::size_t j = 0; j < accepted.size(); ++j)
+      if (text[j].empty())
+        out[position[j]].status = "the model's trees head needs the molecule's SMILES";
+      else if (read[j] == 0)
+        out[position[j]].status = "the model's trees head cannot read the SMILES " + text[j].substr(0, 80);
     const std::lock_guard<std::mutex> hold(treesRunning);
     return trees->predict(features);
   }

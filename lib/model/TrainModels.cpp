@@ -91,7 +91,7 @@ void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& 
   part(train, trainSmiles, trainTargets);
   part(validation, validationSmiles, validationTargets);
   const TreesHead head = TreesHead::train(trainSmiles, trainTargets, validationSmiles, validationTargets, options.seed);
-  writeFileAtomically(dir + "/" + kTreesFileName, head.save());
+  writeWholeFile(dir + "/" + kTreesFileName, head.save());
 }
 
 }  // namespace

@@ -29,11 +29,12 @@ FeatureTable table(const std::vector<std::string>& smiles, const std::vector<dou
 
 int treeFeatureCount() { return static_cast<int>(descriptorNames().size()) + kTreeMorganSlots; }
 
-std::vector<float> treeFeatures(const std::vector<std::string>& smiles) {
+std::vector<float> treeFeatures(const std::vector<std::string>& smiles, std::vector<char>* read) {
   const std::size_t width = static_cast<std::size_t>(treeFeatureCount());
   const std::size_t nDescriptors = descriptorNames().size();
   std::vector<float> values(smiles.size() * width, std::numeric_limits<float>::quiet_NaN());
   std::vector<double> row(width);
+  if (read != nullptr) read->assign(smiles.size(), 0);
   for (std::size_t i = 0; i < smiles.size(); ++i) {
     std::unique_ptr<RDKit::RWMol> mol;
     try {
@@ -42,6 +43,7 @@ std::vector<float> treeFeatures(const std::vector<std::string>& smiles) {
       mol.reset();
     }
     if (!mol) continue;
+    if (read != nullptr) (*read)[i] = 1;
     descriptors(*mol, row.data());
     morganCounts(*mol, row.data() + nDescriptors, kTreeMorganSlots);
     for (std::size_t c = 0; c < width; ++c)

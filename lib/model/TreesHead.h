@@ -20,7 +20,8 @@ int treeFeatureCount();
 // One row of treeFeatureCount() values per SMILES; a SMILES RDKit cannot read
 // gives a row of NaN (missing to the trees). Callers in several threads hold
 // an RdkitLogPause.
-std::vector<float> treeFeatures(const std::vector<std::string>& smiles);
+// `read`, when given, gets 1 per SMILES RDKit read, else 0.
+std::vector<float> treeFeatures(const std::vector<std::string>& smiles, std::vector<char>* read = nullptr);
 
 class BoostedTrees;
 

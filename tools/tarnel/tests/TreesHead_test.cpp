@@ -125,7 +125,7 @@ TEST(TreesHeadTest, TrainingIsRepeatableAndTheFileIsChecked) {
   EXPECT_NE(fatalMessage([&] { openModelDirectory(scratch.path("b")); }).find("trees.json"), std::string::npos);
 }
 
-TEST(TreesHeadTest, MoleculesWithoutSmilesGetAStatusAndWithoutTheKeyNothingChanges) {
+TEST(TreesHeadTest, MoleculesWithoutReadableSmilesGetAStatusAndWithoutTheKeyNothingChanges) {
   const TrainingTable table = esolTable(100);
   Scratch scratch;
   trainModelDirectory(table, treesSettings(true), description(), scratch.path("trees"));
@@ -142,6 +142,11 @@ TEST(TreesHeadTest, MoleculesWithoutSmilesGetAStatusAndWithoutTheKeyNothingChang
   std::vector<MoleculePrediction> out(2);
   predictor.predictMolecules(data.pointers().data(), 2, 1, out.data());
   for (const MoleculePrediction& p : out) EXPECT_EQ(p.status, "the model's trees head needs the molecule's SMILES");
+  // SMILES the trees cannot read give a reason, not a prediction from missing features.
+  const std::vector<std::string> wrong = {table.smiles[0], "C1CC"};
+  predictor.predictMolecules(data.pointers().data(), wrong.data(), 2, 1, out.data());
+  EXPECT_TRUE(out[0].ok()) << out[0].status;
+  EXPECT_EQ(out[1].status, "the model's trees head cannot read the SMILES C1CC");
 }
 
 TEST(TreesHeadTest, SettingsItCannotServeAreRefusedBeforeAnythingIsMade) {
@@ -179,7 +184,7 @@ TEST(TreesHeadTest, ScaffoldFoldsKeepEachScaffoldInOneTestFoldAndPartsAreWritten
   std::map<std::string, int> foldOfScaffold;
   std::vector<int> seen(90, 0);
   for (int f = 0; f < 3; ++f)
-    for (int i : readListFile(cv.dir + "/test/cv/fold" + std::to_string(f) + "/test")) {
+    for (int i : readListFile(cv.dir + "/test/cv/fold" + std::to_string(f) + "/test", 90)) {
       ++seen[i];
       const std::unique_ptr<RDKit::ROMol> mol(RDKit::SmilesToMol(table.smiles[i]));
       const auto placed = foldOfScaffold.emplace(murckoScaffold(*mol), f);
