@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "General.h"
 
@@ -55,13 +57,27 @@ void AtomicFile::removeStaleTemporaries(const std::string& directory) {
   ::closedir(listing);
 }
 
-AtomicFile::AtomicFile(std::string path, std::ios::openmode mode) : path_(std::move(path)) {
+AtomicFile::AtomicFile(std::string path, std::ios::openmode mode) : path_(std::move(path)), target_(path_) {
+  struct stat named {};
+  if (::lstat(path_.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+    const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path_.c_str(), nullptr), std::free);
+    if (resolved == nullptr) return;  // a link to nothing
+    target_ = resolved.get();
+  }
+  struct stat target {};
+  if (::stat(target_.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    // Renaming over a FIFO or a device would replace the node, not feed it.
+    if (!S_ISFIFO(target.st_mode) && !S_ISCHR(target.st_mode)) return;
+    out_.open(target_, mode | std::ios::out);
+    opened_ = inPlace_ = out_.is_open();
+    return;
+  }
   createTemporary(mode);
 }
 
 void AtomicFile::createTemporary(std::ios::openmode mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = temporaryName(path_);
+    const std::string candidate = temporaryName(target_);
     // O_EXCL creates a new file or fails: a name that already exists (a file,
     // or a symlink, which O_EXCL never follows) is left alone.
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -117,7 +133,11 @@ void AtomicFile::commit() {
     committed_ = true;
     fatal("CANNOT WRITE " + path_ + ": " + reason + "\n");
   }
-  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+  if (inPlace_) {
+    committed_ = true;
+    return;
+  }
+  if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     removeTemporary();
     committed_ = true;

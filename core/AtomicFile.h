@@ -6,6 +6,11 @@
 // The temporary file is created new and exclusive under a name of its own
 // (".<name>.tarnel-<pid>-<n>.tmp"), so an existing file or symlink of any name
 // is never opened, followed or overwritten by it; it is removed on failure.
+//
+// A path that names a symlink is written where the link points (the link
+// stays); a FIFO or a character device (/dev/null, a terminal) is written in
+// place, never replaced; any other kind of file that is not a regular file,
+// and a link to nothing, is refused (isOpen() is false).
 
 #include <fstream>
 #include <string>
@@ -41,8 +46,10 @@ class AtomicFile {
   void removeTemporary();
 
   std::string path_;
+  std::string target_;  // path_, or where its symlink points
   std::string temp_;
   std::ofstream out_;
   bool opened_ = false;
+  bool inPlace_ = false;
   bool committed_ = false;
 };

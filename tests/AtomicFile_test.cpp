@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,4 +185,68 @@ TEST(AtomicFile, StaleTemporariesOfEndedWritersAreRemoved) {
     std::ofstream(t.dir / name) << "x";
   AtomicFile::removeStaleTemporaries(t.dir.string());
   EXPECT_EQ(entries(t.dir), (std::vector<std::string>{running, ".notes.tmp", "MNN3.tmp"}));
+}
+
+// What each kind of existing target becomes when written: a regular file and
+// a symlink's target get the new text, a FIFO and a character device are fed,
+// never replaced by a regular file; a link to nothing is refused. The device
+// is a private null device (the system's own is never put at risk), made
+// where this process may make one.
+TEST(AtomicFile, TargetsThatAreNotRegularFilesKeepTheirKind) {
+  TempDir t;
+  const fs::path device = t.dir / "null";
+  const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  const fs::path regular = t.dir / "regular", fifo = t.dir / "fifo", linked = t.dir / "linked",
+                 link = t.dir / "link", dangling = t.dir / "dangling";
+  std::ofstream(regular) << "old\n";
+  std::ofstream(linked) << "old\n";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(linked, link);
+  fs::create_symlink(t.dir / "nothing", dangling);
+
+  // The FIFO's reader: a child that copies what arrives into a file.
+  const fs::path received = t.dir / "received";
+  const pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    std::ifstream in(fifo);
+    std::ofstream(received) << in.rdbuf();
+    std::_Exit(0);
+  }
+
+  struct Case {
+    fs::path path;
+    bool writable;
+    fs::file_type kindAfter;
+  };
+  const Case cases[] = {
+      {regular, true, fs::file_type::regular},
+      {fifo, true, fs::file_type::fifo},
+      {device, true, fs::file_type::character},
+      {link, true, fs::file_type::symlink},
+      {dangling, false, fs::file_type::symlink},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    if (c.path == device && !haveDevice) continue;
+    AtomicFile f(c.path.string());
+    ASSERT_EQ(f.isOpen(), c.writable);
+    if (c.writable) {
+      f.stream() << "new\n";
+      f.commit();
+    } else {
+      EXPECT_THROW(f.commit(), Fatal);
+    }
+    EXPECT_EQ(fs::symlink_status(c.path).type(), c.kindAfter);
+  }
+  // A FIFO replaced by a file would leave its reader waiting for ever.
+  if (fs::symlink_status(fifo).type() != fs::file_type::fifo) ::kill(reader, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+  EXPECT_EQ(slurp(received), "new\n");
+  EXPECT_EQ(slurp(regular), "new\n");
+  EXPECT_EQ(slurp(linked), "new\n");
+  std::vector<std::string> expected{"dangling", "fifo", "link", "linked", "received", "regular"};
+  if (haveDevice) expected.insert(expected.begin() + 4, "null");
+  EXPECT_EQ(entries(t.dir), expected);
 }

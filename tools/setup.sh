@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(cmake g++ make libgtest-dev googletest
       librdkit-dev libboost-dev libcairo2-dev libxgboost-dev
-      gnuplot-nox
+      gnuplot-nox fonts-dejavu-core
       slurm-wlm munge
       clang libclang-rt-14-dev
       valgrind time

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "AtomicFile.h"
+#include "AtomicWrite.h"
 #include "Error.h"
 #include "Plots.h"
 #include "ReportExtras.h"
@@ -13,17 +13,6 @@
 namespace tarnel {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-void writeFile(const std::string& path, const std::string& text) {
-  AtomicFile file(path);
-  if (!file.isOpen()) throw tarnel::Error("cannot write " + path);
-  file.stream() << text;
-  file.commit();  // throws Fatal naming the file
-}
-
-}  // namespace
 
 void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, const ReportRequest& request,
                  std::ostream& out) {
@@ -42,9 +31,9 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
   if (extras.describe) extras.describe(e, s.rows);
   const std::string table = summaryTable(e, s) + spreadCalibrationText(spreadCalibration(s.rows, e.models), e.models);
   out << table;
-  writeFile(request.outDir + "/summary.txt", table);
-  writeFile(request.outDir + "/metrics.csv", metricsCsv(s));
-  writeFile(request.outDir + "/predictions.csv", predictionsCsv(s));
+  tarnel::writeFileAtomically(request.outDir + "/summary.txt", table);
+  tarnel::writeFileAtomically(request.outDir + "/metrics.csv", metricsCsv(s));
+  tarnel::writeFileAtomically(request.outDir + "/predictions.csv", predictionsCsv(s));
   out << "\nmetrics: " << request.outDir << "/metrics.csv\npredictions: " << request.outDir << "/predictions.csv\n";
 
   HtmlReportInput page;

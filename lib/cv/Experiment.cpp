@@ -7,6 +7,7 @@
 #include "Error.h"
 #include "General.h"
 #include "NumberText.h"
+#include "AtomicWrite.h"
 
 namespace tarnel {
 
@@ -56,7 +57,7 @@ void checkDataName(const std::string& name) {
 
 void writeExperiment(const Experiment& e) {
   const std::string path = e.at(e.descriptionPath());
-  std::ofstream out(path, std::ios::trunc);
+  std::ostringstream out;
   out << "data " << e.data << '\n'
       << "folds " << e.folds << '\n'
       << "models " << e.models << '\n'
@@ -66,8 +67,7 @@ void writeExperiment(const Experiment& e) {
       << "databytes " << e.dataBytes << '\n';
   if (!e.dataSha256.empty()) out << "datasha256 " << e.dataSha256 << '\n';
   for (const std::string& sum : e.listSha256) out << "listsha256 " << sum << '\n';
-  out.close();
-  if (!out) throw tarnel::Error("cannot write " + path);
+  tarnel::writeFileAtomically(path, out.str());
 }
 
 Experiment readExperiment(const std::string& dir, const std::string& test) {

@@ -1,18 +1,19 @@
 #include "ListFile.h"
 
 #include <fstream>
+#include <sstream>
 
+#include "AtomicWrite.h"
 #include "Error.h"
 #include "indexList.h"
 
 namespace tarnel {
 
 void writeListFile(const std::string& path, const std::vector<int>& indices) {
-  std::ofstream out(path, std::ios::trunc);
+  std::ostringstream out;
   out << indices.size() << '\n';
   for (const int i : indices) out << i << '\n';
-  out.close();
-  if (!out) throw tarnel::Error("cannot write " + path);
+  tarnel::writeFileAtomically(path, out.str());
 }
 
 std::vector<int> readListFile(const std::string& path, int molecules) {

@@ -13,6 +13,7 @@
 #include "NumberText.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
+#include "AtomicWrite.h"
 
 namespace tarnel {
 
@@ -51,12 +52,6 @@ std::string terminalLines(int width, int height) {
          "}\n";
 }
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw tarnel::Error("cannot write " + path);
-}
 
 void runGnuplot(const std::string& outDir, const std::string& script) {
   const std::string gnuplot = resolveExecutable("gnuplot");
@@ -100,7 +95,7 @@ std::string drawParityPlot(const PlotRequest& r, const Summary& s) {
      << "plot " << gnuplotQuote(r.outDir + "/predictions.csv")
      << " every ::1 using 3:4 with points pt 7 ps 0.7 lc rgb '#802060a0' title 'test molecules', \\\n"
      << "     x with lines lw 2 dt 2 lc rgb 'black' title 'identity (predicted = measured)'\n";
-  writeFile(script, gp.str());
+  tarnel::writeFileAtomically(script, gp.str());
   runGnuplot(r.outDir, script);
   return png;
 }
@@ -130,7 +125,7 @@ std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vect
   data << "# epoch train_mean train_min train_max validation_mean validation_min validation_max\n";
   for (std::size_t e = 0; e < epochs; ++e) data << e << columns(training, e) << columns(validation, e) << '\n';
   const std::string dat = r.outDir + "/learning_curves.dat";
-  writeFile(dat, data.str());
+  tarnel::writeFileAtomically(dat, data.str());
 
   const std::string png = r.outDir + "/learning_curves.png";
   const std::string script = r.outDir + "/learning_curves.gp";
@@ -149,7 +144,7 @@ std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vect
      << "     '' using 1:2 with lines lw 2 lc rgb '#2060a0' title 'training', \\\n"
      << "     '' using 1:6:7 with filledcurves lc rgb '#c04010' notitle, \\\n"
      << "     '' using 1:5 with lines lw 2 lc rgb '#c04010' title 'validation'\n";
-  writeFile(script, gp.str());
+  tarnel::writeFileAtomically(script, gp.str());
   runGnuplot(r.outDir, script);
   return png;
 }

@@ -8,6 +8,7 @@
 #include <GraphMol/ROMol.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 
+#include "AtomicWrite.h"
 #include "Console.h"
 #include "Error.h"
 #include "DataSet.h"
@@ -132,11 +133,11 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
 
   makeDirectory(e.at("data"));
   makeDirectory(e.at("models"));
-  writeWholeFile(e.at("data/" + e.data), table.dataSetText());
+  writeFileAtomically(e.at("data/" + e.data), table.dataSetText());
   std::string side = "index,id,smiles\n";
   for (int i = 0; i < table.molecules(); ++i)
     side += std::to_string(i) + "," + csvQuoted(table.ids[i]) + "," + csvQuoted(table.smiles[i]) + "\n";
-  writeWholeFile(e.at("data/" + e.data + ".molecules.csv"), side);
+  writeFileAtomically(e.at("data/" + e.data + ".molecules.csv"), side);
 
   std::vector<TrainingTable> foldTables(static_cast<std::size_t>(cv.folds));
   std::vector<std::unique_ptr<ModelTraining>> trainings;
@@ -181,7 +182,7 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
           std::to_string(outcome.leftOut.size()) + " left out; " +
           (outcome.leftOut.empty() ? std::string("no test molecules") : outcome.leftOut.front()) + ")\n");
   writeReport(e, results, report, reportText);
-  if (!parts.empty()) writeWholeFile(report.outDir + "/parts.csv", "index,measured,network,trees\n" + parts);
+  if (!parts.empty()) writeFileAtomically(report.outDir + "/parts.csv", "index,measured,network,trees\n" + parts);
   return outcome;
 }
 

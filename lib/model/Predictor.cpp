@@ -26,6 +26,7 @@
 #include "Tarnel.h"
 #include "TextFiles.h"
 #include "TreesHead.h"
+#include "ThreadPool.h"
 #include "myOptions.h"
 
 namespace tarnel {
@@ -202,6 +203,14 @@ struct Predictor::Impl {
       p.prediction = mean;
       p.spread = seeds > 1 ? std::sqrt(squares / static_cast<double>(seeds - 1))
                            : std::numeric_limits<double>::quiet_NaN();
+      // Finite seed predictions far apart can still overflow their mean or squares.
+      const char* why = !std::isfinite(mean)                    ? "the prediction is not a finite number"
+                        : seeds > 1 && !std::isfinite(p.spread) ? "the spread is not a finite number"
+                                                                : nullptr;
+      if (why != nullptr) {
+        p = MoleculePrediction();
+        p.status = why;
+      }
     }
   }
 };
@@ -256,31 +265,23 @@ void Predictor::predictMolecules(Molecule* const* molecules, int count, int thre
 void Predictor::predictMolecules(Molecule* const* molecules, const std::string* smiles, int count, int threads,
                                  MoleculePrediction* out) const {
   Impl& d = *impl_;
-  const std::unique_ptr<RdkitLogPause> quiet = d.trees ? std::make_unique<RdkitLogPause>() : nullptr;
   const std::lock_guard<std::mutex> hold(d.running);
-  const int used = std::max(1, std::min(threads, count));
-  while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
   // Blocks handed out as threads come free (molecules differ in cost), large
   // enough that each network's weights are made ready once for many molecules.
-  static constexpr int kBlock = 64;
-  std::atomic<int> next{0};
-  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(used));
-  const auto worker = [&d, molecules, smiles, out, count, &next, &failed](int t) {
-    try {
-      for (int begin = next.fetch_add(kBlock); begin < count; begin = next.fetch_add(kBlock))
-        d.predictBlock(*d.sets[t], molecules + begin, smiles != nullptr ? smiles + begin : nullptr,
-                       std::min(kBlock, count - begin), out + begin);
-    } catch (...) {
-      failed[t] = std::current_exception();
-      next = count;  // the others stop too
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < used; ++t) pool.emplace_back(worker, t);
-  worker(0);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
+  static constexpr std::size_t kBlock = 64;
+  const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
+  // Each thread needs its own copy of the networks: no more copies than the
+  // threads that can be busy, and fewer threads when memory runs out for them.
+  const int used = tarnel::threadsFor(threads, (n + kBlock - 1) / kBlock);
+  try {
+    while (static_cast<int>(d.sets.size()) < used) d.sets.push_back(d.load());
+  } catch (const std::bad_alloc&) {
+    if (d.sets.empty()) throw;
+  }
+  tarnel::forEachBlock(n, kBlock, static_cast<int>(d.sets.size()), [&d, molecules, smiles, out](int t, std::size_t begin, std::size_t end) {
+    d.predictBlock(*d.sets[static_cast<std::size_t>(t)], molecules + begin, smiles != nullptr ? smiles + begin : nullptr,
+                   static_cast<int>(end - begin), out + begin);
+  });
 }
 
 std::vector<MoleculePrediction> Predictor::predictSmiles(const std::vector<std::string>& smiles,

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "AtomicFile.h"
 #include "General.h"
 
 namespace tarnel {
@@ -15,13 +14,6 @@ std::string readWholeFile(const std::string& path) {
   text << in.rdbuf();
   if (in.bad()) fatal("error while reading " + path + "\n");
   return text.str();
-}
-
-void writeWholeFile(const std::string& path, const std::string& text) {
-  AtomicFile out(path);
-  if (!out.isOpen()) fatal("cannot write " + path + "\n");
-  out.stream() << text;
-  out.commit();
 }
 
 std::vector<std::string> wordsOf(const std::string& text) {

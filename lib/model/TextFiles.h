@@ -8,9 +8,6 @@ namespace tarnel {
 
 // The file's bytes; throws Fatal naming the path when it cannot be read.
 std::string readWholeFile(const std::string& path);
-// Replaces the file with `text` atomically (AtomicFile); throws Fatal naming
-// the path when it cannot be written.
-void writeWholeFile(const std::string& path, const std::string& text);
 // The blank-separated words of a text.
 std::vector<std::string> wordsOf(const std::string& text);
 

@@ -7,10 +7,12 @@
 #include <sstream>
 #include <thread>
 
+#include "AtomicWrite.h"
 #include "Converter.h"
 #include "CsvSource.h"
 #include "Console.h"
 #include "DataSet.h"
+#include "DirectoryLock.h"
 #include "General.h"
 #include "LineSink.h"
 #include "ModelDirectory.h"
@@ -24,6 +26,7 @@
 #include "myOptions.h"
 #include "trainArgs.h"
 #include "trainSequence.h"
+#include "ThreadPool.h"
 
 namespace tarnel {
 
@@ -31,7 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kLogName = "tarnel.log";
+// The batch trainer's own text (its options, epochs, scaling), in a log named
+// for it.
+const char* const kLogName = "tarnelTrain.log";
 
 void makeModelDirectory(const std::string& dir) {
   refuseUsedModelDirectory(dir);
@@ -67,6 +72,9 @@ void runSeedModel(const std::string& dataSet, const std::vector<int>& train, con
   refuseFlatLogP(data, train, options);
   runTrainingSequence(args, options, data, train, validation, {});
   if (!sink.finish()) fatal("cannot write " + seedDir + "/" + kLogName + "\n");
+  // The lock kept other writers out while this run trained; the directory is
+  // this run's alone, so nothing waits on it and it goes.
+  std::remove((seedDir + "/" + DirectoryLock::fileName).c_str());
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -91,7 +99,7 @@ void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& 
   part(train, trainSmiles, trainTargets);
   part(validation, validationSmiles, validationTargets);
   const TreesHead head = TreesHead::train(trainSmiles, trainTargets, validationSmiles, validationTargets, options.seed);
-  writeWholeFile(dir + "/" + kTreesFileName, head.save());
+  tarnel::writeFileAtomically(dir + "/" + kTreesFileName, head.save());
 }
 
 }  // namespace
@@ -165,6 +173,8 @@ TrainingTable dataSetTable(const std::string& text, const std::string& path) {
   for (int i = 0; i < count; ++i) {
     const std::streamoff start = in.tellg();
     const Molecule molecule(in, i, path);
+    const std::string refused = targetRefusal(molecule.target);
+    if (!refused.empty()) fatal(path + ": molecule " + std::to_string(i) + " (" + molecule.token + "): " + refused + "\n");
     const std::streamoff end = in.eof() ? static_cast<std::streamoff>(text.size()) : std::streamoff(in.tellg());
     table.records.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)) + "\n");
     table.ids.push_back(molecule.token);
@@ -251,7 +261,7 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& se
     std::error_code error;
     fs::create_directories(seedDir, error);
     if (error) fatal("cannot create " + seedDir + ": " + error.message() + "\n");
-    writeWholeFile(seedDir + "/myOptions", modelOptionsText(options));
+    tarnel::writeFileAtomically(seedDir + "/myOptions", modelOptionsText(options));
   }
 }
 
@@ -307,15 +317,9 @@ void trainSeedModels(const std::vector<ModelTraining*>& trainings, int threads) 
   for (ModelTraining* t : trainings)
     for (int k = 0; k < t->seedModels(); ++k) jobs.emplace_back(t, k);
   // Seed models are independent: each thread takes the next one until none is left.
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&]() {
-    for (std::size_t j = next++; j < jobs.size(); j = next++) jobs[j].first->trainSeed(jobs[j].second);
-  };
-  const int used = std::max(1, std::min(threads, static_cast<int>(jobs.size())));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < used; ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool) t.join();
+  tarnel::forEachBlock(jobs.size(), 1, threads, [&jobs](int, std::size_t begin, std::size_t) {
+    jobs[begin].first->trainSeed(jobs[begin].second);
+  });
 }
 
 Manifest trainModelDirectory(const TrainingTable& table, const TrainSettings& settings, Manifest description,

@@ -1,7 +1,7 @@
 #pragma once
 // Training a model directory in-process: M seed models, each a run of the
 // trainer's own sequence on the same training and validation molecules, in
-// parallel threads. The trainer's text goes to each seed model's tarnel.log
+// parallel threads. The trainer's text goes to each seed model's tarnelTrain.log
 // (and, when asked, to a shared stream as well); nothing goes to the console.
 
 #include <atomic>

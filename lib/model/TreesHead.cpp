@@ -35,6 +35,7 @@ std::vector<float> treeFeatures(const std::vector<std::string>& smiles, std::vec
   std::vector<float> values(smiles.size() * width, std::numeric_limits<float>::quiet_NaN());
   std::vector<double> row(width);
   if (read != nullptr) read->assign(smiles.size(), 0);
+  const RdkitLogPause quiet;  // a SMILES that does not read is NaN here, not a message
   for (std::size_t i = 0; i < smiles.size(); ++i) {
     std::unique_ptr<RDKit::RWMol> mol;
     try {
@@ -62,7 +63,6 @@ TreesHead TreesHead::train(const std::vector<std::string>& trainSmiles, const st
                            const std::vector<double>& validationTargets, int seed) {
   TreeSettings settings;
   settings.seed = seed;
-  const RdkitLogPause quiet;
   TreesHead head;
   try {
     head.trees_ = std::make_unique<BoostedTrees>(BoostedTrees::train(

@@ -18,8 +18,7 @@ constexpr int kTreeMorganSlots = 1024;
 // Features per molecule: the descriptors, then the hashed Morgan counts.
 int treeFeatureCount();
 // One row of treeFeatureCount() values per SMILES; a SMILES RDKit cannot read
-// gives a row of NaN (missing to the trees). Callers in several threads hold
-// an RdkitLogPause.
+// gives a row of NaN (missing to the trees); RDKit's messages are dropped.
 // `read`, when given, gets 1 per SMILES RDKit read, else 0.
 std::vector<float> treeFeatures(const std::vector<std::string>& smiles, std::vector<char>* read = nullptr);
 

@@ -54,11 +54,13 @@ def test_threads_change_nothing(fitted, esol60):
     smiles, y = esol60
     threaded = tarnel.TarnelRegressor(**QUICK, n_jobs=2).fit(smiles, y)
     assert np.array_equal(threaded.predict(smiles), fitted.predict(smiles))
-    fitted.set_params(n_jobs=3)
-    try:
-        assert np.array_equal(fitted.predict(smiles), threaded.predict(smiles))
-    finally:
-        fitted.set_params(n_jobs=None)
+    # More threads than the cores or the molecules: as many as are useful.
+    for n_jobs in (3, 10**6):
+        fitted.set_params(n_jobs=n_jobs)
+        try:
+            assert np.array_equal(fitted.predict(smiles), threaded.predict(smiles))
+        finally:
+            fitted.set_params(n_jobs=None)
 
 
 def test_training_and_prediction_release_the_interpreter(esol60):

@@ -1,6 +1,7 @@
 #include "Converter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -115,6 +116,14 @@ std::string targetsHeader(const ConvertOptions& o) {
 
 }  // namespace
 
+std::string targetRefusal(double target) {
+  static constexpr double kLargestTarget = 1e150;
+  if (std::fabs(target) <= kLargestTarget) return "";
+  std::ostringstream text;
+  text << "target " << target << " is too large to learn (more than 1e150 in size)";
+  return text.str();
+}
+
 std::string convertRecord(const SourceRecord& s, const RecordSettings& settings, Record& record, bool coordinates) {
   std::string why = s.error;
   double target = 0, logP = 0;
@@ -123,6 +132,7 @@ std::string convertRecord(const SourceRecord& s, const RecordSettings& settings,
   if (why.empty() && s.moreTargets.empty() && s.target && s.target->empty()) why = "no target value";
   if (why.empty() && s.moreTargets.empty() && s.target && !parseNumber(*s.target, target))
     why = "target \"" + *s.target + "\" is not a number";
+  if (why.empty() && s.target) why = targetRefusal(target);
   if (why.empty() && s.logP && s.logP->empty()) why = "no logP value";
   if (why.empty() && s.logP && !parseNumber(*s.logP, logP))
     why = "logP \"" + *s.logP + "\" is not a number";

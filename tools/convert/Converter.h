@@ -25,6 +25,10 @@ struct ConvertedData {
   std::vector<std::string> smiles;   // per record: its SMILES as given ("" for SD input)
 };
 
+// Why a target cannot be learnt ("" when it can): beyond 1e150 in size the
+// trainer's scaling and squared errors leave the doubles' range.
+std::string targetRefusal(double target);
+
 // One read molecule to a record (name, atoms, bonds, target and logP text):
 // "" on success, else the reason it is skipped. coordinates: as moleculeToRecord.
 std::string convertRecord(const SourceRecord& source, const RecordSettings& settings, Record& record,

@@ -2,15 +2,21 @@
 // Catches what the chemistry library logs while it parses one molecule, so a
 // refused molecule gets one line with the library's reason instead of the
 // library's own multi-line log on standard error.
+//
+// The library's error and warning logs are process-wide; they are routed once,
+// for good, to a stream that sends each thread's messages where that thread
+// asked (its innermost capture or pause, else standard error). Captures and
+// pauses only change the calling thread's route, so molecules may be parsed on
+// several threads at once, each with its own messages.
 
-#include <memory>
 #include <sstream>
 #include <string>
 
+// Captures and pauses belong to the thread that made them and end on it.
 class RdkitLogCapture {
  public:
-  RdkitLogCapture();   // routes the library's error and warning logs here
-  ~RdkitLogCapture();  // gives the library its logs back
+  RdkitLogCapture();   // routes this thread's library messages here
+  ~RdkitLogCapture();  // gives them back to the route before
   RdkitLogCapture(const RdkitLogCapture&) = delete;
   RdkitLogCapture& operator=(const RdkitLogCapture&) = delete;
 
@@ -20,21 +26,15 @@ class RdkitLogCapture {
   void clear();
 
  private:
-  struct Saved;
   std::ostringstream text_;
-  std::unique_ptr<Saved> saved_;
 };
 
-// Silences the library's error and warning logs while it lives, so molecules
-// may be converted in several threads at once (a log stream is not safe to
-// share); the reasons for refusals travel in exceptions, not in the logs.
+// Drops this thread's library messages while it lives (the reasons for
+// refusals travel in exceptions, not in the logs).
 class RdkitLogPause {
  public:
   RdkitLogPause();
   ~RdkitLogPause();
   RdkitLogPause(const RdkitLogPause&) = delete;
   RdkitLogPause& operator=(const RdkitLogPause&) = delete;
-
- private:
-  bool errorWasOn_ = false, warningWasOn_ = false;
 };

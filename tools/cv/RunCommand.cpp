@@ -21,6 +21,7 @@
 #include "ProgressLine.h"
 #include "Spawn.h"
 #include "TrainRuns.h"
+#include "ThreadPool.h"
 
 using namespace tarnel;
 

@@ -22,6 +22,7 @@
 #include "SearchPlan.h"
 #include "SearchSpace.h"
 #include "SearchTable.h"
+#include "AtomicWrite.h"
 
 using namespace tarnel;
 
@@ -37,12 +38,6 @@ std::string readText(const std::string& path) {
   return text.str();
 }
 
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw tarnel::Error("cannot write " + path);
-}
 
 void makeDirectory(const std::string& path) {
   std::error_code ec;
@@ -109,11 +104,11 @@ void layOutSearch(const Experiment& outer, Experiment search, const SearchSettin
       model.seed = base.seed + k;
       model.folds = search.folds;
       const int m = static_cast<int>(c) * s.seeds + k;
-      writeText(search.at(search.modelDir(0, m) + "/myOptions"), modelOptionsText(model));
+      tarnel::writeFileAtomically(search.at(search.modelDir(0, m) + "/myOptions"), modelOptionsText(model));
     }
-  writeText(search.at(search.testDir() + "/candidates"), candidatesText(candidates));
-  writeText(search.at(search.testDir() + "/origins"), origins);
-  writeText(search.at(search.testDir() + "/request"), request);
+  tarnel::writeFileAtomically(search.at(search.testDir() + "/candidates"), candidatesText(candidates));
+  tarnel::writeFileAtomically(search.at(search.testDir() + "/origins"), origins);
+  tarnel::writeFileAtomically(search.at(search.testDir() + "/request"), request);
   writeExperiment(search);
   fs::rename(scratch, final, ec);
   if (ec) throw tarnel::Error("cannot rename " + scratch + " to " + final + ": " + ec.message());
@@ -211,13 +206,13 @@ int searchCommand(int argc, char** argv) {
                                                                      settings.seeds));
   const std::string table = searchTable(candidates, ranking, settings.seeds);
   std::cout << table;
-  writeText(searchDir + "/table.txt", table);
-  writeText(searchDir + "/results.csv", searchCsv(candidates, ranking));
+  tarnel::writeFileAtomically(searchDir + "/table.txt", table);
+  tarnel::writeFileAtomically(searchDir + "/results.csv", searchCsv(candidates, ranking));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!ranking.empty() && ranking.front().finished()) {
     const CandidateScore& best = ranking.front();
     tarnel::ModelOptions options = candidateOptions(base, candidates[static_cast<std::size_t>(best.index)], "best");
-    writeText(searchDir + "/best.options", modelOptionsFileText(options));
+    tarnel::writeFileAtomically(searchDir + "/best.options", modelOptionsFileText(options));
     std::cerr << "tarnelCV search: best c" << best.index << " (RMSE " << fixedText(best.rmse, 4) << "), options in "
               << searchDir << "/best.options";
   } else {

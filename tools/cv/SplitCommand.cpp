@@ -16,6 +16,7 @@
 #include "ListFile.h"
 #include "ModelOptions.h"
 #include "NumberText.h"
+#include "AtomicWrite.h"
 
 using namespace tarnel;
 
@@ -42,12 +43,6 @@ void makeDirectory(const std::string& path) {
   if (ec) throw tarnel::Error("cannot create directory " + path + ": " + ec.message());
 }
 
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw tarnel::Error("cannot write " + path);
-}
 
 }  // namespace
 
@@ -94,7 +89,7 @@ int splitCommand(int argc, char** argv) {
   for (int m = 0; m < e.models; ++m) {
     tarnel::ModelOptions model = options;
     model.seed = static_cast<int>(seedBase + m);
-    writeText(e.at(e.modelDir(0, m) + "/myOptions"), modelOptionsText(model));
+    tarnel::writeFileAtomically(e.at(e.modelDir(0, m) + "/myOptions"), modelOptionsText(model));
   }
   recordInputs(e);
   writeExperiment(e);
@@ -109,7 +104,10 @@ int splitCommand(int argc, char** argv) {
   };
   std::cout << "tarnelCV split: " << e.molecules << " molecules of data/" << e.data << " into " << e.folds
             << " folds (test " << range(&FoldLists::test) << ", validation " << range(&FoldLists::validation)
-            << ", train " << range(&FoldLists::train) << " molecules), " << e.models << " models (seeds "
-            << seedBase << " to " << seedBase + e.models - 1 << ") in " << e.at(e.testDir()) << '\n';
+            << ", train " << range(&FoldLists::train) << " molecules), " << e.models
+            << (e.models == 1 ? " model (seed " + std::to_string(seedBase)
+                              : " models (seeds " + std::to_string(seedBase) + " to " +
+                                    std::to_string(seedBase + e.models - 1))
+            << ") in " << e.at(e.testDir()) << '\n';
   return 0;
 }

@@ -12,11 +12,13 @@
 #include <RDGeneral/RDConfig.h>
 #ifdef RDK_BUILD_CAIRO_SUPPORT
 #include <GraphMol/MolDraw2D/MolDraw2DCairo.h>
+#include <cairo.h>
 #endif
 #include <GraphMol/MolOps.h>
 #include <GraphMol/SanitException.h>
 
 #include "General.h"
+#include "HtmlText.h"
 #include "RdkitLog.h"
 
 namespace {
@@ -58,6 +60,8 @@ std::vector<std::string> legendLines(const std::string& text, int width) {
         if (line[at] == ' ' && (line[at - 1] == ':' || line[at - 1] == ',')) cut = at;
       if (cut == std::string::npos) cut = line.rfind(' ', most);
       if (cut == std::string::npos || cut == 0) cut = most;
+      // Never inside a character of several bytes.
+      while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
       lines.push_back(line.substr(0, cut));
       line = line.substr(line[cut] == ' ' ? cut + 1 : cut);
     }
@@ -68,6 +72,27 @@ std::vector<std::string> legendLines(const std::string& text, int width) {
 }
 
 
+// RDKit's drawing text takes a string byte by byte, so a character beyond
+// ASCII (a Greek delta in the units, say) would be lost; such a legend is
+// drawn as text of its own, in a font that has the character.
+bool plainAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The legend's lines and the band of the picture they go in, in pixels.
+struct LegendPlace {
+  std::vector<std::string> lines;
+  double top = 0, bottom = 0;
+  double lineHeight() const { return std::min(18.0, (bottom - top) / static_cast<double>(std::max<std::size_t>(1, lines.size()))); }
+  // The baseline of line i, the lines centred in the band.
+  double baseline(std::size_t i) const {
+    const double block = lineHeight() * static_cast<double>(lines.size());
+    return top + 0.5 * (bottom - top - block) + (static_cast<double>(i) + 0.8) * lineHeight();
+  }
+};
+
+constexpr double kOwnLegendFontSize = 14;  // pixels
+const char* const kOwnLegendFont = "DejaVu Sans";
 
 // The molecule as drawn: hydrogens folded away when asked, and the
 // contributions of the atoms that stay, by their new index.
@@ -137,7 +162,8 @@ void fitCircles(RDKit::MolDraw2D& drawer, const RDKit::ROMol& mol, double legend
   drawer.setScale(drawer.panelWidth(), height, low, high, &mol);
 }
 
-void draw(RDKit::MolDraw2D& drawer, const ContributionPicture& p, const Prepared& prepared) {
+// Draws the picture; a legend RDKit cannot draw is left out and its place returned.
+LegendPlace draw(RDKit::MolDraw2D& drawer, const ContributionPicture& p, const Prepared& prepared) {
   const double top = fullScaleOf(p, prepared.contributions);
   // Prepared here (coordinates, wedges) so that the scale is fitted to what is drawn.
   RDKit::RWMol drawn(*prepared.mol);
@@ -167,6 +193,14 @@ void draw(RDKit::MolDraw2D& drawer, const ContributionPicture& p, const Prepared
   o.legendFontSize = 15;
   o.legendFraction = std::min(0.4, kLegendLine * static_cast<double>(lines.size()));
   o.prepareMolsBeforeDrawing = false;
+  LegendPlace own;
+  if (!plainAscii(legend)) {
+    own.lines = lines;
+    own.bottom = drawer.panelHeight();
+    own.top = own.bottom - o.legendFraction * drawer.panelHeight();
+    // A blank legend keeps RDKit's layout (and its text colour) as with one.
+    legend = " ";
+  }
   std::vector<int> noBonds;
   if (drawn.getNumAtoms() > 0 && drawn.getNumConformers() > 0) fitCircles(drawer, drawn, o.legendFraction);
   drawer.drawMolecule(drawn, legend, &atoms, &noBonds, &colours, nullptr, &radii);
@@ -194,9 +228,60 @@ void draw(RDKit::MolDraw2D& drawer, const ContributionPicture& p, const Prepared
   // Short strings: RDKit breaks long ones over lines.
   drawer.drawString("lowers", RDGeom::Point2D(left + 24, barTop - 8), true);
   drawer.drawString("raises", RDGeom::Point2D(right - 22, barTop - 8), true);
+  return own;
 }
 
+#ifdef RDK_BUILD_CAIRO_SUPPORT
+// RDKit's PNG with the legend written over it by cairo, whose text reads UTF-8.
+std::string withLegend(const std::string& png, const LegendPlace& legend, int width) {
+  struct Reader {
+    const std::string* data;
+    std::size_t at = 0;
+  } reader{&png};
+  const auto read = [](void* closure, unsigned char* out, unsigned int length) -> cairo_status_t {
+    Reader& r = *static_cast<Reader*>(closure);
+    if (r.data->size() - r.at < length) return CAIRO_STATUS_READ_ERROR;
+    std::copy_n(r.data->data() + r.at, length, reinterpret_cast<char*>(out));
+    r.at += length;
+    return CAIRO_STATUS_SUCCESS;
+  };
+  const std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
+      cairo_image_surface_create_from_png_stream(read, &reader), cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return png;
+  const std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(surface.get()), cairo_destroy);
+  cairo_set_source_rgb(cr.get(), 0, 0, 0);
+  cairo_select_font_face(cr.get(), kOwnLegendFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  for (std::size_t i = 0; i < legend.lines.size(); ++i) {
+    // A line too wide for the picture is made smaller, not cut off.
+    cairo_set_font_size(cr.get(), kOwnLegendFontSize);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr.get(), legend.lines[i].c_str(), &extents);
+    const double room = width - 10.0;
+    if (extents.x_advance > room) {
+      cairo_set_font_size(cr.get(), kOwnLegendFontSize * room / extents.x_advance);
+      cairo_text_extents(cr.get(), legend.lines[i].c_str(), &extents);
+    }
+    cairo_move_to(cr.get(), 0.5 * (width - extents.x_advance), legend.baseline(i));
+    cairo_show_text(cr.get(), legend.lines[i].c_str());
+  }
+  cairo_surface_flush(surface.get());
+  std::string out;
+  const auto append = [](void* closure, const unsigned char* data, unsigned int length) -> cairo_status_t {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  if (cairo_surface_write_to_png_stream(surface.get(), append, &out) != CAIRO_STATUS_SUCCESS) return png;
+  return out;
+}
+#endif
+
 }  // namespace
+
+#ifdef __SANITIZE_ADDRESS__
+// Cairo's text looks its font up through fontconfig, which keeps what it read
+// for the life of the process and never frees it: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#endif
 
 RDKit::DrawColour contributionColour(double value, double fullScale) { return scaleColour(value / fullScale); }
 
@@ -222,9 +307,21 @@ std::string drawContributionsSvg(const RDKit::ROMol& mol, const ContributionPict
   const RdkitLogCapture quiet;  // RDKit's notes on font sizes are not for the user
   const Prepared prepared = prepare(mol, p);
   RDKit::MolDraw2DSVG drawer(p.width, p.height, p.width, p.height - kBarArea);
-  draw(drawer, p, prepared);
+  const LegendPlace legend = draw(drawer, p, prepared);
   drawer.finishDrawing();
-  return drawer.getDrawingText();
+  std::string svg = drawer.getDrawingText();
+  if (legend.lines.empty()) return svg;
+  std::string text;
+  for (std::size_t i = 0; i < legend.lines.size(); ++i) {
+    char place[96];
+    std::snprintf(place, sizeof place, "<text x='%.1f' y='%.1f' font-size='%.0fpx'", 0.5 * p.width, legend.baseline(i),
+                  kOwnLegendFontSize);
+    text += std::string(place) + " class='legend' text-anchor='middle' font-family='" + kOwnLegendFont +
+            ", sans-serif' fill='#000000'>" + tarnel::htmlEscaped(legend.lines[i]) + "</text>\n";
+  }
+  const std::size_t end = svg.rfind("</svg>");
+  svg.insert(end == std::string::npos ? svg.size() : end, text);
+  return svg;
 }
 
 std::string drawContributionsPng(const RDKit::ROMol& mol, const ContributionPicture& p) {
@@ -232,9 +329,10 @@ std::string drawContributionsPng(const RDKit::ROMol& mol, const ContributionPict
   const RdkitLogCapture quiet;
   const Prepared prepared = prepare(mol, p);
   RDKit::MolDraw2DCairo drawer(p.width, p.height, p.width, p.height - kBarArea);
-  draw(drawer, p, prepared);
+  const LegendPlace legend = draw(drawer, p, prepared);
   drawer.finishDrawing();
-  return drawer.getDrawingText();
+  std::string png = drawer.getDrawingText();
+  return legend.lines.empty() ? png : withLegend(png, legend, p.width);
 #else
   (void)mol;
   (void)p;

@@ -17,8 +17,9 @@
 #include "DataSet.h"
 #include "ExplanationFiles.h"
 #include "General.h"
-#include "NumberText.h"
 #include "Error.h"
+#include "HtmlText.h"
+#include "NumberText.h"
 #include "RecordMolecule.h"
 #include "SeedExplainer.h"
 #include "SpreadCalibration.h"
@@ -82,7 +83,7 @@ void describe(const Experiment& e, std::vector<PredictionRow>& rows) {
 }
 
 std::string imageTag(const std::string& bytes, const std::string& type, const std::string& alt, int width) {
-  return "<img src=\"data:" + type + ";base64," + base64(bytes) + "\" alt=\"" + htmlEscaped(alt) + "\"" +
+  return "<img src=\"data:" + type + ";base64," + base64(bytes) + "\" alt=\"" + tarnel::htmlEscaped(alt) + "\"" +
          (width > 0 ? " width=\"" + std::to_string(width) + "\"" : std::string()) + ">";
 }
 
@@ -115,13 +116,13 @@ void drawWorst(const HtmlReportInput& in, DataSet& data, std::vector<WorstRow>& 
       std::ostringstream log;
       explained = explainWithSeeds(seeds, molecules, log);
     } catch (const Fatal& f) {
-      for (std::size_t i : members) worst[i].picture = htmlEscaped(std::string("not drawn: ") + f.message());
+      for (std::size_t i : members) worst[i].picture = tarnel::htmlEscaped(std::string("not drawn: ") + f.message());
       continue;
     }
     for (std::size_t k = 0; k < members.size(); ++k) {
       WorstRow& w = worst[members[k]];
       if (!explained[k].ok()) {
-        w.picture = htmlEscaped("not drawn: " + explained[k].status);
+        w.picture = tarnel::htmlEscaped("not drawn: " + explained[k].status);
         continue;
       }
       const auto mol = recordToRdkit(*molecules[k]);
@@ -167,18 +168,18 @@ std::string writePage(const HtmlReportInput& in) {
     const std::unique_ptr<DataSet> data = readDataSet(e);
     drawWorst(in, *data, worst);
   } catch (const Fatal& f) {
-    for (WorstRow& w : worst) w.picture = htmlEscaped(std::string("not drawn: ") + f.message());
+    for (WorstRow& w : worst) w.picture = tarnel::htmlEscaped(std::string("not drawn: ") + f.message());
   }
 
   const SpreadCalibration c = spreadCalibration(s.rows, e.models);
   std::ostringstream h;
   const std::string title = "Cross-validation of " + e.testDir() + " (data/" + e.data + ")";
-  h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << htmlEscaped(title)
-    << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n<h1>" << htmlEscaped(title) << "</h1>\n"
+  h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << tarnel::htmlEscaped(title)
+    << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n<h1>" << tarnel::htmlEscaped(title) << "</h1>\n"
     << "<p>" << e.folds << " folds &times; " << e.models << " models, " << s.pooledEnsemble.n
     << " test molecules. Pooled ensemble RMSE " << fixedText(s.pooledEnsemble.rmse, 3) << ", r&sup2; "
-    << fixedText(s.pooledEnsemble.r2, 3) << " (" << htmlEscaped(in.label) << ").</p>\n"
-    << "<h2>Summary</h2>\n<pre>" << htmlEscaped(in.summaryText) << "</pre>\n";
+    << fixedText(s.pooledEnsemble.r2, 3) << " (" << tarnel::htmlEscaped(in.label) << ").</p>\n"
+    << "<h2>Summary</h2>\n<pre>" << tarnel::htmlEscaped(in.summaryText) << "</pre>\n";
   h << "<h2>Spread calibration</h2>\n";
   if (e.models < 2) {
     h << "<p>Not available: one model per fold has no spread.</p>\n";
@@ -208,7 +209,7 @@ std::string writePage(const HtmlReportInput& in) {
   for (std::size_t i = 0; i < worst.size(); ++i) {
     const PredictionRow& r = *worst[i].row;
     h << "<tr><td class=\"num\">" << i + 1 << "</td><td class=\"num\">" << r.index << "</td><td class=\"label\">"
-      << htmlEscaped(r.label) << "</td><td class=\"smiles\">" << htmlEscaped(r.smiles) << "</td><td class=\"num\">"
+      << tarnel::htmlEscaped(r.label) << "</td><td class=\"smiles\">" << tarnel::htmlEscaped(r.smiles) << "</td><td class=\"num\">"
       << r.fold << "</td><td class=\"num\">" << fixedText(r.measured, 2) << "</td><td class=\"num\">"
       << fixedText(r.predicted, 2) << "</td><td class=\"num\">" << fixedText(r.predicted - r.measured, 2)
       << "</td><td class=\"num\">" << fixedText(r.spread, 2) << "</td><td class=\"picture\">" << worst[i].picture
@@ -246,21 +247,6 @@ std::string base64(const std::string& bytes) {
     out += digits[(v >> 12) & 63];
     out += two ? digits[(v >> 6) & 63] : '=';
     out += '=';
-  }
-  return out;
-}
-
-std::string htmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
   }
   return out;
 }

@@ -13,4 +13,3 @@ tarnel::ReportExtras chemistryReportExtras();
 
 // Parts of the page, for tests.
 std::string base64(const std::string& bytes);
-std::string htmlEscaped(const std::string& text);

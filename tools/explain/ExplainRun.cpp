@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "General.h"
+#include "StagedDirectory.h"
 
 const char* const kExplainUsage =
     "USAGE: tarnelExplain -md DIR -i INPUT.csv -o OUTDIR [options]\n"
@@ -102,9 +103,6 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   if (std::filesystem::is_directory(request.outDir, exists) && !std::filesystem::is_empty(request.outDir, exists) &&
       !std::filesystem::exists(request.outDir + "/explain.log", exists))
     fatal("the output directory " + request.outDir + " exists and holds other files; name a new or empty one\n");
-  // An earlier run's pictures would stand beside this run's rows.
-  if (std::filesystem::exists(request.outDir + "/explain.log", exists))
-    std::filesystem::remove_all(request.outDir + "/molecules", exists);
   const std::vector<InputMolecule> inputs = readSmilesInput(request.input, request.columns, request.record);
   std::vector<Molecule*> molecules;
   std::vector<std::size_t> where;
@@ -113,19 +111,30 @@ ExplainSummary explainFile(const ExplainRequest& request) {
       molecules.push_back(inputs[i].molecule.get());
       where.push_back(i);
     }
-  std::error_code ec;
-  std::filesystem::create_directories(request.outDir, ec);
-  if (ec) fatal("cannot create " + request.outDir + ": " + ec.message() + "\n");
+  // Nothing to explain: the earlier output (or none) stays as it was.
+  if (molecules.empty()) {
+    const std::string first =
+        inputs.empty() ? "" : " (row " + std::to_string(inputs[0].row) + ": " + inputs[0].status + ")";
+    fatal("no molecule of " + request.input + " could be converted" + first + "; " + request.outDir +
+          " is left as it was\n");
+  }
+  // The new output is built beside the old one and takes its place only when
+  // complete, so a failed run leaves the earlier pictures and the table that
+  // names them.
+  tarnel::StagedDirectory staged(request.outDir);
   std::vector<ExplainedMolecule> explained(inputs.size());
-  if (!molecules.empty()) {
-    std::ofstream log(request.outDir + "/explain.log");
+  {
+    std::ofstream log(staged.path() + "/explain.log");
     if (!log) fatal("cannot write " + request.outDir + "/explain.log\n");
     const std::vector<ExplainedMolecule> some = explainWithSeeds(request.seeds, molecules, log);
     for (std::size_t k = 0; k < some.size(); ++k) explained[where[k]] = some[k];
+    log.close();
+    if (!log) fatal("cannot write " + request.outDir + "/explain.log\n");
   }
-  writeExplanation(request.outDir, inputs, explained, request.files);
   ExplainSummary summary;
   summary.rows = static_cast<long>(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) summary.explained += inputs[i].ok() && explained[i].ok() ? 1 : 0;
+  writeExplanation(staged.path(), inputs, explained, request.files);
+  staged.commit();
   return summary;
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "AtomicFile.h"
+#include "AtomicWrite.h"
 #include "ContributionDrawing.h"
 #include "General.h"
 #include "Tarnel.h"
@@ -14,13 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeFile(const std::string& path, const std::string& content) {
-  AtomicFile file(path, std::ios::out | std::ios::binary);
-  if (!file.isOpen()) fatal("cannot write " + path + "\n");
-  file.stream() << content;
-  file.commit();
-}
 
 std::string fixed(double v, int digits) {
   char text[64];
@@ -78,9 +71,9 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
       p.units = options.units;
       p.foldHydrogens = options.foldHydrogens;
       const std::string stem = "molecules/row" + std::to_string(in.row);
-      writeFile(outDir + "/" + stem + ".svg", drawContributionsSvg(*in.drawn, p));
+      tarnel::writeFileAtomically(outDir + "/" + stem + ".svg", drawContributionsSvg(*in.drawn, p));
       const std::string png = drawContributionsPng(*in.drawn, p);
-      if (!png.empty()) writeFile(outDir + "/" + stem + ".png", png);
+      if (!png.empty()) tarnel::writeFileAtomically(outDir + "/" + stem + ".png", png);
       picture = stem + (png.empty() ? ".svg" : ".png");
     }
     predictions << in.row << ',' << csvQuoted(in.label) << ',' << csvQuoted(in.smiles) << ',';
@@ -106,6 +99,6 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
       atoms << '\n';
     }
   }
-  writeFile(outDir + "/predictions.csv", predictions.str());
-  writeFile(outDir + "/contributions.csv", atoms.str());
+  tarnel::writeFileAtomically(outDir + "/predictions.csv", predictions.str());
+  tarnel::writeFileAtomically(outDir + "/contributions.csv", atoms.str());
 }

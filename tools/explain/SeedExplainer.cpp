@@ -90,8 +90,12 @@ std::vector<ExplainedMolecule> explainWithSeeds(const std::vector<SeedModelPaths
     if (!out[i].ok()) continue;
     out[i].result = meanOverEnsembles(perSeed[i]);
     // As in prediction: a number past the doubles' range explains nothing.
-    if (!std::isfinite(out[i].result.mean.prediction)) {
-      out[i].status = "the prediction is not a finite number";
+    const char* why = !std::isfinite(out[i].result.mean.prediction) ? "the prediction is not a finite number"
+                      : perSeed[i].size() > 1 && !std::isfinite(out[i].result.spread)
+                          ? "the spread is not a finite number"
+                          : nullptr;
+    if (why != nullptr) {
+      out[i].status = why;
       out[i].result = MoleculeContributions();
     }
   }

@@ -15,6 +15,7 @@
 #include "SameFile.h"
 #include "SlurmPredict.h"
 #include "TrainingInput.h"
+#include "ThreadPool.h"
 
 using namespace tarnel;
 

@@ -22,6 +22,7 @@
 #include "RangeStream.h"
 #include "RdkitLog.h"
 #include "SdSource.h"
+#include "ThreadPool.h"
 
 using namespace tarnel;
 
@@ -38,41 +39,27 @@ struct Row {
   std::string status;
 };
 
-// Converts the chunk's read molecules on `threads` threads. What escapes a
-// worker (memory running out) ends the run in the caller, not in std::terminate.
+// Converts the chunk's read molecules on up to `threads` threads. What escapes
+// a worker (memory running out) ends the run in the caller, not in
+// std::terminate.
 void convertRows(std::vector<Row>& rows, std::size_t n, const RecordSettings& settings, int threads) {
-  std::atomic<std::size_t> next{0};
-  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(std::max(threads, 1)));
-  const auto worker = [&](int t) {
-    try {
-      NullStream quiet;
-      const ConsoleRedirect redirect(quiet);
-      for (std::size_t i = next++; i < n; i = next++) {
-        Row& row = rows[i];
-        if (row.converted) continue;
-        if (row.parsePending) {
-          bool needsLog = false;
-          row.source.mol = parseSmilesQuietly(row.source.smiles, row.source.error, needsLog);
-          row.parsePending = needsLog;
-          if (needsLog) continue;  // parsed again below, where the log gives the reason
-        }
-        row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
-        row.source.mol.reset();
-      }
-    } catch (...) {
-      failed[static_cast<std::size_t>(t)] = std::current_exception();
-      next = n;  // the others stop too
-    }
-  };
-  {
+  tarnel::forEachBlock(n, 1, threads, [&](int, std::size_t begin, std::size_t end) {
+    NullStream quiet;
+    const ConsoleRedirect redirect(quiet);
     const RdkitLogPause pause;
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
-    worker(0);
-    for (std::thread& t : pool) t.join();
-  }
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
+    for (std::size_t i = begin; i < end; ++i) {
+      Row& row = rows[i];
+      if (row.converted) continue;
+      if (row.parsePending) {
+        bool needsLog = false;
+        row.source.mol = parseSmilesQuietly(row.source.smiles, row.source.error, needsLog);
+        row.parsePending = needsLog;
+        if (needsLog) continue;  // parsed again below, where the log gives the reason
+      }
+      row.molecule = moleculeFromSource(row.source, settings, row.source.row, row.status);
+      row.source.mol.reset();
+    }
+  });
   // The few SMILES RDKit refused: once more, one at a time, for its reason.
   std::unique_ptr<RdkitLogCapture> log;
   for (std::size_t i = 0; i < n; ++i) {

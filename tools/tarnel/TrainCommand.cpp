@@ -49,8 +49,11 @@ int trainCommand(int argc, char** argv) {
   settings.epochsDone = progress.counter();
   const Manifest trained = trainModelDirectory(table, settings, manifest, output);
   progress.stop();
-  std::cerr << "tarnel train: " << trained.models.size() << " models (seeds " << trained.models.front().seed << " to "
-            << trained.models.back().seed << ") on " << trained.trainingMolecules << " training and "
+  const std::size_t models = trained.models.size();
+  std::cerr << "tarnel train: " << models << (models == 1 ? " model (seed " : " models (seeds ")
+            << trained.models.front().seed;
+  if (models > 1) std::cerr << " to " << trained.models.back().seed;
+  std::cerr << ") on " << trained.trainingMolecules << " training and "
             << trained.validationMolecules << " validation molecules of " << input << " in "
             << tarnel::durationText(progress.elapsed()) << ": " << output << '\n';
   return 0;

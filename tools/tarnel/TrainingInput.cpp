@@ -14,6 +14,7 @@
 #include "Sha256.h"
 #include "TextFiles.h"
 #include "Version.h"
+#include "ThreadPool.h"
 
 using namespace tarnel;
 

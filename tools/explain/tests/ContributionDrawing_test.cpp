@@ -3,12 +3,15 @@
 // the colour bar's units are in the picture, the PNG is a PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/MolOps.h>
+#include <cairo.h>
+#include <unistd.h>
 
 #include "ContributionDrawing.h"
 #include "General.h"
@@ -154,4 +157,48 @@ TEST(ContributionDrawing, CirclesAndCaptionStayInsideThePicture) {
     }
     EXPECT_GT(glyphs, 40);
   }
+}
+
+namespace {
+
+// The dark pixels of a PNG's band of rows [top, bottom).
+long inkBetween(const std::string& png, int top, int bottom) {
+  char path[] = "/tmp/inkXXXXXX";
+  const int fd = ::mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, png.data(), png.size()), static_cast<ssize_t>(png.size()));
+  ::close(fd);
+  const std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> image(cairo_image_surface_create_from_png(path),
+                                                                           cairo_surface_destroy);
+  std::remove(path);
+  EXPECT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
+  const int width = cairo_image_surface_get_width(image.get()), stride = cairo_image_surface_get_stride(image.get());
+  const unsigned char* pixels = cairo_image_surface_get_data(image.get());
+  long dark = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = pixels + y * stride + 4 * x;  // B, G, R, A
+      if (p[3] > 128 && p[0] + p[1] + p[2] < 3 * 128) ++dark;
+    }
+  return dark;
+}
+
+}  // namespace
+
+// Units beyond ASCII (a Greek delta) are drawn, not dropped: in the SVG as
+// text, in the PNG as ink in the caption's band.
+TEST(ContributionDrawing, UnitsBeyondAsciiAreDrawn) {
+  const auto molecule = mol("CCO");
+  ContributionPicture p;
+  p.contributions.assign(molecule->getNumAtoms(), 0.5);
+  p.caption = "ethanol: predicted -1.00";
+  p.units = "\xCE\x94\xCE\x94\xCE\x94\xCE\x94 kcal";  // four deltas
+  EXPECT_NE(drawContributionsSvg(*molecule, p).find("\xCE\x94\xCE\x94\xCE\x94\xCE\x94 kcal</text>"), std::string::npos);
+  const std::string withDeltas = drawContributionsPng(*molecule, p);
+  if (withDeltas.empty()) GTEST_SKIP() << "this RDKit draws no PNG";
+  p.units = " kcal";
+  const std::string without = drawContributionsPng(*molecule, p);
+  // The caption's band: above the colour bar, below the molecule.
+  const int bottom = p.height - 58, top = bottom - 120;
+  EXPECT_GT(inkBetween(withDeltas, top, bottom), inkBetween(without, top, bottom) + 100);
 }

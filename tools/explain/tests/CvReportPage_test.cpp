@@ -14,6 +14,3 @@ TEST(CvReportPage, Base64PadsEveryLength) {
   for (const Case& c : cases) EXPECT_EQ(base64(c.bytes), c.encoded) << c.bytes;
 }
 
-TEST(CvReportPage, HtmlEscapesMarkupCharacters) {
-  EXPECT_EQ(htmlEscaped("C[N+](=O)[O-] <b>&\"'"), "C[N+](=O)[O-] &lt;b&gt;&amp;&quot;&#39;");
-}

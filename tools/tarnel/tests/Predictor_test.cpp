@@ -114,24 +114,35 @@ TEST_F(PredictorTest, RowsTheModelCannotTakeGetTheirReasonAndStopNothing) {
 }
 
 // A training range at the edge of the doubles (consistent, checksums and all)
-// scales every output to infinity: each row says so instead of printing it.
-TEST_F(PredictorTest, PredictionThatIsNotAFiniteNumberIsTheRowsReason) {
-  const std::string edge = scratch_->path("edge");
-  std::filesystem::copy(modelDir(), edge, std::filesystem::copy_options::recursive);
-  Manifest m = loadManifest(edge);
-  m.bounds[0] = -1e308;
-  m.bounds[1] = 1e308;
-  std::string bound = "6\n";
-  for (double b : m.bounds) bound += shortestDecimal(b) + "\n";
-  for (std::size_t k = 0; k < m.models.size(); ++k)
-    writeText(edge + "/" + seedModelPath(static_cast<int>(k)) + "/bound", bound);
-  for (auto& file : m.files) file.second = sha256File(edge + "/" + file.first);
-  saveManifest(edge, m);
-  const Predictor predictor(edge);
-  const std::vector<MoleculePrediction> out = predictor.predictSmiles({"CCO", "c1ccccc1O"}, {}, 2);
-  for (const MoleculePrediction& p : out) {
-    EXPECT_EQ(p.status, "the prediction is not a finite number");
-    EXPECT_TRUE(p.perSeed.empty());
+// scales the outputs to infinity, or leaves them finite but so far apart that
+// their spread overflows: each row says so instead of printing it.
+TEST_F(PredictorTest, NumberThatIsNotFiniteIsTheRowsReason) {
+  const struct {
+    double range;
+    std::string status;
+  } cases[] = {
+      {1e308, "the prediction is not a finite number"},
+      {1e307, "the spread is not a finite number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    const std::string edge = scratch_->path("edge");
+    std::filesystem::copy(modelDir(), edge, std::filesystem::copy_options::recursive);
+    Manifest m = loadManifest(edge);
+    m.bounds[0] = -c.range;
+    m.bounds[1] = c.range;
+    std::string bound = "6\n";
+    for (double b : m.bounds) bound += shortestDecimal(b) + "\n";
+    for (std::size_t k = 0; k < m.models.size(); ++k)
+      writeText(edge + "/" + seedModelPath(static_cast<int>(k)) + "/bound", bound);
+    for (auto& file : m.files) file.second = sha256File(edge + "/" + file.first);
+    saveManifest(edge, m);
+    const Predictor predictor(edge);
+    const std::vector<MoleculePrediction> out = predictor.predictSmiles({"CCO", "c1ccccc1O"}, {}, 2);
+    for (const MoleculePrediction& p : out) {
+      EXPECT_EQ(p.status, c.status);
+      EXPECT_TRUE(p.perSeed.empty());
+    }
+    std::filesystem::remove_all(edge);
   }
-  std::filesystem::remove_all(edge);
 }

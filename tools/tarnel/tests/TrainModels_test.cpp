@@ -53,3 +53,42 @@ TEST(TrainingTable, DataSetFileRecordsReadBackAndSubset) {
   }
   EXPECT_FALSE(again >> a);
 }
+
+// A target the trainer cannot scale and square within the doubles is its
+// row's reason, whether it comes as a number or as a data set record.
+TEST(TrainingTable, TargetsTooLargeToLearnAreRefusedWithTheirRow) {
+  const struct {
+    double target;
+    bool refused;
+  } cases[] = {{1e308, true}, {-1e151, true}, {1e150, false}, {-3.5, false}};
+  const Scratch scratch;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::vector<std::string> skipped;
+    const TrainingTable table = tableFromSmiles({"CCO", "CCCO"}, {0.5, c.target}, {}, RecordSettings(), &skipped);
+    ASSERT_EQ(skipped.size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(skipped[0].rfind("1: target ", 0), 0u) << skipped[0];
+    }
+    EXPECT_EQ(table.molecules(), c.refused ? 1 : 2);
+
+    // The same record in a data set file stops the reading, naming the molecule.
+    const TrainingTable good = tableFromSmiles({"CCCO"}, {0.5}, {}, RecordSettings(), nullptr);
+    std::string record = good.records[0];
+    const std::string half = "0.5";
+    record.replace(record.find(half), half.size(), shortestDecimal(c.target));
+    writeText(scratch.path("t.dat"), "1\n" + record);
+    if (c.refused) {
+      try {
+        readDataSetTable(scratch.path("t.dat"));
+        ADD_FAILURE() << "read";
+      } catch (const Fatal& e) {
+        const std::string message = e.message();
+        EXPECT_NE(message.find("molecule 0"), std::string::npos) << message;
+        EXPECT_NE(message.find("too large to learn"), std::string::npos) << message;
+      }
+    } else {
+      EXPECT_EQ(readDataSetTable(scratch.path("t.dat")).molecules(), 1);
+    }
+  }
+}
