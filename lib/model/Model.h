@@ -9,6 +9,7 @@
 // sample standard deviation. A molecule the model cannot take gets a status
 // saying why and no numbers; it never stops the others.
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,6 +28,9 @@ struct MoleculePrediction {
   std::string status = "ok";  // "ok", or why there is no prediction
   double prediction = 0, spread = 0;  // spread: NaN with a single seed model
   std::vector<double> perSeed;        // each seed model's prediction (empty unless ok)
+  // With a trees head: the seed networks' mean and the trees' prediction, of
+  // which perSeed and prediction are made (NaN without one).
+  double network = std::numeric_limits<double>::quiet_NaN(), trees = std::numeric_limits<double>::quiet_NaN();
   bool ok() const { return status == "ok"; }
 };
 
@@ -81,9 +85,11 @@ class Model {
   std::unique_ptr<Molecule> convert(SourceRecord& source, long index, std::string& status) const;
   // Molecules handed over in memory (logP: one per molecule when the model
   // reads logP from a column, else empty); null where one cannot be converted.
+  // `smiles`, when given, gets each molecule's SMILES (for a trees head).
   std::vector<std::unique_ptr<Molecule>> convertTexts(const std::vector<MoleculeText>& molecules,
                                                       const std::vector<double>& logP,
-                                                      std::vector<std::string>& statuses) const;
+                                                      std::vector<std::string>& statuses,
+                                                      std::vector<std::string>* smiles = nullptr) const;
   // Why a data set record does not look converted as the model's molecules
   // were (hydrogen atoms or aromatic bonds where the model has none), or "".
   std::string recordRefusal(const Molecule& molecule) const;
@@ -91,6 +97,12 @@ class Model {
   // -- predicting and explaining -------------------------------------------
   // The molecules' graphs are oriented and released again in the process.
   void predict(Molecule* const* molecules, int count, int threads, MoleculePrediction* out) const;
+  // The same with each molecule's SMILES, which a model with a trees head
+  // needs (without them its molecules get a status saying so; null = none).
+  void predict(Molecule* const* molecules, const std::string* smiles, int count, int threads,
+               MoleculePrediction* out) const;
+  // Whether the model has a trees head, whose predictions need the SMILES.
+  bool needsSmiles() const;
   // Converts each SMILES as the manifest says and predicts it.
   std::vector<MoleculePrediction> predictSmiles(const std::vector<std::string>& smiles,
                                                 const std::vector<double>& logP, int threads) const;

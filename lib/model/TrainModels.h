@@ -72,6 +72,7 @@ class ModelTraining {
   TrainSettings settings_;
   tarnel::Manifest manifest_;
   std::string dir_, dataSet_;
+  std::vector<std::string> smiles_;  // per molecule, for the trees head
   std::vector<int> train_, validation_;
   std::vector<std::string> failures_;
 };

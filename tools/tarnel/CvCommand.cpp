@@ -37,6 +37,8 @@ const char* const kHead =
     "  -k, --folds K        folds (default 10)\n"
     "  --label TEXT         the measured quantity, for the plots' axes\n"
     "  --no-plots           leave the plots out\n"
+    "  --scaffold-folds     folds that keep each Bemis-Murcko scaffold in one test fold\n"
+    "                       (largest scaffold groups first) instead of a random permutation\n"
     "  --html               the report also as one HTML page with the worst-predicted molecules\n"
     "                       drawn (written anyway where this build can draw)\n\n";
 
@@ -51,7 +53,8 @@ std::string stemOf(const std::string& path) {
 
 int cvCommand(int argc, char** argv) {
   std::vector<CliOption> known = {{"output", 'o', true}, {"folds", 'k', true}, {"label", 0, true},
-                                  {"no-plots", 0, false}, {"html", 0, false}};
+                                  {"no-plots", 0, false}, {"html", 0, false},
+                                  {"scaffold-folds", 0, false}};
   for (const CliOption& o : inputOptions()) known.push_back(o);
   for (const CliOption& o : trainingOptions()) known.push_back(o);
   const CliArgs args("cv", argc, argv, known, 1);
@@ -68,6 +71,7 @@ int cvCommand(int argc, char** argv) {
   cv.folds = static_cast<int>(args.integer("folds", 10, 2, 100000));
   cv.report.label = args.text("label", "value");
   cv.report.plots = !args.has("no-plots");
+  cv.scaffoldFolds = args.has("scaffold-folds");
   // The page with the worst molecules drawn, where this build can draw them (--html asks for it
   // even where it cannot, so that the refusal says why it is missing).
   cv.report.html = reportExtras().html || args.has("html");
@@ -77,6 +81,7 @@ int cvCommand(int argc, char** argv) {
   Manifest description;
   description.commandLine = "tarnel " + commandLineText(argc, argv);
   const TrainingTable table = readTrainingInput(args, "cv", input, description);
+  defaultTreesHead(args, table, settings);
 
   EpochProgress progress(static_cast<double>(cv.folds) * settings.models * settings.options.nEpochs,
                          settings.verbose == nullptr);
