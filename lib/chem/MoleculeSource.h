@@ -15,7 +15,7 @@ struct SourceRecord {
   long row = 0;   // 0-based position among the input's molecules (data rows, SD records)
   long line = 0;  // 1-based input line where it starts
   std::string id;
-  std::string smiles;  // the SMILES as the input wrote it (CSV input only)
+  std::string smiles;  // the SMILES as the input wrote it (an SD record: as RDKit writes it)
   std::unique_ptr<RDKit::RWMol> mol;  // parsed, not yet sanitised; null when error is set
   std::string error;                  // why the molecule cannot be used
   std::optional<std::string> target;  // field text; absent when no target column was asked for

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <GraphMol/FileParsers/FileParsers.h>
+#include <GraphMol/MolOps.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include "ConnectionTableCheck.h"
 #include "TextHelpers.h"
@@ -122,7 +124,18 @@ bool SdSource::next(SourceRecord& record) {
   if (!record.mol) {
     const std::string why = log_.firstMessage();
     record.error = "cannot read the connection table" + (why.empty() ? "" : " (" + why + ")");
+    return true;
   }
+  // The SMILES RDKit writes for the record, for what reads SMILES (a trees head);
+  // none when it cannot be sanitised, which conversion then reports.
+  try {
+    RDKit::RWMol copy(*record.mol);
+    RDKit::MolOps::sanitizeMol(copy);
+    record.smiles = RDKit::MolToSmiles(copy);
+  } catch (const std::exception&) {
+    record.smiles.clear();
+  }
+  log_.clear();
   return true;
 }
 

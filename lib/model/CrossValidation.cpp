@@ -5,12 +5,16 @@
 #include <memory>
 #include <sstream>
 
+#include <GraphMol/ROMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+
 #include "AtomicWrite.h"
 #include "Console.h"
 #include "Error.h"
 #include "DataSet.h"
 #include "Experiment.h"
 #include "FoldPlan.h"
+#include "GroupFolds.h"
 #include "General.h"
 #include "DomainFingerprint.h"
 #include "IntervalCalibration.h"
@@ -20,7 +24,9 @@
 #include "ListFile.h"
 #include "ModelDirectory.h"
 #include "Model.h"
+#include "RdkitLog.h"
 #include "ReportExtras.h"
+#include "Scaffold.h"
 #include "TextFiles.h"
 #include "ValidationSplit.h"
 
@@ -39,15 +45,18 @@ void makeDirectory(const std::string& path) {
 // The fold's test molecules through its model: those with a prediction, each
 // seed model's prediction and the molecule's target; the others in leftOut.
 FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable& table, const std::vector<int>& test,
-                        int threads, double coverage, std::vector<std::string>& leftOut) {
+                        int threads, double coverage, std::vector<std::string>& leftOut, std::string& parts) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   const Model predictor(modelDir);
-  std::istringstream records(table.subset(test).dataSetText());
+  const TrainingTable part = table.subset(test);
+  std::istringstream records(part.dataSetText());
   DataSet data(records, 1, "fold " + std::to_string(f) + " test molecules");
   const std::vector<Molecule*> molecules = data.pointers();
   std::vector<MoleculePrediction> out(molecules.size());
-  predictor.predict(molecules.data(), static_cast<int>(molecules.size()), threads, out.data());
+  // A data set file gives no SMILES; a trees head then says so per molecule.
+  const std::string* smiles = part.smiles.size() == molecules.size() ? part.smiles.data() : nullptr;
+  predictor.predict(molecules.data(), smiles, static_cast<int>(molecules.size()), threads, out.data());
   FoldResults fold;
   fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
   std::vector<std::uint64_t> bits(kMorganWords);
@@ -59,6 +68,9 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
     }
     fold.testIndices.push_back(test[i]);
     fold.measured.push_back(molecules[i]->rawTarget);
+    if (predictor.needsSmiles())
+      parts += std::to_string(test[i]) + "," + shortestDecimal(molecules[i]->rawTarget) + "," +
+               shortestDecimal(out[i].network) + "," + shortestDecimal(out[i].trees) + "\n";
     for (std::size_t m = 0; m < fold.predicted.size(); ++m) fold.predicted[m].push_back(out[i].perSeed[m]);
     if (const IntervalCalibration* c = predictor.intervals()) {
       const Interval range = predictionInterval(*c, out[i].prediction, out[i].spread, coverage);
@@ -77,6 +89,28 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
     }
   }
   return fold;
+}
+
+// Test folds by scaffold: each molecule's Bemis-Murcko scaffold of its SMILES.
+void scaffoldTests(const TrainingTable& table, std::vector<FoldLists>& plan) {
+  std::vector<std::string> keys;
+  const RdkitLogPause quiet;
+  for (int i = 0; i < table.molecules(); ++i) {
+    std::unique_ptr<RDKit::RWMol> mol;
+    try {
+      if (i < static_cast<int>(table.smiles.size()) && !table.smiles[i].empty())
+        mol.reset(RDKit::SmilesToMol(table.smiles[i]));
+    } catch (const std::exception&) {
+      mol.reset();
+    }
+    if (!mol)
+      fatal("scaffold folds need every molecule's SMILES; molecule " + std::to_string(i) +
+            " has none that RDKit reads (a data set file gives none)\n");
+    keys.push_back(murckoScaffold(*mol));
+  }
+  const std::vector<int> fold = groupFolds(keys, static_cast<int>(plan.size()));
+  for (FoldLists& lists : plan) lists.test.clear();
+  for (int i = 0; i < table.molecules(); ++i) plan[static_cast<std::size_t>(fold[i])].test.push_back(i);
 }
 
 }  // namespace
@@ -103,7 +137,8 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   checkDataName(e.data);
   if (report.html && !reportExtras().html)
     fatal("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it\n");
-  const std::vector<FoldLists> plan = planFolds(e.molecules, cv.folds, settings.validationShare, settings.splitSeed);
+  std::vector<FoldLists> plan = planFolds(e.molecules, cv.folds, settings.validationShare, settings.splitSeed);
+  if (cv.scaffoldFolds) scaffoldTests(table, plan);
   // Each fold trains on the molecules outside its test set, in input order,
   // with the validation choice training makes among them.
   std::vector<std::vector<int>> rests(static_cast<std::size_t>(cv.folds));
@@ -147,10 +182,11 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   CrossValidationOutcome outcome;
   outcome.molecules = e.molecules;
   std::vector<FoldResults> results;
+  std::string parts;
   for (int f = 0; f < cv.folds; ++f) {
     trainings[f]->finish();
     results.push_back(
-        predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, report.coverage, outcome.leftOut));
+        predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, report.coverage, outcome.leftOut, parts));
     outcome.tested += static_cast<int>(results.back().testIndices.size());
     writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices);
     if (report.plots)
@@ -167,6 +203,7 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
           std::to_string(outcome.leftOut.size()) + " left out; " +
           (outcome.leftOut.empty() ? std::string("no test molecules") : outcome.leftOut.front()) + ")\n");
   writeReport(e, results, report, reportText);
+  if (!parts.empty()) writeFileAtomically(report.outDir + "/parts.csv", "index,measured,network,trees\n" + parts);
   return outcome;
 }
 

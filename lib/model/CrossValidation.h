@@ -21,6 +21,8 @@ struct CrossValidationSettings {
   std::string dir;                // the experiment directory to create (absent or empty)
   std::string dataName = "data";  // the data set file's name under data/, without ".dat"
   int folds = 10;
+  // Test folds keep each Bemis-Murcko scaffold together (needs every SMILES).
+  bool scaffoldFolds = false;
   ReportRequest report;           // outDir "" = dir/report; the curves are the folds' own
 };
 
@@ -35,7 +37,8 @@ struct CrossValidationOutcome {
 // fold's test molecules and writes the report (its text to reportText).
 // `description` is each fold's manifest description, " (fold F)" appended to
 // its command line. Throws Fatal on any failure, and when no test molecule has
-// a prediction.
+// a prediction. With a trees head, report/parts.csv holds each test molecule's
+// network and trees predictions beside its measured value.
 CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSettings& settings,
                                      const CrossValidationSettings& cv, const tarnel::Manifest& description,
                                      std::ostream& reportText);

@@ -26,6 +26,7 @@
 #include "Tarnel.h"
 #include "TextFiles.h"
 #include "ThreadPool.h"
+#include "TreesHead.h"
 #include "mainPredict.h"
 #include "myOptions.h"
 
@@ -77,6 +78,26 @@ struct Model::Impl {
   std::unique_ptr<IntervalCalibration> intervals;
   std::unique_ptr<ApplicabilityDomain> domain;
   bool descriptors = false;  // fill MoleculePrediction::descriptor
+  std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
+  bool treesAlone = false;
+  mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
+
+  // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
+  std::vector<double> treesPredictions(const std::vector<Molecule*>& accepted, const std::vector<int>& position,
+                                       const std::string* smiles, MoleculePrediction* out) const {
+    std::vector<std::string> text(accepted.size());
+    for (std::size_t j = 0; j < accepted.size(); ++j)
+      if (smiles != nullptr) text[j] = smiles[position[j]];
+    std::vector<char> read;
+    const std::vector<float> features = treeFeatures(text, &read);
+    for (std::size_t j = 0; j < accepted.size(); ++j)
+      if (text[j].empty())
+        out[position[j]].status = "the model's trees head needs the molecule's SMILES";
+      else if (read[j] == 0)
+        out[position[j]].status = "the model's trees head cannot read the SMILES " + text[j].substr(0, 80);
+    const std::lock_guard<std::mutex> hold(treesRunning);
+    return trees->predict(features);
+  }
 
   std::unique_ptr<NetworkSet> load() const {
     auto set = std::make_unique<NetworkSet>();
@@ -116,7 +137,8 @@ struct Model::Impl {
   // The seed models of a model directory share vocabulary, child slots and
   // options, so one fast path serves them all (as one Tarnel's serves each
   // weight pair tarnelPredict loads).
-  void predictBlock(NetworkSet& set, Molecule* const* molecules, int count, MoleculePrediction* out) const {
+  void predictBlock(NetworkSet& set, Molecule* const* molecules, const std::string* smiles, int count,
+                    MoleculePrediction* out) const {
     NullStream quiet;
     const ConsoleRedirect redirect(quiet);
     std::vector<Molecule*> accepted;
@@ -157,6 +179,8 @@ struct Model::Impl {
                                                    {accepted.data(), static_cast<int>(accepted.size())}});
     }
     const std::size_t seedCount = set.epochs.size();
+    const std::vector<double> treesValues =
+        trees ? treesPredictions(accepted, position, smiles, out) : std::vector<double>();
     // Network by network over the whole block: each network's weights are
     // made ready once and stay in cache for all its molecules. As tarnelPredict:
     // the kept epochs' outputs summed in their order, the mean scaled back
@@ -176,10 +200,19 @@ struct Model::Impl {
     }
     for (std::size_t j = 0; j < batch; ++j) {
       MoleculePrediction& p = out[position[j]];
+      if (!p.ok()) continue;
       p.perSeed.assign(seedCount, 0.0);
       for (std::size_t k = 0; k < seedCount; ++k)
         p.perSeed[k] = set.epochs[k].front()->ensembleValue(sums[j * seedCount + k],
                                                             static_cast<int>(set.epochs[k].size()), 0, seeds[k].bounds);
+      if (trees) {
+        p.trees = treesValues[j];
+        p.network = 0.0;
+        for (double& y : p.perSeed) {
+          p.network += y / static_cast<double>(seedCount);
+          y = withTrees(treesAlone, y, p.trees);
+        }
+      }
       // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
       if (!std::all_of(p.perSeed.begin(), p.perSeed.end(), [](double y) { return std::isfinite(y); })) {
         p.status = "the prediction is not a finite number";
@@ -247,6 +280,10 @@ Model::Model(const std::string& modelDir) : Model() {
     d.descriptors = true;
   }
   d.finishLoading();
+  d.treesAlone = d.manifest.options.treesAlone != 0;
+  if (d.manifest.options.treesHead != 0)
+    d.trees = std::make_unique<TreesHead>(
+        TreesHead::load(checked.texts.at(kTreesFileName), modelDir + "/" + kTreesFileName));
 }
 
 std::vector<SeedModelPaths> runLayoutModels(const std::string& dir, int fold, const std::vector<int>& models) {
@@ -312,6 +349,7 @@ const IntervalCalibration* Model::intervals() const { return impl_->intervals.ge
 const ApplicabilityDomain* Model::domain() const { return impl_->domain.get(); }
 
 void Model::keepDescriptors() { impl_->descriptors = true; }
+bool Model::needsSmiles() const { return impl_->trees != nullptr; }
 
 std::string Model::inputLogPSource(const std::string& format, const std::string& logPColumn) const {
   const ConversionSettings& c = impl_->manifest.conversion;
@@ -334,12 +372,14 @@ std::vector<std::unique_ptr<Molecule>> Model::convertTexts(const std::vector<Mol
                                                            const std::vector<double>& logP,
                                                            std::vector<std::string>& statuses,
                                                            std::vector<InputExamination>* examined,
-                                                           std::vector<std::uint64_t>* fingerprints) const {
+                                                           std::vector<std::uint64_t>* fingerprints,
+                                                           std::vector<std::string>* smiles) const {
   const std::string logPSource = inputLogPSource("molecules", "");
   if (!logPSource.empty() && logP.size() != molecules.size())
     fatal("the model takes logP from the column " + logPSource + ": give one logP per molecule\n");
   std::vector<std::unique_ptr<Molecule>> out(molecules.size());
   statuses.assign(molecules.size(), "ok");
+  if (smiles != nullptr) smiles->assign(molecules.size(), "");
   NullStream quiet;  // the data set reader's progress text
   const ConsoleRedirect redirect(quiet);
   RdkitLogCapture log;
@@ -353,6 +393,7 @@ std::vector<std::unique_ptr<Molecule>> Model::convertTexts(const std::vector<Mol
       examined->push_back(source.mol ? examineInput(*source.mol, fingerprints->data() + i * kMorganWords)
                                      : InputExamination());
     }
+    if (smiles != nullptr) (*smiles)[i] = source.smiles;
     out[i] = convert(source, row, statuses[i]);
     if (out[i]) statuses[i] = "ok";
   }
@@ -376,6 +417,11 @@ std::string Model::recordRefusal(const Molecule& molecule) const {
 }
 
 void Model::predict(Molecule* const* molecules, int count, int threads, MoleculePrediction* out) const {
+  predict(molecules, nullptr, count, threads, out);
+}
+
+void Model::predict(Molecule* const* molecules, const std::string* smiles, int count, int threads,
+                    MoleculePrediction* out) const {
   Impl& d = *impl_;
   const std::lock_guard<std::mutex> hold(d.running);
   // Blocks handed out as threads come free (molecules differ in cost), large
@@ -390,8 +436,9 @@ void Model::predict(Molecule* const* molecules, int count, int threads, Molecule
   } catch (const std::bad_alloc&) {
     if (d.sets.empty()) throw;
   }
-  tarnel::forEachBlock(n, kBlock, static_cast<int>(d.sets.size()), [&d, molecules, out](int t, std::size_t begin, std::size_t end) {
-    d.predictBlock(*d.sets[static_cast<std::size_t>(t)], molecules + begin, static_cast<int>(end - begin), out + begin);
+  tarnel::forEachBlock(n, kBlock, static_cast<int>(d.sets.size()), [&d, molecules, smiles, out](int t, std::size_t begin, std::size_t end) {
+    d.predictBlock(*d.sets[static_cast<std::size_t>(t)], molecules + begin, smiles != nullptr ? smiles + begin : nullptr,
+                   static_cast<int>(end - begin), out + begin);
   });
 }
 
@@ -403,16 +450,18 @@ std::vector<MoleculePrediction> Model::predictSmiles(const std::vector<std::stri
   const std::vector<std::unique_ptr<Molecule>> molecules = convertTexts(texts, logP, statuses);
   std::vector<MoleculePrediction> out(smiles.size());
   std::vector<Molecule*> ready;
+  std::vector<std::string> readySmiles;
   std::vector<std::size_t> where;
   for (std::size_t i = 0; i < molecules.size(); ++i)
     if (molecules[i]) {
       ready.push_back(molecules[i].get());
+      readySmiles.push_back(smiles[i]);
       where.push_back(i);
     } else {
       out[i].status = statuses[i];
     }
   std::vector<MoleculePrediction> predicted(ready.size());
-  predict(ready.data(), static_cast<int>(ready.size()), threads, predicted.data());
+  predict(ready.data(), readySmiles.data(), static_cast<int>(ready.size()), threads, predicted.data());
   for (std::size_t j = 0; j < ready.size(); ++j) out[where[j]] = std::move(predicted[j]);
   return out;
 }

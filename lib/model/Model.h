@@ -10,6 +10,7 @@
 // saying why and no numbers; it never stops the others.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,6 +36,9 @@ struct MoleculePrediction {
   // root states), which the applicability domain measures: empty unless ok
   // and the model has a domain (or keepDescriptors was called).
   std::vector<double> descriptor;
+  // With a trees head: the seed networks' mean and the trees' prediction, of
+  // which perSeed and prediction are made (NaN without one).
+  double network = std::numeric_limits<double>::quiet_NaN(), trees = std::numeric_limits<double>::quiet_NaN();
   bool ok() const { return status == "ok"; }
 };
 
@@ -97,12 +101,14 @@ class Model {
   // reads logP from a column, else empty); null where one cannot be converted.
   // With `examined` given, also what the model cannot see in each input
   // molecule and its domain fingerprint (kMorganWords words per molecule in
-  // `fingerprints`, zero where examined[i].sanitized is false).
+  // `fingerprints`, zero where examined[i].sanitized is false); `smiles`, when
+  // given, gets each molecule's SMILES (for a trees head).
   std::vector<std::unique_ptr<Molecule>> convertTexts(const std::vector<MoleculeText>& molecules,
                                                       const std::vector<double>& logP,
                                                       std::vector<std::string>& statuses,
                                                       std::vector<InputExamination>* examined = nullptr,
-                                                      std::vector<std::uint64_t>* fingerprints = nullptr) const;
+                                                      std::vector<std::uint64_t>* fingerprints = nullptr,
+                                                      std::vector<std::string>* smiles = nullptr) const;
   // Why a data set record does not look converted as the model's molecules
   // were (hydrogen atoms or aromatic bonds where the model has none), or "".
   std::string recordRefusal(const Molecule& molecule) const;
@@ -110,6 +116,12 @@ class Model {
   // -- predicting and explaining -------------------------------------------
   // The molecules' graphs are oriented and released again in the process.
   void predict(Molecule* const* molecules, int count, int threads, MoleculePrediction* out) const;
+  // The same with each molecule's SMILES, which a model with a trees head
+  // needs (without them its molecules get a status saying so; null = none).
+  void predict(Molecule* const* molecules, const std::string* smiles, int count, int threads,
+               MoleculePrediction* out) const;
+  // Whether the model has a trees head, whose predictions need the SMILES.
+  bool needsSmiles() const;
   // Converts each SMILES as the manifest says and predicts it.
   std::vector<MoleculePrediction> predictSmiles(const std::vector<std::string>& smiles,
                                                 const std::vector<double>& logP, int threads) const;

@@ -23,13 +23,18 @@ struct Predicted {
   std::vector<MoleculePrediction> out;
 };
 
-Predicted predictSet(const Model& predictor, const std::string& set, const char* name, int threads) {
+// `smiles`, one per record or none: a model with a trees head needs them.
+Predicted predictSet(const Model& predictor, const std::string& set, const std::vector<std::string>& smiles,
+                     const char* name, int threads) {
   std::istringstream records(set);
   DataSet data(records, 1, name);
   const std::vector<Molecule*> molecules = data.pointers();
   Predicted p;
   p.out.resize(molecules.size());
-  predictor.predict(molecules.data(), static_cast<int>(molecules.size()), threads, p.out.data());
+  if (smiles.size() == molecules.size())
+    predictor.predict(molecules.data(), smiles.data(), static_cast<int>(molecules.size()), threads, p.out.data());
+  else
+    predictor.predict(molecules.data(), static_cast<int>(molecules.size()), threads, p.out.data());
   for (const Molecule* m : molecules) p.measured.push_back(m->rawTarget);
   return p;
 }
@@ -47,7 +52,7 @@ void calibrateModelDirectory(const std::string& dir, const CalibrationInput& in,
   const ConsoleRedirect redirect(quiet);
   Model predictor(dir);
   predictor.keepDescriptors();
-  const Predicted validation = predictSet(predictor, in.validationSet, "validation molecules", threads);
+  const Predicted validation = predictSet(predictor, in.validationSet, in.validationSmiles, "validation molecules", threads);
   // A classification model's outputs are probabilities: an interval of them
   // is no error bar. Its calibration belongs here instead, on the same
   // validation predictions: PlattScaling::fit (lib/stats) on the labels and
@@ -63,7 +68,7 @@ void calibrateModelDirectory(const std::string& dir, const CalibrationInput& in,
     addFile(dir, kIntervalsName, intervalsText(calibrateIntervals(measured, predicted, spread)), m);
   }
   if (!in.domain) return;
-  const Predicted train = predictSet(predictor, in.trainSet, "training molecules", threads);
+  const Predicted train = predictSet(predictor, in.trainSet, in.trainSmiles, "training molecules", threads);
   ApplicabilityDomain domain(m.options.MNN_OUTPUTS_NUMBER);
   std::vector<std::uint64_t> bits(kMorganWords);
   for (std::size_t i = 0; i < train.out.size() && i < in.trainSmiles.size(); ++i)

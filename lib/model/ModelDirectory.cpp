@@ -1,4 +1,5 @@
 #include "ModelDirectory.h"
+#include "TreesHead.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -110,6 +111,7 @@ CheckedModelDirectory readModelDirectory(const std::string& dir) {
     if (m.models[k].keptEpochs.empty()) fatal(manifestPath + ": model " + std::to_string(k) + " keeps no epoch\n");
     for (const std::string& f : seedModelFiles(static_cast<int>(k), m.models[k])) needed.insert(f);
   }
+  if (m.options.treesHead != 0) needed.insert(kTreesFileName);
   std::set<std::string> listed;
   for (const auto& file : m.files) listed.insert(file.first);
   for (const std::string& f : needed)

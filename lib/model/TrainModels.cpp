@@ -22,6 +22,7 @@
 #include "RecordWriter.h"
 #include "Sha256.h"
 #include "TextFiles.h"
+#include "TreesHead.h"
 #include "ValidationSplit.h"
 #include "myOptions.h"
 #include "trainArgs.h"
@@ -79,6 +80,29 @@ void runSeedModel(const std::string& dataSet, const std::vector<int>& train, con
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// The trees head on the seed models' training molecules, stopped early on
+// their validation molecules; the targets are the records' own.
+void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& smiles, const std::vector<int>& train,
+                    const std::vector<int>& validation, const tarnel::ModelOptions& options, const std::string& dir) {
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  std::istringstream records(dataSet);
+  DataSet data(records, options.classes, "training table");
+  const std::vector<Molecule*> molecules = data.pointers();
+  const auto part = [&](const std::vector<int>& positions, std::vector<std::string>& s, std::vector<double>& y) {
+    for (int p : positions) {
+      s.push_back(smiles[p]);
+      y.push_back(molecules[p]->rawTarget);
+    }
+  };
+  std::vector<std::string> trainSmiles, validationSmiles;
+  std::vector<double> trainTargets, validationTargets;
+  part(train, trainSmiles, trainTargets);
+  part(validation, validationSmiles, validationTargets);
+  const TreesHead head = TreesHead::train(trainSmiles, trainTargets, validationSmiles, validationTargets, options.seed);
+  tarnel::writeFileAtomically(dir + "/" + kTreesFileName, head.save());
+}
+
 }  // namespace
 
 std::string TrainingTable::dataSetText() const {
@@ -119,6 +143,8 @@ void checkTrainSettings(const TrainSettings& settings) {
     const ConsoleRedirect redirect(quiet);
     myOptions(text).validate();
   }
+  if (settings.options.treesHead != 0 && (settings.options.classification != 0 || settings.options.ONN_OUTPUTS_NUMBER != 1))
+    fatal("the trees head (treesHead) predicts one measured value: it takes no classification and one output only\n");
   if (static_cast<long long>(settings.options.seed) + settings.models - 1 > 2147483647LL)
     fatal("the model seeds would pass 2147483647: with " + std::to_string(settings.models) +
           " models the seed of model 0 can be at most " + std::to_string(2147483648LL - settings.models) + "\n");
@@ -203,6 +229,15 @@ TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std:
 ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& settings, Manifest m, std::string dir)
     : settings_(settings), manifest_(std::move(m)), dir_(std::move(dir)) {
   checkTrainSettings(settings);
+  if (settings.options.treesAlone != 0 && settings.options.treesHead == 0)
+    fatal("treesAlone 1 needs the trees head (treesHead 1)\n");
+  if (settings.options.treesHead != 0) {
+    for (int i = 0; i < table.molecules(); ++i)
+      if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty())
+        fatal("the trees head (treesHead) needs every molecule's SMILES; molecule " + std::to_string(i) +
+              " has none (a data set file gives none: train from a CSV, SD or SMILES file)\n");
+    smiles_ = table.smiles;
+  }
   const TrainValidation split = splitValidation(table.molecules(), settings.validationShare, settings.splitSeed);
   train_ = split.train;
   validation_ = split.validation;
@@ -279,6 +314,10 @@ Manifest ModelTraining::finish() {
     const std::string extensions = seedModelPath(k) + "/extensions";
     if (fs::exists(dir_ + "/" + extensions)) files.push_back(extensions);
     for (const std::string& file : files) m.files.emplace_back(file, sha256File(dir_ + "/" + file));
+  }
+  if (settings_.options.treesHead != 0) {
+    trainTreesHead(dataSet_, smiles_, train_, validation_, settings_.options, dir_);
+    m.files.emplace_back(kTreesFileName, sha256File(dir_ + "/" + kTreesFileName));
   }
   saveManifest(dir_, m);
   openModelDirectory(dir_);  // what was written reads back as a model

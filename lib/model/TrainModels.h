@@ -80,6 +80,7 @@ class ModelTraining {
   tarnel::Manifest manifest_;
   std::string dir_, dataSet_;
   CalibrationInput calibration_;
+  std::vector<std::string> smiles_;  // per molecule, for the trees head
   std::vector<int> train_, validation_;
   std::vector<std::string> failures_;
 };

@@ -1,5 +1,6 @@
 #include "BoostedTrees.h"
 
+#include <omp.h>
 #include <xgboost/c_api.h>
 
 #include <cmath>
@@ -15,12 +16,20 @@ void check(int status, const char* what) {
   if (status != 0) throw std::runtime_error(std::string("boosted trees: ") + what + ": " + XGBGetLastError());
 }
 
+// XGBoost reads some inputs (a saved model among them) in parallel regions
+// that take the thread's OpenMP default, one thread per core, whatever its
+// `nthread`; a process that may start no thread would end in the OpenMP
+// runtime. Each entry point makes that default one thread on its own thread.
+void oneThread() { omp_set_num_threads(1); }
+
 // A DMatrix owned for one scope.
 class Matrix {
 public:
   Matrix(const float* values, int rows, int cols, const std::vector<float>* labels) {
-    check(XGDMatrixCreateFromMat(values, static_cast<bst_ulong>(rows), static_cast<bst_ulong>(cols),
-                                 std::numeric_limits<float>::quiet_NaN(), &handle_),
+    // One thread here too: the library's default starts a thread per core,
+    // and a process that may start none would end in its thread runtime.
+    check(XGDMatrixCreateFromMat_omp(values, static_cast<bst_ulong>(rows), static_cast<bst_ulong>(cols),
+                                     std::numeric_limits<float>::quiet_NaN(), &handle_, 1),
           "cannot hold the feature table");
     if (labels)
       check(XGDMatrixSetFloatInfo(handle_, "label", labels->data(), static_cast<bst_ulong>(labels->size())),
@@ -74,6 +83,7 @@ BoostedTrees& BoostedTrees::operator=(BoostedTrees&&) noexcept = default;
 
 BoostedTrees BoostedTrees::train(const FeatureTable& trainIn, const FeatureTable& validationIn,
                                  const TreeSettings& s) {
+  oneThread();
   const FeatureTable trainRows = labelled(trainIn), validationRows = labelled(validationIn);
   if (trainRows.rows == 0) throw std::runtime_error("boosted trees: no labelled training rows");
   const Matrix dtrain(trainRows.values.data(), trainRows.rows, trainRows.cols, &trainRows.labels);
@@ -128,6 +138,7 @@ BoostedTrees BoostedTrees::train(const FeatureTable& trainIn, const FeatureTable
 }
 
 std::vector<double> BoostedTrees::predict(const float* values, int rows, int cols) const {
+  oneThread();
   std::vector<double> out(static_cast<std::size_t>(rows));
   if (rows == 0) return out;
   const Matrix m(values, rows, cols, nullptr);
@@ -152,6 +163,7 @@ std::string BoostedTrees::save() const {
 }
 
 BoostedTrees BoostedTrees::load(const std::string& json) {
+  oneThread();
   BoostedTrees out;
   out.booster_ = std::make_unique<Handle>();
   check(XGBoosterCreate(nullptr, 0, &out.booster_->h), "cannot create a booster");

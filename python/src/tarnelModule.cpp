@@ -226,26 +226,30 @@ std::vector<std::unique_ptr<Molecule>> modelMolecules(const Model& model, const 
                                                       const std::vector<double>& logP,
                                                       std::vector<std::string>& statuses,
                                                       std::vector<InputExamination>* examined = nullptr,
-                                                      std::vector<std::uint64_t>* fingerprints = nullptr) {
+                                                      std::vector<std::uint64_t>* fingerprints = nullptr,
+                                                      std::vector<std::string>* smiles = nullptr) {
   const std::string& logPSource = model.manifest().conversion.logPSource;
   if (!logPSource.empty() && logP.size() != inputs.size())
     throw py::value_error("the model takes logP from the column " + logPSource + ": give one logP per molecule");
   return model.convertTexts(inputs, logPSource.empty() ? std::vector<double>() : logP, statuses, examined,
-                            fingerprints);
+                            fingerprints, smiles);
 }
 
 // The molecules that converted, and the row each one came from.
 struct Converted {
   std::vector<Molecule*> molecules;
   std::vector<std::size_t> rows;
+  std::vector<std::string> smiles;  // per molecule, when given
 };
 
-Converted converted(const std::vector<std::unique_ptr<Molecule>>& molecules) {
+Converted converted(const std::vector<std::unique_ptr<Molecule>>& molecules,
+                    const std::vector<std::string>& smiles = {}) {
   Converted out;
   for (std::size_t i = 0; i < molecules.size(); ++i)
     if (molecules[i]) {
       out.molecules.push_back(molecules[i].get());
       out.rows.push_back(i);
+      if (!smiles.empty()) out.smiles.push_back(smiles[i]);
     }
   return out;
 }
@@ -260,14 +264,15 @@ py::tuple predict(const Model& model, const std::vector<std::string>& texts,
   std::vector<MoleculePrediction> out(inputs.size());
   {
     py::gil_scoped_release unlocked;
-    std::vector<std::string> statuses;
-    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(predictor, inputs, logP, statuses);
-    const Converted ok = converted(molecules);
+    std::vector<std::string> statuses, smiles;
+    const std::vector<std::unique_ptr<Molecule>> molecules =
+        modelMolecules(predictor, inputs, logP, statuses, nullptr, nullptr, &smiles);
+    const Converted ok = converted(molecules, smiles);
     for (std::size_t i = 0; i < molecules.size(); ++i)
       if (!molecules[i]) out[i].status = statuses[i];
     std::vector<MoleculePrediction> predicted(ok.molecules.size());
-    predictor.predict(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
-                               predicted.data());
+    predictor.predict(ok.molecules.data(), ok.smiles.data(), static_cast<int>(ok.molecules.size()), threads,
+                      predicted.data());
     for (std::size_t j = 0; j < predicted.size(); ++j) out[ok.rows[j]] = std::move(predicted[j]);
   }
   const auto n = static_cast<py::ssize_t>(out.size());
@@ -305,15 +310,15 @@ py::tuple domainOf(const Model& predictor, const std::vector<std::string>& texts
   std::vector<DomainCheck> checks(inputs.size(), DomainCheck{nan, nan, false});
   {
     py::gil_scoped_release unlocked;
-    std::vector<std::string> statuses;
+    std::vector<std::string> statuses, smiles;
     std::vector<std::uint64_t> bits;
     std::vector<InputExamination> examined;
     const std::vector<std::unique_ptr<Molecule>> molecules =
-        modelMolecules(predictor, inputs, logP, statuses, &examined, &bits);
-    const Converted ok = converted(molecules);
+        modelMolecules(predictor, inputs, logP, statuses, &examined, &bits, &smiles);
+    const Converted ok = converted(molecules, smiles);
     std::vector<MoleculePrediction> predicted(ok.molecules.size());
-    predictor.predict(ok.molecules.data(), static_cast<int>(ok.molecules.size()), threads,
-                               predicted.data());
+    predictor.predict(ok.molecules.data(), ok.smiles.data(), static_cast<int>(ok.molecules.size()), threads,
+                      predicted.data());
     for (std::size_t j = 0; j < predicted.size(); ++j) {
       if (!predicted[j].ok()) continue;
       const std::size_t i = ok.rows[j];

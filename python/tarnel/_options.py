@@ -20,7 +20,17 @@ SETTINGS = [("n_models", 5), ("validation", 0.1), ("split_seed", 1), ("explicit_
             ("standardize", "none"), ("logp", "crippen"), ("smiles_col", "smiles"), ("n_jobs", None),
             ("errors", "raise")]
 
-PARAMETERS = [(row["python"], row["default"]) for row in OPTIONS] + SETTINGS
+# Where the estimator's defaults differ from the table's: a trees head, as
+# `tarnel train` trains one for molecules given as SMILES (the estimator always
+# has the molecules' SMILES, or writes them from mol blocks).
+FRONT_DOOR_DEFAULTS = {"trees_head": 1}
+
+
+def option_default(row):
+    return FRONT_DOOR_DEFAULTS.get(row["python"], row["default"])
+
+
+PARAMETERS = [(row["python"], option_default(row)) for row in OPTIONS] + SETTINGS
 
 
 def boolean(name, value):
@@ -97,5 +107,5 @@ def make_init(cls_name):
 
 def options_doc():
     """The model options as docstring lines."""
-    return "\n".join(f"    {row['python']}: {row['help']} (default {row['default']}; {row['range']}; "
+    return "\n".join(f"    {row['python']}: {row['help']} (default {option_default(row)}; {row['range']}; "
                      f"options-file key {row['key']})" for row in OPTIONS)

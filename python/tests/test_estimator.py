@@ -22,8 +22,9 @@ def test_defaults_are_the_libraries_and_cover_every_option():
     params = tarnel.TarnelRegressor().get_params()
     text = _tarnel.options_text({key: params[name] for name, key in OPTION_KEYS.items()})
     defaults = {line.split()[0]: line.split()[1] for line in text.splitlines()}
-    # The library writes the estimator's defaults as the table's: tarnel train's.
-    assert text == _tarnel.options_text({})
+    # The library writes the estimator's defaults as the table's, with the trees
+    # head tarnel train has for SMILES.
+    assert text == _tarnel.options_text({"treesHead": 1})
     # Options a model of one target always has its fixed values for.
     assert set(defaults) - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds", "classification",
                                                          "balance"}
@@ -235,7 +236,7 @@ def test_refused_parameters(esol60, params, words):
         tarnel.TarnelRegressor(**params).fit(smiles, y)
 
 
-def test_explain_splits_the_prediction_over_the_atoms(fitted):
+def test_explain_splits_the_prediction_over_the_atoms(fitted, esol60):
     if not hasattr(fitted._model(), "explain"):
         pytest.skip("this build has no explainer")
     from rdkit import Chem
@@ -245,6 +246,9 @@ def test_explain_splits_the_prediction_over_the_atoms(fitted):
     assert explanation.atoms.shape == (11,)
     total = explanation.baseline + explanation.logp + explanation.atoms.sum()
     assert explanation.prediction == pytest.approx(total, abs=1e-3)
-    assert explanation.prediction == pytest.approx(fitted.predict([smiles])[0], abs=1e-12)
+    # Explanations are of the networks: with the trees head (the default) the
+    # model's prediction also holds the trees' share, without it they agree.
+    networks = tarnel.TarnelRegressor(**QUICK, trees_head=0).fit(*esol60)
+    assert networks.explain(smiles).prediction == pytest.approx(networks.predict([smiles])[0], abs=1e-12)
     with pytest.raises(ValueError, match="molecule 0: cannot parse SMILES"):
         fitted.explain("C1CC")

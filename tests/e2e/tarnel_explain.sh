@@ -8,7 +8,8 @@ build=$1 source=$2
 source "$(dirname "$0")/scratch.bash"
 T=$build/tarnel
 
-printf 'nEpochs 5\nepsEpoch 5\n' > short
+# The networks alone (no trees head): their numbers are compared with the batch programs'.
+printf 'nEpochs 5\nepsEpoch 5\ntreesHead 0\n' > short
 "$T" train "$source/data/esol.csv" --target-col "measured log solubility in mols per litre" --id-col "Compound ID" \
   --options short --models 2 -j 2 -o model > train.out 2> train.err || { cat train.err; fail "train"; }
 

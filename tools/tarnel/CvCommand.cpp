@@ -41,6 +41,8 @@ const char* const kHead =
     "  --coverage C         the coverage of the test molecules' prediction intervals, each\n"
     "                       calibrated on its fold's validation molecules (default 0.9)\n"
     "  --no-plots           leave the plots out\n"
+    "  --scaffold-folds     folds that keep each Bemis-Murcko scaffold in one test fold\n"
+    "                       (largest scaffold groups first) instead of a random permutation\n"
     "  --html               the report also as one HTML page with the worst-predicted molecules\n"
     "                       drawn (written anyway where this build can draw)\n\n";
 
@@ -55,7 +57,8 @@ std::string stemOf(const std::string& path) {
 
 int cvCommand(int argc, char** argv) {
   std::vector<CliOption> known = {{"output", 'o', true}, {"folds", 'k', true}, {"label", 0, true},
-                                  {"no-plots", 0, false}, {"html", 0, false}, {"coverage", 0, true}};
+                                  {"no-plots", 0, false}, {"html", 0, false}, {"coverage", 0, true},
+                                  {"scaffold-folds", 0, false}};
   for (const CliOption& o : inputOptions()) known.push_back(o);
   for (const CliOption& o : trainingOptions()) known.push_back(o);
   const CliArgs args("cv", argc, argv, known, 1);
@@ -75,6 +78,7 @@ int cvCommand(int argc, char** argv) {
   cv.report.coverage = args.real("coverage", kDefaultCoverage);
   const std::string coverage = coverageProblem(cv.report.coverage, "--coverage");
   if (!coverage.empty()) args.fail(coverage);
+  cv.scaffoldFolds = args.has("scaffold-folds");
   // The page with the worst molecules drawn, where this build can draw them (--html asks for it
   // even where it cannot, so that the refusal says why it is missing).
   cv.report.html = reportExtras().html || args.has("html");
@@ -84,6 +88,7 @@ int cvCommand(int argc, char** argv) {
   Manifest description;
   description.commandLine = "tarnel " + commandLineText(argc, argv);
   const TrainingTable table = readTrainingInput(args, "cv", input, description);
+  defaultTreesHead(args, table, settings);
 
   EpochProgress progress(static_cast<double>(cv.folds) * settings.models * settings.options.nEpochs,
                          settings.verbose == nullptr);

@@ -118,6 +118,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   const std::size_t chunk = static_cast<std::size_t>(std::max(1, request.chunk));
   std::vector<InputRow> batch(chunk);
   std::vector<Molecule*> ready;
+  std::vector<std::string> readySmiles;
   std::vector<std::size_t> where;
   std::vector<MoleculePrediction> predicted;
   std::vector<DomainCheck> checks;
@@ -127,14 +128,17 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     convertInputRows(model, batch, n, request.threads, false, domain != nullptr ? InputExaminations::withFingerprints
                                                                                    : InputExaminations::notes);
     ready.clear();
+    readySmiles.clear();
     where.clear();
     for (std::size_t i = 0; i < n; ++i)
       if (batch[i].molecule) {
         ready.push_back(batch[i].molecule.get());
+        readySmiles.push_back(batch[i].source.smiles);
         where.push_back(i);
       }
     predicted.assign(ready.size(), MoleculePrediction());
-    model.predict(ready.data(), static_cast<int>(ready.size()), request.threads, predicted.data());
+    model.predict(ready.data(), readySmiles.data(), static_cast<int>(ready.size()), request.threads,
+                  predicted.data());
     std::vector<const MoleculePrediction*> byRow(n, nullptr);
     for (std::size_t j = 0; j < ready.size(); ++j) byRow[where[j]] = &predicted[j];
     // The domain's searches on every thread, as the predictions were made.

@@ -45,6 +45,7 @@ int trainCommand(int argc, char** argv) {
   Manifest manifest;
   manifest.commandLine = "tarnel " + commandLineText(argc, argv);
   const TrainingTable table = readTrainingInput(args, "train", input, manifest);
+  defaultTreesHead(args, table, settings);
   EpochProgress progress(static_cast<double>(settings.models) * settings.options.nEpochs, settings.verbose == nullptr);
   settings.epochsDone = progress.counter();
   const Manifest trained = trainModelDirectory(table, settings, manifest, output);

@@ -150,6 +150,25 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
   return table;
 }
 
+void defaultTreesHead(const CliArgs& args, const TrainingTable& table, TrainSettings& settings) {
+  // Only a single measured value has a trees head.
+  if (args.has("trees-head") || settings.options.classification != 0 || settings.options.ONN_OUTPUTS_NUMBER != 1) return;
+  if (args.has("options")) {
+    tarnel::ModelOptions named;
+    named.treesHead = -1;  // left so unless the file names the key
+    try {
+      readModelOptions(args.text("options"), named);
+    } catch (const tarnel::OptionError&) {
+      return;  // trainingSettings has refused it already
+    }
+    if (named.treesHead != -1) return;
+  }
+  if (table.molecules() == 0) return;
+  for (int i = 0; i < table.molecules(); ++i)
+    if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty()) return;
+  settings.options.treesHead = 1;
+}
+
 TrainSettings trainingSettings(const CliArgs& args) {
   TrainSettings s;
   s.options = defaultTrainOptions();

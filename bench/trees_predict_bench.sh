@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# tarnel predict throughput with and without the trees head, side by side:
+# two model directories of the defaults (5 seed models, a few epochs, since the
+# epochs do not change prediction cost) on ESOL, then AqSolDB's molecules
+# predicted by each, ROUNDS times interleaved; prints molecules per second and
+# the ratio of the best rounds.
+#
+# Usage: bench/trees_predict_bench.sh BUILD_DIR WORK_DIR [JOBS (6)] [ROUNDS (3)]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$2
+jobs=${3:-6}
+rounds=${4:-3}
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$work"
+for head in 0 1; do
+  [ -s "$work/model$head/manifest" ] && continue
+  rm -rf "$work/model$head"
+  "$build/tarnel" train "$source_dir/data/esol.csv" --target-col "measured log solubility in mols per litre" \
+    -o "$work/model$head" --epochs 5 --trees-head "$head" -j "$jobs" 2>/dev/null
+done
+n=$(($(wc -l <"$source_dir/data/aqsoldb.csv") - 1))
+declare -A best
+for _ in $(seq "$rounds"); do
+  for head in 0 1; do
+    start=$(date +%s.%N)
+    "$build/tarnel" predict "$work/model$head" "$source_dir/data/aqsoldb.csv" --smiles-col SMILES \
+      -o "$work/out$head.csv" -j "$jobs" 2>/dev/null
+    end=$(date +%s.%N)
+    t=$(echo "$end - $start" | bc -l)
+    if [ -z "${best[$head]:-}" ] || [ "$(echo "$t < ${best[$head]}" | bc -l)" = 1 ]; then best[$head]=$t; fi
+  done
+done
+for head in 0 1; do
+  printf 'treesHead %s: %d molecules in %.2f s, %.0f molecules/s\n' "$head" "$n" "${best[$head]}" \
+    "$(echo "$n / ${best[$head]}" | bc -l)"
+done
+printf 'time with the trees head / without: %.2f\n' "$(echo "${best[1]} / ${best[0]}" | bc -l)"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# When tarnel train gives a model the trees head by itself: for molecules with
+# SMILES and one measured value, unless a flag or the options file says
+# otherwise; never for a data set file. tarnel predict applies it from the
+# model directory alone.
+set -euo pipefail
+build=$1 source=$2
+[ -x "$build/tarnel" ] || { echo "tarnel not built (no RDKit)"; exit 77; }
+source "$(dirname "$0")/scratch.bash"
+T=$build/tarnel
+
+head -n 61 "$source/data/esol.csv" > rows.csv
+printf 'nEpochs 2\nepsEpoch 2\nMNN_HIDDEN_UNITS 3\nMNN_OUTPUTS_NUMBER 3\nONN_HIDDEN_UNITS 3\n' > short
+{ cat short; echo 'treesHead 0'; } > short_off
+
+# case | input | extra arguments | expected treesHead in the manifest (none = no line)
+while IFS='|' read -r name input extra expected; do
+  # shellcheck disable=SC2086
+  target=(--target-col "measured log solubility in mols per litre")
+  [ "${input%.dat}" = "$input" ] || target=()
+  "$T" train "$input" "${target[@]}" --models 1 -o "$name" $extra 2> "$name.err" || { cat "$name.err"; fail "$name: train"; }
+  found=$(grep -o '^option treesHead [01]' "$name/manifest" | cut -d' ' -f3 || true)
+  [ "${found:-none}" = "$expected" ] || fail "$name: treesHead ${found:-none}, expected $expected"
+  [ "$expected" != 1 ] || [ -s "$name/trees.json" ] || fail "$name: no trees.json"
+  [ "$expected" = 1 ] || [ ! -e "$name/trees.json" ] || fail "$name: trees.json without the head"
+done <<CASES
+csv|rows.csv|--options short|1
+flag off|rows.csv|--options short --trees-head 0|none
+options file off|rows.csv|--options short_off|none
+alone|rows.csv|--options short --trees-alone 1|1
+dataset|$source/tests/data/tiny/data/tiny.dat|--options short|none
+CASES
+
+# Prediction: the mean of network and trees (spread over one seed model is none);
+# the trees alone give the trees' own number whatever the network.
+"$T" predict csv rows.csv -o csv.out 2> /dev/null || fail "predict csv"
+"$T" predict "flag off" rows.csv -o off.out 2> /dev/null || fail "predict flag off"
+"$T" predict alone rows.csv -o alone.out 2> /dev/null || fail "predict alone"
+python3 - csv.out off.out alone.out <<'PY' || fail "the trees head's mean is not the networks' and trees' mean"
+import csv, sys
+rows = [list(csv.DictReader(open(p))) for p in sys.argv[1:]]
+for mean, net, trees in zip(*rows):
+    assert mean["status"] == net["status"] == trees["status"] == "ok"
+    m, n, t = (float(r["prediction"]) for r in (mean, net, trees))
+    assert abs(m - (n + t) / 2) < 1e-9, (m, n, t)
+PY

@@ -1,0 +1,197 @@
+// The trees head of a model directory: trained beside the seed networks,
+// recorded and checked, combined with them in prediction; and tarnel cv's
+// scaffold folds with the parts it writes for a trees head.
+
+#include "TreesHead.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <GraphMol/ROMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+
+#include "Console.h"
+#include "CrossValidation.h"
+#include "DataSet.h"
+#include "ListFile.h"
+#include "ModelDirectory.h"
+#include "NullStream.h"
+#include "Model.h"
+#include "Scaffold.h"
+#include "trainedModel.h"
+
+using namespace tarnel;
+using namespace trainedModel;
+
+namespace {
+
+struct EsolRows {
+  std::vector<std::string> smiles;
+  std::vector<double> targets;
+};
+
+// The first `count` molecules of the bundled ESOL CSV.
+EsolRows esolRows(int count) {
+  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/esol.csv");
+  std::string line;
+  std::getline(in, line);
+  EsolRows rows;
+  while (static_cast<int>(rows.smiles.size()) < count && std::getline(in, line)) {
+    // Compound ID may be quoted; the last two columns are the target and the SMILES.
+    const std::size_t last = line.rfind(',');
+    const std::size_t before = line.rfind(',', last - 1);
+    std::string smiles = line.substr(last + 1);
+    while (!smiles.empty() && std::isspace(static_cast<unsigned char>(smiles.back()))) smiles.pop_back();
+    rows.smiles.push_back(smiles);
+    rows.targets.push_back(std::stod(line.substr(before + 1, last - before - 1)));
+  }
+  return rows;
+}
+
+TrainingTable esolTable(int count) {
+  const EsolRows rows = esolRows(count);
+  TrainingTable table = tableFromSmiles(rows.smiles, rows.targets, {}, RecordSettings(), nullptr);
+  EXPECT_EQ(table.molecules(), count);
+  return table;
+}
+
+Manifest description() {
+  Manifest m;
+  m.programVersion = "test";
+  m.commandLine = "TreesHead_test";
+  m.input = "esol.csv";
+  m.targetSource = "logS";
+  return m;
+}
+
+TrainSettings treesSettings(bool head, bool alone = false) {
+  TrainSettings s = smallSettings();
+  s.models = 2;
+  s.options.treesHead = head ? 1 : 0;
+  s.options.treesAlone = alone ? 1 : 0;
+  return s;
+}
+
+}  // namespace
+
+TEST(TreesHeadTest, PredictionsCombineNetworkAndTreesAsTheModeSays) {
+  const TrainingTable table = esolTable(150);
+  const std::vector<double> targets = esolRows(150).targets;
+  const std::vector<std::string> smiles(table.smiles.begin(), table.smiles.begin() + 20);
+  for (bool alone : {false, true}) {
+    SCOPED_TRACE(alone);
+    Scratch scratch;
+    const Manifest m = trainModelDirectory(table, treesSettings(true, alone), description(), scratch.path("model"));
+    EXPECT_EQ(m.options.treesAlone, alone ? 1 : 0);
+    const Model predictor(scratch.path("model"));
+    const std::vector<MoleculePrediction> out = predictor.predictSmiles(smiles, {}, 1);
+    double treesError = 0, spread = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      ASSERT_TRUE(out[i].ok()) << out[i].status;
+      EXPECT_NEAR(out[i].prediction, withTrees(alone, out[i].network, out[i].trees), 1e-12);
+      double mean = 0;
+      for (double y : out[i].perSeed) mean += y / 2;
+      EXPECT_NEAR(mean, out[i].prediction, 1e-12);
+      treesError += std::abs(out[i].trees - targets[i]) / 20;
+      spread += out[i].spread;
+    }
+    // Trees on training molecules fit them closely; alone they have no spread over seed models.
+    EXPECT_LT(treesError, 0.6);
+    if (alone) {
+      EXPECT_EQ(spread, 0.0);
+    }
+  }
+}
+
+TEST(TreesHeadTest, TrainingIsRepeatableAndTheFileIsChecked) {
+  const TrainingTable table = esolTable(120);
+  Scratch scratch;
+  trainModelDirectory(table, treesSettings(true), description(), scratch.path("a"));
+  trainModelDirectory(table, treesSettings(true), description(), scratch.path("b"));
+  const std::string trees = readText(scratch.path("a/") + kTreesFileName);
+  EXPECT_EQ(trees, readText(scratch.path("b/") + kTreesFileName));
+
+  writeText(scratch.path("b/") + kTreesFileName, trees + " ");
+  EXPECT_NE(fatalMessage([&] { openModelDirectory(scratch.path("b")); }).find("trees.json has changed"),
+            std::string::npos);
+  std::filesystem::remove(scratch.path("b/") + kTreesFileName);
+  EXPECT_NE(fatalMessage([&] { openModelDirectory(scratch.path("b")); }).find("trees.json"), std::string::npos);
+}
+
+TEST(TreesHeadTest, MoleculesWithoutReadableSmilesGetAStatusAndWithoutTheKeyNothingChanges) {
+  const TrainingTable table = esolTable(100);
+  Scratch scratch;
+  trainModelDirectory(table, treesSettings(true), description(), scratch.path("trees"));
+  trainModelDirectory(table, treesSettings(false), description(), scratch.path("plain"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("plain/") + kTreesFileName));
+  EXPECT_EQ(readText(scratch.path("plain/fold0/model0/ONN1")), readText(scratch.path("trees/fold0/model0/ONN1")));
+
+  const Model predictor(scratch.path("trees"));
+  EXPECT_TRUE(predictor.needsSmiles());
+  std::istringstream records(table.subset({0, 1}).dataSetText());
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  DataSet data(records, 1, "records");
+  std::vector<MoleculePrediction> out(2);
+  predictor.predict(data.pointers().data(), 2, 1, out.data());
+  for (const MoleculePrediction& p : out) EXPECT_EQ(p.status, "the model's trees head needs the molecule's SMILES");
+  // SMILES the trees cannot read give a reason, not a prediction from missing features.
+  const std::vector<std::string> wrong = {table.smiles[0], "C1CC"};
+  predictor.predict(data.pointers().data(), wrong.data(), 2, 1, out.data());
+  EXPECT_TRUE(out[0].ok()) << out[0].status;
+  EXPECT_EQ(out[1].status, "the model's trees head cannot read the SMILES C1CC");
+}
+
+TEST(TreesHeadTest, SettingsItCannotServeAreRefusedBeforeAnythingIsMade) {
+  Scratch scratch;
+  const TrainingTable records = readDataSetTable(std::string(TARNEL_SOURCE_DIR) + "/data/esol.dat");
+  EXPECT_NE(fatalMessage([&] { trainModelDirectory(records, treesSettings(true), description(), scratch.path("m")); })
+                .find("needs every molecule's SMILES"),
+            std::string::npos);
+  TrainSettings classes = treesSettings(true);
+  classes.options.classification = 1;
+  EXPECT_NE(fatalMessage([&] { checkTrainSettings(classes); }).find("no classification"), std::string::npos);
+  const TrainingTable table = esolTable(30);
+  EXPECT_NE(fatalMessage([&] { trainModelDirectory(table, treesSettings(false, true), description(), scratch.path("m")); })
+                .find("needs the trees head"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("m")));
+}
+
+TEST(TreesHeadTest, ScaffoldFoldsKeepEachScaffoldInOneTestFoldAndPartsAreWritten) {
+  const TrainingTable table = esolTable(90);
+  Scratch scratch;
+  CrossValidationSettings cv;
+  cv.dir = scratch.path("cv");
+  cv.folds = 3;
+  cv.scaffoldFolds = true;
+  cv.report.plots = false;
+  cv.report.html = false;
+  TrainSettings settings = treesSettings(true);
+  settings.models = 1;
+  std::ostringstream report;
+  const CrossValidationOutcome outcome = crossValidate(table, settings, cv, description(), report);
+  // Molecules with an element their fold never trained on are left out, and only they.
+  EXPECT_EQ(outcome.tested + static_cast<int>(outcome.leftOut.size()), 90);
+
+  std::map<std::string, int> foldOfScaffold;
+  std::vector<int> seen(90, 0);
+  for (int f = 0; f < 3; ++f)
+    for (int i : readListFile(cv.dir + "/test/cv/fold" + std::to_string(f) + "/test", 90)) {
+      ++seen[i];
+      const std::unique_ptr<RDKit::ROMol> mol(RDKit::SmilesToMol(table.smiles[i]));
+      const auto placed = foldOfScaffold.emplace(murckoScaffold(*mol), f);
+      EXPECT_EQ(placed.first->second, f) << table.smiles[i];
+    }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), outcome.tested);
+  const std::string parts = readText(cv.dir + "/report/parts.csv");
+  EXPECT_EQ(parts.rfind("index,measured,network,trees\n", 0), 0U);
+  EXPECT_EQ(std::count(parts.begin(), parts.end(), '\n'), outcome.tested + 1);
+}
