@@ -21,7 +21,7 @@
 
 #define TARNEL_NO_LIMIT (std::numeric_limits<double>::infinity())
 
-#define TARNEL_SPECIFIED_OPTIONS(X)                                                                           \
+#define TARNEL_CORE_OPTIONS(X)                                                                           \
   X(classes, int, 1, 1, 0, 2147483647, "", "", "read and echoed; the trainer refuses 0")                      \
   X(ONN_OUTPUTS_NUMBER, int, 1, 1, 0, 1024, "", "", "outputs of the output network")                          \
   X(ONN_HIDDEN_UNITS, int, 15, 1, 0, 1024, "output-hidden-units", "onn_hidden_units",                         \

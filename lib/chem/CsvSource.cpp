@@ -72,7 +72,7 @@ std::unique_ptr<RDKit::RWMol> parseSmilesQuietly(const std::string& smiles, std:
 }
 
 std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error) {
-  log.clear();
+  log.discard();
   bool needsLog = false;
   std::unique_ptr<RDKit::RWMol> mol = parseSmilesQuietly(smiles, error, needsLog);
   if (needsLog) {

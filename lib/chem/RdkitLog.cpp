@@ -113,7 +113,7 @@ std::string RdkitLogCapture::firstMessage() const {
   return "";
 }
 
-void RdkitLogCapture::clear() {
+void RdkitLogCapture::discard() {
   text_.str("");
   text_.clear();
 }

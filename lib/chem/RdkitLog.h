@@ -22,10 +22,10 @@ class RdkitLogCapture {
   RdkitLogCapture(const RdkitLogCapture&) = delete;
   RdkitLogCapture& operator=(const RdkitLogCapture&) = delete;
 
-  // The first message logged since the last clear(), without its time stamp;
+  // The first message logged since the last discard(), without its time stamp;
   // empty when nothing was logged.
   std::string firstMessage() const;
-  void clear();
+  void discard();
 
  private:
   std::ostringstream text_;

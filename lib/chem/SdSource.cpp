@@ -113,7 +113,7 @@ bool SdSource::next(SourceRecord& record) {
   if (!record.error.empty()) return true;
   std::string block;
   for (std::size_t i = 0; i <= end; ++i) block += lines[i] + '\n';
-  log_.clear();
+  log_.discard();
   try {
     // Not sanitised here, and hydrogens kept: both happen later, the same way for every input.
     record.mol.reset(RDKit::MolBlockToMol(block, false, false, false));
@@ -135,7 +135,7 @@ bool SdSource::next(SourceRecord& record) {
   } catch (const std::exception&) {
     record.smiles.clear();
   }
-  log_.clear();
+  log_.discard();
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "Error.h"
-#include "OptionSpec.h"
+#include "OptionRow.h"
 #include "NumberText.h"
 #include "SplitMix64.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// splitmix64: a small, fully specified generator, so a split made with a given
+// splitmix64: a small generator fixed by its definition, so a split made with a given
 // seed is the same on every platform and C library.
 
 #include <cstdint>

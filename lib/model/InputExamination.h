@@ -17,7 +17,7 @@ namespace tarnel {
 
 struct InputExamination {
   bool sanitized = false;  // false: RDKit cannot sanitise it (conversion says why)
-  bool stereo = false;     // a specified stereo centre or double-bond geometry
+  bool stereo = false;     // an assigned stereo centre or double-bond geometry
   bool isotopes = false;   // an atom with an isotope
   int fragments = 1;
 };

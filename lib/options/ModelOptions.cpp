@@ -4,29 +4,29 @@
 #include <sstream>
 
 #include "General.h"
-#include "OptionSpec.h"
+#include "OptionRow.h"
 
 namespace tarnel {
 
 ModelOptions extensionsOff(ModelOptions options) {
-  for (const OptionSpec& spec : optionTable())
-    if (spec.extension) options.*(spec.intMember) = 0;
+  for (const OptionRow& entry : optionTable())
+    if (entry.extension) options.*(entry.intMember) = 0;
   return options;
 }
 
 void setModelOption(ModelOptions& options, const std::string& key, const std::string& value,
                     const std::string& source) {
-  const OptionSpec* spec = findOption(key);
-  if (spec == nullptr)
+  const OptionRow* entry = findOption(key);
+  if (entry == nullptr)
     throw OptionError(source + ": unknown option '" + key + "'" + optionSuggestion(key, OptionNaming::key));
   // The trainer reads the leading number of a word ("1.2e1" as 1, "0,02" as
   // 0) and stops at a word that starts with none ("nan"): only a word that is
   // wholly a decimal number of the key's type reads the same in both.
   const std::string what = source + ": option " + key;
-  if (spec->integer) {
-    if (!parseWholeInt(value, options.*(spec->intMember)))
+  if (entry->integer) {
+    if (!parseWholeInt(value, options.*(entry->intMember)))
       throw OptionError(what + ": expected an integer, got '" + value + "'");
-  } else if (!parseWholeReal(value, options.*(spec->realMember))) {
+  } else if (!parseWholeReal(value, options.*(entry->realMember))) {
     throw OptionError(what + ": expected a finite decimal number, got '" + value + "'");
   }
 }
@@ -52,9 +52,9 @@ bool readModelOptions(std::istream& in, const std::string& source, ModelOptions&
 }
 
 void checkModelOptions(const ModelOptions& options, const std::string& source) {
-  for (const OptionSpec& spec : optionTable()) {
-    const std::string problem = spec.rangeProblem(spec.value(options));
-    if (!problem.empty()) throw OptionError(source + ": " + spec.key + " " + problem);
+  for (const OptionRow& entry : optionTable()) {
+    const std::string problem = entry.rangeProblem(entry.value(options));
+    if (!problem.empty()) throw OptionError(source + ": " + entry.key + " " + problem);
   }
   if (!(options.epsilonMin <= options.epsilon)) throw OptionError(source + ": epsilonMin must not exceed epsilon");
   if (options.balance != 0 && options.classification == 0)
@@ -65,10 +65,10 @@ namespace {
 
 std::string optionsText(const ModelOptions& options, bool extensionsOffToo) {
   std::ostringstream out;
-  for (const OptionSpec& spec : optionTable()) {
-    const double value = spec.value(options);
-    if (spec.extension && value == 0 && !extensionsOffToo) continue;
-    out << spec.key << ' ' << spec.valueText(value) << '\n';
+  for (const OptionRow& entry : optionTable()) {
+    const double value = entry.value(options);
+    if (entry.extension && value == 0 && !extensionsOffToo) continue;
+    out << entry.key << ' ' << entry.valueText(value) << '\n';
   }
   return out.str();
 }

@@ -14,7 +14,7 @@ namespace tarnel {
 // (docs/tarnelCV.md, "Default options").
 struct ModelOptions {
 #define TARNEL_OPTION_MEMBER(key, type, dflt, ...) type key = dflt;
-  TARNEL_SPECIFIED_OPTIONS(TARNEL_OPTION_MEMBER)
+  TARNEL_CORE_OPTIONS(TARNEL_OPTION_MEMBER)
   TARNEL_EXTENSION_OPTIONS(TARNEL_OPTION_MEMBER)
 #undef TARNEL_OPTION_MEMBER
 };

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "OptionSpec.h"
+#include "OptionRow.h"
 
 namespace tarnel {
 
@@ -22,10 +22,10 @@ std::string readable(double value) {
 void table(std::ostringstream& out, bool extensions) {
   out << "| key | flag | Python | default | range | what it does |\n"
       << "|---|---|---|---|---|---|\n";
-  for (const OptionSpec& spec : optionTable()) {
-    if (spec.extension != extensions) continue;
-    out << "| `" << spec.key << "` | " << code(spec.flag, "--") << " | " << code(spec.python) << " | "
-        << readable(spec.defaultValue) << " | " << spec.rangeText() << " | " << spec.help << " |\n";
+  for (const OptionRow& entry : optionTable()) {
+    if (entry.extension != extensions) continue;
+    out << "| `" << entry.key << "` | " << code(entry.flag, "--") << " | " << code(entry.python) << " | "
+        << readable(entry.defaultValue) << " | " << entry.rangeText() << " | " << entry.help << " |\n";
   }
 }
 

@@ -20,7 +20,7 @@
 #include "ModelOptions.h"
 #include "MoleculeFeatures.h"
 #include "NearestName.h"
-#include "OptionSpec.h"
+#include "OptionRow.h"
 #include "MoleculeInputs.h"
 #include "LineSink.h"
 #include "ModelDirectory.h"
@@ -54,12 +54,12 @@ tarnel::ModelOptions modelOptions(const py::dict& values) {
   tarnel::ModelOptions options = defaultTrainOptions();
   for (const auto& item : values) {
     const std::string key = py::cast<std::string>(item.first);
-    const tarnel::OptionSpec* spec = tarnel::findOption(key);
-    if (spec == nullptr || *spec->python == 0) throw py::value_error("no model option " + key);
-    if (spec->integer)
-      options.*(spec->intMember) = py::cast<int>(item.second);
+    const tarnel::OptionRow* entry = tarnel::findOption(key);
+    if (entry == nullptr || *entry->python == 0) throw py::value_error("no model option " + key);
+    if (entry->integer)
+      options.*(entry->intMember) = py::cast<int>(item.second);
     else
-      options.*(spec->realMember) = py::cast<double>(item.second);
+      options.*(entry->realMember) = py::cast<double>(item.second);
   }
   checkOptions(options);
   return options;
@@ -67,21 +67,21 @@ tarnel::ModelOptions modelOptions(const py::dict& values) {
 
 py::list optionTableList() {
   py::list rows;
-  for (const tarnel::OptionSpec& spec : tarnel::optionTable()) {
-    if (*spec.python == 0) continue;
+  for (const tarnel::OptionRow& entry : tarnel::optionTable()) {
+    if (*entry.python == 0) continue;
     py::dict row;
-    row["key"] = spec.key;
-    row["python"] = spec.python;
-    row["type"] = spec.isSwitch() ? "switch" : spec.integer ? "int" : "real";
-    if (spec.integer)
-      row["default"] = static_cast<int>(spec.defaultValue);
+    row["key"] = entry.key;
+    row["python"] = entry.python;
+    row["type"] = entry.isSwitch() ? "switch" : entry.integer ? "int" : "real";
+    if (entry.integer)
+      row["default"] = static_cast<int>(entry.defaultValue);
     else
-      row["default"] = spec.defaultValue;
-    row["low"] = spec.low;
-    row["low_open"] = spec.lowOpen;
-    row["high"] = spec.high;
-    row["range"] = spec.rangeText();
-    row["help"] = spec.help;
+      row["default"] = entry.defaultValue;
+    row["low"] = entry.low;
+    row["low_open"] = entry.lowOpen;
+    row["high"] = entry.high;
+    row["range"] = entry.rangeText();
+    row["help"] = entry.help;
     rows.append(row);
   }
   return rows;
@@ -108,12 +108,12 @@ py::dict manifestDict(const Manifest& m) {
   d["validation_share"] = m.validationShare;
   d["split_seed"] = m.splitSeed;
   py::dict options;  // by the options file's keys
-  for (const tarnel::OptionSpec& spec : tarnel::optionTable()) {
-    if (*spec.python == 0) continue;
-    if (spec.integer)
-      options[spec.key] = m.options.*(spec.intMember);
+  for (const tarnel::OptionRow& entry : tarnel::optionTable()) {
+    if (*entry.python == 0) continue;
+    if (entry.integer)
+      options[entry.key] = m.options.*(entry.intMember);
     else
-      options[spec.key] = m.options.*(spec.realMember);
+      options[entry.key] = m.options.*(entry.realMember);
   }
   d["options"] = options;
   d["vocabulary"] = m.vocabulary;

@@ -8,7 +8,7 @@
 #include "ConvertOptions.h"
 #include "Converter.h"
 #include "Error.h"
-#include "OptionSpec.h"
+#include "OptionRow.h"
 #include "General.h"
 #include "PredictFile.h"
 #include "Sha256.h"
@@ -56,18 +56,18 @@ std::vector<CliOption> inputOptions() {
 std::vector<CliOption> trainingOptions() {
   std::vector<CliOption> known = {{"models", 'M', true}, {"options", 0, true}, {"validation", 0, true},
                                   {"seed", 0, true},     {"jobs", 'j', true},    {"verbose", 0, false}};
-  for (const tarnel::OptionSpec& spec : tarnel::optionTable())
-    if (*spec.flag != 0) known.push_back({spec.flag, 0, true});
+  for (const tarnel::OptionRow& entry : tarnel::optionTable())
+    if (*entry.flag != 0) known.push_back({entry.flag, 0, true});
   return known;
 }
 
 std::string modelOptionsHelp() {
   std::string help = "Model options (docs/options.md; the default, then the options-file key):\n";
-  for (const tarnel::OptionSpec& spec : tarnel::optionTable()) {
-    if (*spec.flag == 0) continue;
-    std::string left = std::string("  --") + spec.flag + " " + (spec.integer ? "N" : "X");
+  for (const tarnel::OptionRow& entry : tarnel::optionTable()) {
+    if (*entry.flag == 0) continue;
+    std::string left = std::string("  --") + entry.flag + " " + (entry.integer ? "N" : "X");
     left.resize(std::max<std::size_t>(left.size() + 1, 30), ' ');
-    help += left + spec.help + " (" + spec.valueText(spec.defaultValue) + ", " + spec.key + ")\n";
+    help += left + entry.help + " (" + entry.valueText(entry.defaultValue) + ", " + entry.key + ")\n";
   }
   return help;
 }
@@ -178,15 +178,15 @@ TrainSettings trainingSettings(const CliArgs& args) {
     s.options.folds = 1;
     checkModelOptions(s.options, path);
   }
-  for (const tarnel::OptionSpec& spec : tarnel::optionTable()) {
-    if (*spec.flag == 0 || !args.has(spec.flag)) continue;
-    const std::string flag = std::string("--") + spec.flag;
+  for (const tarnel::OptionRow& entry : tarnel::optionTable()) {
+    if (*entry.flag == 0 || !args.has(entry.flag)) continue;
+    const std::string flag = std::string("--") + entry.flag;
     try {
-      setModelOption(s.options, spec.key, args.text(spec.flag), flag);
+      setModelOption(s.options, entry.key, args.text(entry.flag), flag);
     } catch (const tarnel::OptionError& e) {
       args.fail(e.what());
     }
-    const std::string problem = spec.rangeProblem(spec.value(s.options));
+    const std::string problem = entry.rangeProblem(entry.value(s.options));
     if (!problem.empty()) args.fail(flag + " " + problem);
   }
   try {

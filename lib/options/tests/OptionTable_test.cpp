@@ -9,7 +9,7 @@
 
 #include "General.h"
 #include "ModelOptions.h"
-#include "OptionSpec.h"
+#include "OptionRow.h"
 #include "OptionsMarkdown.h"
 #include "myOptions.h"
 
@@ -34,29 +34,29 @@ myOptions trainerReads(const std::string& text) {
 // and one step past it what validate() refuses: the two cannot drift apart.
 TEST(OptionTable, RangesAgreeWithTheTrainersChecks) {
   const ModelOptions defaults;
-  for (const OptionSpec& spec : optionTable()) {
+  for (const OptionRow& entry : optionTable()) {
     // The trainer's reader refuses classes 0 itself and leaves seed and folds unchecked.
-    const std::string key = spec.key;
+    const std::string key = entry.key;
     const bool trainerChecks = key != "classes" && key != "folds" && key != "seed";
-    const double step = spec.integer ? 1 : 1e-4;
+    const double step = entry.integer ? 1 : 1e-4;
     std::vector<std::pair<double, bool>> probes;
-    probes.push_back({spec.lowOpen ? spec.low + step : spec.low, true});
-    probes.push_back({spec.lowOpen ? spec.low : spec.low - step, false});
-    if (!std::isinf(spec.high) && spec.high < 2147483647) {
-      probes.push_back({spec.high, true});
-      probes.push_back({spec.high + step, false});
+    probes.push_back({entry.lowOpen ? entry.low + step : entry.low, true});
+    probes.push_back({entry.lowOpen ? entry.low : entry.low - step, false});
+    if (!std::isinf(entry.high) && entry.high < 2147483647) {
+      probes.push_back({entry.high, true});
+      probes.push_back({entry.high + step, false});
     }
     for (const auto& [value, accepted] : probes) {
       ModelOptions o = defaults;
-      if (spec.integer) o.*(spec.intMember) = static_cast<int>(value);
-      else o.*(spec.realMember) = value;
+      if (entry.integer) o.*(entry.intMember) = static_cast<int>(value);
+      else o.*(entry.realMember) = value;
       if (key == "epsilon") o.epsilonMin = 0;  // keep the pairs in order
       if (key == "balance") o.classification = 1;
       if (trainerChecks) {
         const myOptions trainer = trainerReads(modelOptionsText(o));
-        EXPECT_EQ(errorOf([&] { trainer.validate(); }).empty(), accepted) << spec.key << " = " << value;
+        EXPECT_EQ(errorOf([&] { trainer.validate(); }).empty(), accepted) << entry.key << " = " << value;
       }
-      EXPECT_EQ(errorOf([&] { checkModelOptions(o, "t"); }).empty(), accepted) << spec.key << " = " << value;
+      EXPECT_EQ(errorOf([&] { checkModelOptions(o, "t"); }).empty(), accepted) << entry.key << " = " << value;
     }
   }
   // The written text reads back as the same values in the trainer.

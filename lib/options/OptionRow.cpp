@@ -1,4 +1,4 @@
-#include "OptionSpec.h"
+#include "OptionRow.h"
 
 #include <cctype>
 #include <cmath>
@@ -17,19 +17,19 @@ struct Member {
 Member memberOf(int ModelOptions::*m) { return {m, nullptr}; }
 Member memberOf(double ModelOptions::*m) { return {nullptr, m}; }
 
-OptionSpec row(const char* key, Member member, double dflt, double low, bool lowOpen, double high, const char* flag,
+OptionRow row(const char* key, Member member, double dflt, double low, bool lowOpen, double high, const char* flag,
                const char* python, const char* help, bool extension) {
   return {key,  member.intMember != nullptr, dflt, low, lowOpen, high, flag, python, help, extension,
           member.intMember, member.realMember};
 }
 
-std::vector<OptionSpec> buildTable() {
-#define TARNEL_SPEC_ROW(key, type, dflt, low, lowOpen, high, flag, python, help) \
+std::vector<OptionRow> buildTable() {
+#define TARNEL_CORE_ROW(key, type, dflt, low, lowOpen, high, flag, python, help) \
   row(#key, memberOf(&ModelOptions::key), dflt, low, lowOpen, high, flag, python, help, false),
 #define TARNEL_EXTENSION_ROW(key, type, dflt, low, lowOpen, high, flag, python, help) \
   row(#key, memberOf(&ModelOptions::key), dflt, low, lowOpen, high, flag, python, help, true),
-  return {TARNEL_SPECIFIED_OPTIONS(TARNEL_SPEC_ROW) TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_ROW)};
-#undef TARNEL_SPEC_ROW
+  return {TARNEL_CORE_OPTIONS(TARNEL_CORE_ROW) TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_ROW)};
+#undef TARNEL_CORE_ROW
 #undef TARNEL_EXTENSION_ROW
 }
 
@@ -45,11 +45,11 @@ std::string folded(const std::string& word) {
 
 }  // namespace
 
-double OptionSpec::value(const ModelOptions& options) const {
+double OptionRow::value(const ModelOptions& options) const {
   return integer ? static_cast<double>(options.*intMember) : options.*realMember;
 }
 
-std::string OptionSpec::rangeText() const {
+std::string OptionRow::rangeText() const {
   if (isSwitch()) return "0 or 1";
   if (integer && low <= -2147483647 && high >= 2147483647) return "any whole number";
   const std::string from = lowOpen ? "above " + number(low) : number(low);
@@ -57,7 +57,7 @@ std::string OptionSpec::rangeText() const {
   return from + " to " + number(high);
 }
 
-std::string OptionSpec::rangeProblem(double v) const {
+std::string OptionRow::rangeProblem(double v) const {
   const bool below = lowOpen ? !(v > low) : !(v >= low);
   if (!below && v <= high) return "";
   if (isSwitch()) return "must be 0 or 1";
@@ -69,40 +69,40 @@ std::string OptionSpec::rangeProblem(double v) const {
   return "must lie between " + number(low) + " and " + number(high);
 }
 
-std::string OptionSpec::valueText(double v) const {
+std::string OptionRow::valueText(double v) const {
   return integer ? std::to_string(static_cast<long long>(v)) : number(v);
 }
 
-const std::vector<OptionSpec>& optionTable() {
-  static const std::vector<OptionSpec> table = buildTable();
+const std::vector<OptionRow>& optionTable() {
+  static const std::vector<OptionRow> table = buildTable();
   return table;
 }
 
-const OptionSpec* findOption(const std::string& key) {
-  for (const OptionSpec& spec : optionTable())
-    if (key == spec.key) return &spec;
+const OptionRow* findOption(const std::string& key) {
+  for (const OptionRow& entry : optionTable())
+    if (key == entry.key) return &entry;
   return nullptr;
 }
 
 std::string optionSuggestion(const std::string& word, OptionNaming naming) {
-  const auto nameOf = [naming](const OptionSpec& spec) -> std::string {
+  const auto nameOf = [naming](const OptionRow& entry) -> std::string {
     switch (naming) {
-      case OptionNaming::key: return spec.key;
-      case OptionNaming::flag: return *spec.flag != 0 ? std::string("--") + spec.flag : "";
-      case OptionNaming::python: return spec.python;
+      case OptionNaming::key: return entry.key;
+      case OptionNaming::flag: return *entry.flag != 0 ? std::string("--") + entry.flag : "";
+      case OptionNaming::python: return entry.python;
     }
     return "";
   };
   // Another naming of the same option: the likeliest slip between front ends.
-  for (const OptionSpec& spec : optionTable()) {
-    const std::string name = nameOf(spec);
+  for (const OptionRow& entry : optionTable()) {
+    const std::string name = nameOf(entry);
     if (name.empty()) continue;
-    for (const char* other : {spec.key, spec.flag, spec.python})
+    for (const char* other : {entry.key, entry.flag, entry.python})
       if (*other != 0 && folded(other) == folded(word)) return " (did you mean " + name + "?)";
   }
   std::vector<std::string> names;
-  for (const OptionSpec& spec : optionTable())
-    if (!nameOf(spec).empty()) names.push_back(nameOf(spec));
+  for (const OptionRow& entry : optionTable())
+    if (!nameOf(entry).empty()) names.push_back(nameOf(entry));
   const std::string near = nearestName(word, names);
   return near.empty() ? "" : " (did you mean " + near + "?)";
 }

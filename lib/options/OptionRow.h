@@ -9,7 +9,7 @@
 
 namespace tarnel {
 
-struct OptionSpec {
+struct OptionRow {
   const char* key;     // in a myOptions file
   bool integer;        // an int, else a double
   double defaultValue;
@@ -35,9 +35,9 @@ struct OptionSpec {
 };
 
 // Every option in the trainer's member order, the extensions last.
-const std::vector<OptionSpec>& optionTable();
+const std::vector<OptionRow>& optionTable();
 // The row of an options-file key, nullptr for any other word.
-const OptionSpec* findOption(const std::string& key);
+const OptionRow* findOption(const std::string& key);
 
 // Which name of an option a misspelt word stood for.
 enum class OptionNaming { key, flag, python };
