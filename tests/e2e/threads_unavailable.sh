@@ -12,6 +12,9 @@ if [ "$(id -u)" = 0 ]; then
   limited() { setpriv --reuid=65534 --regid=65534 --clear-groups bash -c 'ulimit -u 1 && "$@"' limited "$@"; }
   chmod 755 "$work"
   mkdir out && chown 65534:65534 out
+  # A build under a directory only root may enter (a clone in mktemp -d) is out of nobody's reach.
+  setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$T" ||
+    { echo "SKIPPED: the unprivileged user cannot reach $T"; exit 77; }
 else
   limited() { bash -c 'ulimit -u 1 && "$@"' limited "$@"; }
   mkdir out
