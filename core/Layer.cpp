@@ -361,6 +361,10 @@ void Layer::updateWeightsAdam(double rate) {
   for (size_t i = 0; i < B.size(); ++i) step(B[i], dB[i], weights + i);
 }
 
+void Layer::decayWeights(double factor) {
+  for (double& w : W) w -= factor * w;
+}
+
 // Gradients above 100 (signed) are reported; the step is taken all the same.
 void Layer::clippedStep(double rate, double decay) {
   for (int i = 0; i < nUnits; ++i) {

@@ -59,6 +59,8 @@ class Layer {
   // Adam (beta1 0.9, beta2 0.999, epsilon 1e-8) with step size `rate`; the
   // moments start at zero with the first call.
   void updateWeightsAdam(double rate);
+  // Decoupled weight decay: every weight (not the biases) times 1 - factor.
+  void decayWeights(double factor);
   virtual void initWeights(int seed);
 
   // Accumulate this pattern's contribution into dW and dB.

@@ -16,6 +16,10 @@
 // model extensions, it reads from this table. An extension holds a whole
 // number and is 0 when absent: absent means the original model, bit for bit.
 // Adding an extension is one row here and the code that uses it.
+//
+// The third list, the training levers, are reals that only change how the
+// weights are learnt: 0 when absent (the original training), written only when
+// set, like an extension, but not recorded in a model's extensions file.
 
 #include <limits>
 
@@ -60,3 +64,7 @@
     "boosted trees over RDKit descriptors and Morgan counts, averaged with each seed network; "        \
     "tarnel train, tarnel cv and Python turn it on when every molecule has SMILES")                 \
   X(treesAlone, int, 0, 0, 0, 1, "trees-alone", "trees_alone", "with treesHead: the trees predict alone")
+
+#define TARNEL_TRAINING_OPTIONS(X)                                                                            \
+  X(weightDecay, double, 0, 0, 0, TARNEL_NO_LIMIT, "weight-decay", "weight_decay",                            \
+    "decoupled weight decay: each update first shrinks every weight by rate x weightDecay of itself")

@@ -22,7 +22,13 @@ void removeWeightFile(const std::string& path) {
   if (error) fatal("CANNOT RUN " + path + "\n");
 }
 
-void updateAndReset(NNt& onn, NNt& mnn, double rate, bool adam) {
+// The decay comes first, so the step is the rule's on the shrunk weights
+// (AdamW: w - rate * decay * w - rate * step).
+void updateAndReset(NNt& onn, NNt& mnn, double rate, bool adam, double decay) {
+  if (decay != 0) {
+    onn.decayWeights(rate * decay);
+    mnn.decayWeights(rate * decay);
+  }
   if (adam) {
     onn.updateWeightsAdam(rate);
     mnn.updateWeightsAdam(rate);
@@ -168,6 +174,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
       checkTargetCount(options, static_cast<int>(list.first[i]->moreTargets.size()) + 1);
   const FastScope fast(*this, {{trainMolecules, T}, {validationMolecules, V}});
   const int nEpochs = options.nEpochs;
+  const bool adam = options.adam != 0;
 
   // The rate falls by one step per epoch and then stays at epsilonMin: runs
   // longer than epsEpoch would otherwise go on with a negative rate.
@@ -199,9 +206,9 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
       predictions[p] = denormalize(y, bounds);
       targets[p] = m->rawTarget;
       if (several) recordOutputs(*m, bounds, p, rows, labels);
-      if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate, options.adam != 0);
+      if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate, adam, options.weightDecay);
     }
-    updateAndReset(*ONN, *MNN, rate, options.adam != 0);
+    updateAndReset(*ONN, *MNN, rate, adam, options.weightDecay);
 
     logError.open(filePath("logError"), std::ios::app);
     if (!logError.is_open()) fatal("CANNOT OPEN logError file\n");

@@ -82,6 +82,10 @@ void TwoLayerNetwork::updateWeightsAdam(double rate) {
   lowerThenUpper(*lower, *upper, [rate](Layer& l) { l.updateWeightsAdam(rate); });
 }
 
+void TwoLayerNetwork::decayWeights(double factor) {
+  lowerThenUpper(*lower, *upper, [factor](Layer& l) { l.decayWeights(factor); });
+}
+
 void TwoLayerNetwork::useLinearOutput() {
   upper = std::make_unique<Layer>(nOutputs, 0, nHidden, nullptr);
   setFlags();

@@ -48,6 +48,8 @@ class TwoLayerNetwork {
   virtual void updateWeightsL1(double rate);
   virtual void updateWeightsClipped(double rate);
   void updateWeightsAdam(double rate);
+  // Both layers' weights (not the biases) times 1 - factor.
+  void decayWeights(double factor);
   virtual void initWeights(int seed);
   // Replaces the output layer by an identity layer of the same shape (zero
   // weights), so the outputs are not bounded.
