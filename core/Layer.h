@@ -121,8 +121,23 @@ class Layer_tanh : public Layer {
   using Layer::Layer;
   double f1(int i) const override;
 
+  // Inverted dropout while training: with dropping on, each forward pass keeps
+  // each unit with probability 1 - rate, scaled by 1 / (1 - rate), and drops
+  // the others; the derivative follows the same mask. The draws come from a
+  // generator of its own seeded here; with dropping off (always at
+  // prediction) the layer is plain tanh.
+  void setDropout(double rate, unsigned long long seed);
+  void setDropping(bool on) { dropping_ = on && dropRate_ > 0; }
+
  protected:
   void activate() override;
+
+ private:
+  double nextUniform();
+  double dropRate_ = 0;
+  bool dropping_ = false;
+  unsigned long long dropState_ = 0;
+  std::vector<double> keep_, squashed_;  // this pass's scale and tanh per unit
 };
 
 // Softmax output scored by cross-entropy.

@@ -67,4 +67,6 @@
 
 #define TARNEL_TRAINING_OPTIONS(X)                                                                            \
   X(weightDecay, double, 0, 0, 0, TARNEL_NO_LIMIT, "weight-decay", "weight_decay",                            \
-    "decoupled weight decay: each update first shrinks every weight by rate x weightDecay of itself")
+    "decoupled weight decay: each update first shrinks every weight by rate x weightDecay of itself")       \
+  X(dropout, double, 0, 0, 0, 0.9, "dropout", "dropout",                                                      \
+    "share of the output network's hidden units dropped in each training step (none at prediction)")

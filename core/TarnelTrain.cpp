@@ -194,12 +194,16 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
   const std::size_t K = static_cast<std::size_t>(targetCount());
   std::vector<double> rows(several ? T * K : 0), labels(several ? T * K : 0);
 
+  // The draws follow the model's seed, so a run is repeated exactly.
+  const bool dropping = options.dropout > 0;
+  if (dropping) ONN->setHiddenDropout(options.dropout, 0x5EED0000ULL + static_cast<unsigned>(options.seed));
   for (int e = restartEpoch; e < nEpochs; ++e) {
     console() << "Epoch:" << e << '\n';
     const std::vector<int> perm = shuffle(T, seed);
     std::fill(predictions.begin(), predictions.end(), 0.0);
     std::fill(targets.begin(), targets.end(), 0.0);
     const long start = static_cast<long>(clock());
+    if (dropping) ONN->dropHidden(true);
     for (int p = 0; p < T; ++p) {
       Molecule* m = trainMolecules[perm[p]];
       const double y = trainStep(m, onnAttributes);
@@ -209,6 +213,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
       if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate, adam, options.weightDecay);
     }
     updateAndReset(*ONN, *MNN, rate, adam, options.weightDecay);
+    if (dropping) ONN->dropHidden(false);
 
     logError.open(filePath("logError"), std::ios::app);
     if (!logError.is_open()) fatal("CANNOT OPEN logError file\n");
