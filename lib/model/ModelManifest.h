@@ -52,6 +52,9 @@ struct Manifest {
   std::vector<double> bounds;  // the trainer's six: target min, max, scaled min, max, logP min, max
   std::vector<SeedModel> models;
   std::vector<std::pair<std::string, std::string>> files;  // path relative to the directory, SHA-256
+  // `tarnel train --tune`: its plan, each candidate tried with its inner-fold
+  // scores, and the one chosen, a line each; empty for a model trained as asked.
+  std::vector<std::string> tune;
 };
 
 // The manifest's file name inside a model directory.
