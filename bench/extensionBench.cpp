@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DataSet.h"
@@ -115,6 +116,17 @@ int main(int argc, char** argv) {
                           o.MNN_OUTPUTS_NUMBER = 20;
                           o.batchBlocks = 10;
                         }, nullptr, nullptr});
+    // The larger per-atom networks the capacity measurements compare.
+    for (const auto& size : {std::pair<int, int>{20, 25}, {30, 25}, {40, 30}})
+      settings.push_back({"defaults, " + std::to_string(size.first) + " outputs " + std::to_string(size.second) +
+                              " hidden",
+                          [size](myOptions& o) {
+                            o.childSums = o.atomInputs = o.adam = o.linearOutput = 1;
+                            o.MNN_OUTPUTS_NUMBER = size.first;
+                            o.MNN_HIDDEN_UNITS = size.second;
+                            o.batchBlocks = 10;
+                          },
+                          nullptr, nullptr});
     for (Setting& s : settings) {
       myOptions o = cvDefaults();
       s.set(o);

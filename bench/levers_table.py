@@ -53,7 +53,7 @@ def main():
                 continue
             seeds = seeds_of(search)
             with open(os.path.join(search, "results.csv")) as f:
-                for row in csv.DictReader(f):
+                for row in sorted(csv.DictReader(f), key=lambda r: int(r["candidate"][1:])):
                     c = int(row["candidate"][1:])
                     keys = [k for k in row if k not in ("candidate", "runs", "finished", "rmse", "rmse_sd",
                                                         "ensemble_rmse")]
@@ -62,6 +62,7 @@ def main():
                         labels.append(label)
                     if row["finished"] == row["runs"]:
                         scores[(cell, label)] = pooled(search, c, seeds)
+    cells = [c for c in cells if any(key[0] == c for key in scores)]
     base = labels[0]
     # A later search's candidate that scores as the defaults everywhere is the
     # defaults again (each space may list them first).
