@@ -32,10 +32,13 @@ std::vector<TuneCandidate> tunePlan(const tarnel::ModelOptions& base) {
     // A lever the options already hold is not tried twice.
     if (modelOptionsText(options) != modelOptionsText(base)) plan.push_back({label, options});
   };
+  // In the order of their inner-fold results across the development sets
+  // (docs/extensions.md, "Training levers and capacity").
   add("MNN_OUTPUTS_NUMBER 30 MNN_HIDDEN_UNITS 25", [](tarnel::ModelOptions& o) {
     o.MNN_OUTPUTS_NUMBER = 30;
     o.MNN_HIDDEN_UNITS = 25;
   });
+  add("MNN_HIDDEN_UNITS 15", [](tarnel::ModelOptions& o) { o.MNN_HIDDEN_UNITS = 15; });
   add("weightDecay 0.01", [](tarnel::ModelOptions& o) { o.weightDecay = 0.01; });
   add("dropout 0.1", [](tarnel::ModelOptions& o) { o.dropout = 0.1; });
   add("weightDecay 0.1", [](tarnel::ModelOptions& o) { o.weightDecay = 0.1; });
