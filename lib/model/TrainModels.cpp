@@ -296,7 +296,8 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
   dataSet_ = table.dataSetText();
   calibration_.intervals = settings.intervals;
   calibration_.domain = settings.domain;
-  if (settings.intervals || settings.domain) {
+  calibration_.probabilities = settings.probabilities;
+  if (settings.intervals || settings.domain || settings.probabilities) {
     const TrainingTable trainPart = table.subset(train_), validationPart = table.subset(validation_);
     calibration_.validationSet = validationPart.dataSetText();
     calibration_.validationSmiles = validationPart.smiles;
@@ -376,7 +377,7 @@ Manifest ModelTraining::finish() {
   }
   saveManifest(dir_, m);
   openModelDirectory(dir_);  // what was written reads back as a model
-  if (settings_.intervals || settings_.domain) {
+  if (settings_.intervals || settings_.domain || (settings_.probabilities && m.classification())) {
     calibrateModelDirectory(dir_, calibration_, settings_.threads, m);
     saveManifest(dir_, m);
     openModelDirectory(dir_);
