@@ -551,6 +551,9 @@ PYBIND11_MODULE(_tarnel, m) {
                              "The targets' names, in the order of the prediction columns.")
       .def_property_readonly("classification", [](const Model& l) { return l.classification(); },
                              "Whether every target is a 0/1 class (predictions are probabilities of class 1).")
+      .def_property_readonly("calibrated_probabilities", [](const Model& l) { return l.calibratedProbabilities(); },
+                             "Whether the probabilities are calibrated (Platt scaling per target, fitted on the "
+                             "validation molecules).")
       .def_property_readonly("has_domain", [](const Model& l) { return l.domain() != nullptr; })
       .def("domain", &domainOf, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("threads"),
            "(similarity, descriptor distance, in domain) per molecule")
