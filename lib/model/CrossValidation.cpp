@@ -113,7 +113,34 @@ void scaffoldTests(const TrainingTable& table, std::vector<FoldLists>& plan) {
   for (int i = 0; i < table.molecules(); ++i) plan[static_cast<std::size_t>(fold[i])].test.push_back(i);
 }
 
+// Test folds as the table numbers them.
+std::vector<FoldLists> columnTests(const CrossValidationSettings& cv, int molecules) {
+  if (static_cast<int>(cv.testFold.size()) != molecules)
+    fatal("the fold column gives " + std::to_string(cv.testFold.size()) + " folds for " + std::to_string(molecules) +
+          " molecules\n");
+  std::vector<FoldLists> plan(static_cast<std::size_t>(cv.folds));
+  for (int i = 0; i < molecules; ++i) {
+    const int f = cv.testFold[static_cast<std::size_t>(i)];
+    if (f >= cv.folds) fatal("molecule " + std::to_string(i) + " is in test fold " + std::to_string(f) + " of " +
+                             std::to_string(cv.folds) + "\n");
+    if (f >= 0) plan[static_cast<std::size_t>(f)].test.push_back(i);
+  }
+  for (int f = 0; f < cv.folds; ++f)
+    if (plan[static_cast<std::size_t>(f)].test.empty())
+      fatal("test fold " + std::to_string(f) + " has no molecule (its rows were all skipped)\n");
+  return plan;
+}
+
 }  // namespace
+
+const char* foldSplitName(FoldSplit split) {
+  switch (split) {
+    case FoldSplit::scaffold: return "scaffold";
+    case FoldSplit::column: return "column";
+    case FoldSplit::random: break;
+  }
+  return "random";
+}
 
 CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSettings& settings,
                                      const CrossValidationSettings& cv, const tarnel::Manifest& description,
@@ -137,8 +164,10 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   checkDataName(e.data);
   if (report.html && !reportExtras().html)
     fatal("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it\n");
-  std::vector<FoldLists> plan = planFolds(e.molecules, cv.folds, settings.validationShare, settings.splitSeed);
-  if (cv.scaffoldFolds) scaffoldTests(table, plan);
+  std::vector<FoldLists> plan = cv.split == FoldSplit::column
+                                    ? columnTests(cv, e.molecules)
+                                    : planFolds(e.molecules, cv.folds, settings.validationShare, settings.splitSeed);
+  if (cv.split == FoldSplit::scaffold) scaffoldTests(table, plan);
   // Each fold trains on the molecules outside its test set, in input order,
   // with the validation choice training makes among them.
   std::vector<std::vector<int>> rests(static_cast<std::size_t>(cv.folds));
@@ -148,6 +177,9 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
     for (int i : plan[f].test) inTest[i] = 1;
     for (int i = 0; i < e.molecules; ++i)
       if (!inTest[i]) rests[f].push_back(i);
+    if (rests[f].size() < 4)
+      fatal("fold " + std::to_string(f) + " leaves " + std::to_string(rests[f].size()) +
+            " molecules outside its test set; training needs at least 4 (2 to validate, 2 to train)\n");
     splits.push_back(splitValidation(static_cast<int>(rests[f].size()), settings.validationShare, settings.splitSeed));
   }
   refuseUsedModelDirectory(cv.dir);
