@@ -9,6 +9,17 @@
 
 namespace tarnel {
 
+// One target's results for a fold's test molecules.
+struct TargetFold {
+  std::vector<double> measured;                // per test molecule: its label, NaN where it has none
+  std::vector<std::vector<double>> predicted;  // [model][test molecule]; classification: probability of class 1
+  // Regression with calibrated intervals: per test molecule, else empty.
+  std::vector<double> lower, upper;
+  // Classification: per test molecule the ensemble's probability recalibrated
+  // on the fold's validation molecules, else empty.
+  std::vector<double> calibrated;
+};
+
 struct FoldResults {
   std::vector<int> testIndices;                // from the fold's test list, in its order
   std::vector<double> measured;                // per test molecule, from the data set
@@ -21,6 +32,10 @@ struct FoldResults {
   // 1 where it is out of the domain, else 0.
   std::vector<double> similarity;
   std::vector<int> outOfDomain;
+  // With several targets or a classification target: each target's results,
+  // in the model's order, per molecule of testIndices (measured, predicted
+  // and the intervals above are then empty). Empty for one regression target.
+  std::vector<TargetFold> targets;
 };
 
 // Every fold's test list, the data set's targets of its molecules, and every

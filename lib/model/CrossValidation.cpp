@@ -156,6 +156,9 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   e.validationShare = settings.validationShare;
   ReportRequest report = cv.report;
   if (report.outDir.empty()) report.outDir = e.at("report");
+  report.split = foldSplitName(cv.split);
+  if (report.targets.empty())
+    report.targets = {{description.targetSource.empty() ? report.label : description.targetSource, false}};
 
   // Everything that can be refused is, before the directory is made, so that
   // a corrected rerun finds it as it was.
