@@ -201,12 +201,12 @@ TaskMeans taskMeans(const std::vector<EndpointSummary>& all, bool classification
 }
 
 std::string regressionRow(const std::string& name, const char* kind, int n, const RegressionScores& r) {
-  return line("  %-24s %-9s %7d %8s %8s %8s %8s", name.c_str(), kind, n, f3(r.rmse).c_str(), f3(r.mae).c_str(),
+  return line("  %-24s %-9s %7s %8s %8s %8s %8s", name.c_str(), kind, n < 0 ? "" : std::to_string(n).c_str(), f3(r.rmse).c_str(), f3(r.mae).c_str(),
               f3(r.r2).c_str(), f3(r.spearman).c_str());
 }
 
 std::string classificationRow(const std::string& name, const char* kind, int n, const ClassificationScores& c) {
-  return line("  %-24s %-9s %7d %8s %8s %8s %8s %8s", name.c_str(), kind, n, f3(c.auroc).c_str(), f3(c.auprc).c_str(),
+  return line("  %-24s %-9s %7s %8s %8s %8s %8s %8s", name.c_str(), kind, n < 0 ? "" : std::to_string(n).c_str(), f3(c.auroc).c_str(), f3(c.auprc).c_str(),
               f3(c.accuracy).c_str(), f3(c.mcc).c_str(), f3(c.brier).c_str());
 }
 
@@ -234,8 +234,8 @@ std::string endpointsText(const std::vector<EndpointSummary>& all) {
     }
     const TaskMeans m = taskMeans(all, false);
     if (m.targets > 1) {
-      t += regressionRow("mean of " + std::to_string(m.targets) + " targets", "ensemble", 0, m.ensembleRegression);
-      t += regressionRow("", "single", 0, m.singleRegression);
+      t += regressionRow("mean of " + std::to_string(m.targets) + " targets", "ensemble", -1, m.ensembleRegression);
+      t += regressionRow("", "single", -1, m.singleRegression);
     }
   }
   if (classification) {
@@ -247,8 +247,8 @@ std::string endpointsText(const std::vector<EndpointSummary>& all) {
     }
     const TaskMeans m = taskMeans(all, true);
     if (m.targets > 1) {
-      t += classificationRow("mean of " + std::to_string(m.targets) + " targets", "ensemble", 0, m.ensembleClassification);
-      t += classificationRow("", "single", 0, m.singleClassification);
+      t += classificationRow("mean of " + std::to_string(m.targets) + " targets", "ensemble", -1, m.ensembleClassification);
+      t += classificationRow("", "single", -1, m.singleClassification);
     }
     t += "AUPRC is the average precision (precision summed over the recall steps); accuracy and MCC at 0.5.\n";
     t += "\nCalibration of the ensemble's probabilities (ECE: " + std::to_string(kReliabilityBins) +

@@ -19,11 +19,6 @@
 
 namespace tarnel {
 
-struct ReportTarget {
-  std::string name = "value";
-  bool classification = false;
-};
-
 // The bins of the reliability diagram and of the expected calibration error.
 constexpr int kReliabilityBins = 10;
 

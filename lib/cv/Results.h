@@ -9,6 +9,12 @@
 
 namespace tarnel {
 
+// A target as the report names it.
+struct ReportTarget {
+  std::string name = "value";
+  bool classification = false;
+};
+
 // One target's results for a fold's test molecules.
 struct TargetFold {
   std::vector<double> measured;                // per test molecule: its label, NaN where it has none
@@ -37,6 +43,10 @@ struct FoldResults {
   // and the intervals above are then empty). Empty for one regression target.
   std::vector<TargetFold> targets;
 };
+
+// The experiment's targets: the data set's names ("value" for one without a
+// header) and the task its options give.
+std::vector<ReportTarget> experimentTargets(const Experiment& e);
 
 // Every fold's test list, the data set's targets of its molecules, and every
 // model's logTP ("prediction<TAB>target", one line per test molecule, in
