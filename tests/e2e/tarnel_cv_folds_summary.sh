@@ -69,12 +69,15 @@ done
   "index,fold,label,smiles,measured_measured,predicted_measured,spread_measured,measured_esol,predicted_esol,spread_esol" ] ||
   fail "predictions.csv of two targets: $(head -1 test/two/report/predictions.csv)"
 grep -q '^value,0.9,1,' test/ames/report/reliability.csv || fail "reliability.csv: $(cat test/ames/report/reliability.csv)"
-/usr/bin/python3 - test/two/report/summary.json test/ames/report/summary.json <<'PY'
+/usr/bin/python3 - test/two/report/summary.json test/ames/report/summary.json data/two.dat <<'PY'
 import json, sys
-two, ames = (json.load(open(p)) for p in sys.argv[1:])
+two, ames = (json.load(open(p)) for p in sys.argv[1:3])
 assert [t["name"] for t in two["targets"]] == ["measured", "esol"], two
-# Row 3 misses its measured value, row 5 its estimate: each target counts its own labels.
-assert [t["n"] for t in two["targets"]] == [37, 37], [t["n"] for t in two["targets"]]
+# Each target counts its own labels: the records' NA are left out.
+lines = open(sys.argv[3]).read().split("\n")
+labels = [lines[i + 1].split()[1:3] for i, l in enumerate(lines) if l.startswith("M  END")]
+want = [sum(r[k] != "NA" for r in labels) for k in (0, 1)]
+assert [t["n"] for t in two["targets"]] == want and want[0] < len(labels), ([t["n"] for t in two["targets"]], want)
 assert two["mean"]["regression"]["targets"] == 2
 t, = ames["targets"]
 assert t["task"] == "classification" and t["n"] == 40, t
