@@ -24,6 +24,7 @@
 #include "ListFile.h"
 #include "ModelDirectory.h"
 #include "Model.h"
+#include "ProbabilityCalibration.h"
 #include "RdkitLog.h"
 #include "ReportExtras.h"
 #include "Scaffold.h"
@@ -42,23 +43,67 @@ void makeDirectory(const std::string& path) {
   if (error) fatal("cannot create " + path + ": " + error.message() + "\n");
 }
 
-// The fold's test molecules through its model: those with a prediction, each
-// seed model's prediction and the molecule's target; the others in leftOut.
-FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable& table, const std::vector<int>& test,
-                        int threads, double coverage, std::vector<std::string>& leftOut, std::string& parts) {
-  NullStream quiet;
-  const ConsoleRedirect redirect(quiet);
-  const Model predictor(modelDir);
-  const TrainingTable part = table.subset(test);
+// The molecules at these positions of the table through the model: their
+// predictions, and the molecules (each with its labels) in `data`.
+std::vector<MoleculePrediction> predictPart(const Model& predictor, const TrainingTable& table,
+                                            const std::vector<int>& positions, int threads, const std::string& what,
+                                            std::unique_ptr<DataSet>& data) {
+  const TrainingTable part = table.subset(positions);
   std::istringstream records(part.dataSetText());
-  DataSet data(records, 1, "fold " + std::to_string(f) + " test molecules");
-  const std::vector<Molecule*> molecules = data.pointers();
+  data = std::make_unique<DataSet>(records, 1, what);
+  const std::vector<Molecule*> molecules = data->pointers();
   std::vector<MoleculePrediction> out(molecules.size());
   // A data set file gives no SMILES; a trees head then says so per molecule.
   const std::string* smiles = part.smiles.size() == molecules.size() ? part.smiles.data() : nullptr;
   predictor.predict(molecules.data(), smiles, static_cast<int>(molecules.size()), threads, out.data());
+  return out;
+}
+
+// Per target, the test molecules' ensemble probabilities recalibrated by
+// Platt scaling fitted on the fold's validation molecules, which chose the
+// kept epochs but never trained a weight.
+void recalibrateClasses(const Model& predictor, const TrainingTable& table, const std::vector<int>& validation,
+                        int threads, int f, FoldResults& fold) {
+  std::unique_ptr<DataSet> data;
+  const std::vector<MoleculePrediction> out =
+      predictPart(predictor, table, validation, threads, "fold " + std::to_string(f) + " validation molecules", data);
+  for (std::size_t t = 0; t < fold.targets.size(); ++t) {
+    std::vector<double> labels, probability;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (!out[i].ok()) continue;
+      labels.push_back(data->molecules[i]->rawTargetAt(static_cast<int>(t)));
+      probability.push_back(out[i].predictions[t]);
+    }
+    TargetFold& target = fold.targets[t];
+    std::vector<double> ensemble(target.measured.size(), 0.0);
+    for (const std::vector<double>& model : target.predicted)
+      for (std::size_t i = 0; i < ensemble.size(); ++i) ensemble[i] += model[i] / static_cast<double>(target.predicted.size());
+    target.calibrated = plattRecalibrated(labels, probability, ensemble);
+  }
+}
+
+// The fold's test molecules through its model: those with a prediction, each
+// seed model's prediction and the molecule's target (with several targets or
+// classes, every target's); the others in leftOut.
+FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable& table, const std::vector<int>& test,
+                        const std::vector<int>& validation, int threads, double coverage,
+                        std::vector<std::string>& leftOut, std::string& parts) {
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  const Model predictor(modelDir);
+  std::unique_ptr<DataSet> data;
+  const std::vector<MoleculePrediction> out =
+      predictPart(predictor, table, test, threads, "fold " + std::to_string(f) + " test molecules", data);
+  const std::vector<Molecule*> molecules = data->pointers();
+  const std::size_t K = static_cast<std::size_t>(predictor.targets());
+  const bool perTarget = K > 1 || predictor.classification();
   FoldResults fold;
-  fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
+  if (perTarget) {
+    fold.targets.resize(K);
+    for (TargetFold& t : fold.targets) t.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
+  } else {
+    fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
+  }
   std::vector<std::uint64_t> bits(kMorganWords);
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (!out[i].ok()) {
@@ -67,12 +112,22 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
       continue;
     }
     fold.testIndices.push_back(test[i]);
-    fold.measured.push_back(molecules[i]->rawTarget);
+    for (std::size_t t = 0; t < fold.targets.size(); ++t) {
+      TargetFold& target = fold.targets[t];
+      target.measured.push_back(molecules[i]->rawTargetAt(static_cast<int>(t)));
+      for (std::size_t m = 0; m < target.predicted.size(); ++m) target.predicted[m].push_back(out[i].perSeedTargets[m * K + t]);
+      if (const IntervalCalibration* c = predictor.classification() ? nullptr : predictor.intervals(static_cast<int>(t))) {
+        const Interval range = predictionInterval(*c, out[i].predictions[t], out[i].spreads[t], coverage);
+        target.lower.push_back(range.lower);
+        target.upper.push_back(range.upper);
+      }
+    }
+    if (!perTarget) fold.measured.push_back(molecules[i]->rawTarget);
     if (predictor.needsSmiles())
       parts += std::to_string(test[i]) + "," + shortestDecimal(molecules[i]->rawTarget) + "," +
                shortestDecimal(out[i].network) + "," + shortestDecimal(out[i].trees) + "\n";
     for (std::size_t m = 0; m < fold.predicted.size(); ++m) fold.predicted[m].push_back(out[i].perSeed[m]);
-    if (const IntervalCalibration* c = predictor.intervals()) {
+    if (const IntervalCalibration* c = perTarget ? nullptr : predictor.intervals()) {
       const Interval range = predictionInterval(*c, out[i].prediction, out[i].spread, coverage);
       const Interval constant = constantInterval(*c, out[i].prediction, coverage);
       fold.lower.push_back(range.lower);
@@ -88,6 +143,7 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
       fold.outOfDomain.push_back(c.inside ? 0 : 1);
     }
   }
+  if (predictor.classification() && !fold.testIndices.empty()) recalibrateClasses(predictor, table, validation, threads, f, fold);
   return fold;
 }
 
@@ -157,8 +213,13 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   ReportRequest report = cv.report;
   if (report.outDir.empty()) report.outDir = e.at("report");
   report.split = foldSplitName(cv.split);
-  if (report.targets.empty())
-    report.targets = {{description.targetSource.empty() ? report.label : description.targetSource, false}};
+  if (report.targets.empty()) {
+    const bool classification = settings.options.classification != 0;
+    if (table.targetNames.size() > 1)
+      for (const std::string& name : table.targetNames) report.targets.push_back({name, classification});
+    else
+      report.targets = {{description.targetSource.empty() ? report.label : description.targetSource, classification}};
+  }
 
   // Everything that can be refused is, before the directory is made, so that
   // a corrected rerun finds it as it was.
@@ -196,6 +257,7 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   writeFileAtomically(e.at("data/" + e.data + ".molecules.csv"), side);
 
   std::vector<TrainingTable> foldTables(static_cast<std::size_t>(cv.folds));
+  std::vector<std::vector<int>> validations;  // each fold's validation molecules, positions in the table
   std::vector<std::unique_ptr<ModelTraining>> trainings;
   for (int f = 0; f < cv.folds; ++f) {
     foldTables[f] = table.subset(rests[f]);
@@ -209,6 +271,7 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
     for (int p : splits[f].validation) validation.push_back(rests[f][p]);
     writeListFile(e.at(e.foldDir(f) + "/train"), train);
     writeListFile(e.at(e.foldDir(f) + "/validation"), validation);
+    validations.push_back(validation);
   }
   std::vector<ModelTraining*> all;
   for (const auto& t : trainings) all.push_back(t.get());
@@ -220,8 +283,8 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   std::string parts;
   for (int f = 0; f < cv.folds; ++f) {
     trainings[f]->finish();
-    results.push_back(
-        predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, report.coverage, outcome.leftOut, parts));
+    results.push_back(predictFold(f, trainings[f]->directory(), table, plan[f].test, validations[f], settings.threads,
+                                  report.coverage, outcome.leftOut, parts));
     outcome.tested += static_cast<int>(results.back().testIndices.size());
     writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices);
     if (report.plots)
