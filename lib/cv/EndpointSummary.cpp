@@ -17,7 +17,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // One target's results over all folds, in fold order.
 struct Pooled {
-  std::vector<double> measured, ensemble, lower, upper, calibrated, similarity;
+  std::vector<double> measured, ensemble, lower, upper, calibrated, uncalibrated, similarity;
   std::vector<std::vector<double>> perModel;
 };
 
@@ -31,6 +31,7 @@ Pooled pool(const std::vector<FoldResults>& folds, std::size_t t) {
     const std::vector<std::vector<double>>& predicted = own ? fold.targets[t].predicted : fold.predicted;
     if (p.perModel.size() < predicted.size()) p.perModel.resize(predicted.size());
     for (std::size_t m = 0; m < predicted.size(); ++m) append(p.perModel[m], predicted[m]);
+    const std::size_t first = p.ensemble.size();  // this fold's first molecule in the pooled lists
     for (std::size_t i = 0; i < measured.size(); ++i) {
       double sum = 0;
       for (const std::vector<double>& model : predicted) sum += model[i];
@@ -46,8 +47,12 @@ Pooled pool(const std::vector<FoldResults>& folds, std::size_t t) {
     }
     const std::vector<double> none;
     const std::vector<double>& calibrated = own ? fold.targets[t].calibrated : none;
-    for (std::size_t i = 0; i < measured.size(); ++i)
+    const std::vector<double>& uncalibrated = own ? fold.targets[t].uncalibrated : none;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
       p.calibrated.push_back(calibrated.size() == measured.size() ? calibrated[i] : kNaN);
+      // Without its own column the ensemble is the probability before calibration.
+      p.uncalibrated.push_back(uncalibrated.size() == measured.size() ? uncalibrated[i] : p.ensemble[first + i]);
+    }
     for (std::size_t i = 0; i < measured.size(); ++i)
       p.similarity.push_back(fold.similarity.size() == measured.size() ? fold.similarity[i] : kNaN);
   }
@@ -129,8 +134,9 @@ std::vector<EndpointSummary> summarizeEndpoints(const std::vector<FoldResults>& 
       s.singleClassification.n = s.ensembleClassification.n;
       s.singleClassification.positives = s.ensembleClassification.positives;
       s.n = s.ensembleClassification.n;
-      s.reliability = reliabilityBins(p.measured, p.ensemble, kReliabilityBins);
-      s.ece = expectedCalibrationError(p.measured, p.ensemble, kReliabilityBins);
+      s.uncalibratedBrier = classificationScores(p.measured, p.uncalibrated).brier;
+      s.reliability = reliabilityBins(p.measured, p.uncalibrated, kReliabilityBins);
+      s.ece = expectedCalibrationError(p.measured, p.uncalibrated, kReliabilityBins);
       bool calibrated = !p.calibrated.empty();
       for (std::size_t i = 0; i < p.measured.size(); ++i)
         calibrated = calibrated && (std::isnan(p.measured[i]) || !std::isnan(p.calibrated[i]));
@@ -252,11 +258,11 @@ std::string endpointsText(const std::vector<EndpointSummary>& all) {
     }
     t += "AUPRC is the average precision (precision summed over the recall steps); accuracy and MCC at 0.5.\n";
     t += "\nCalibration of the ensemble's probabilities (ECE: " + std::to_string(kReliabilityBins) +
-         " equal-width bins, weighted by their molecules;\nrecalibrated: Platt scaling fitted on each fold's validation molecules):\n";
-    t += line("  %-24s %7s %10s %10s %14s %14s", "target", "n", "Brier", "ECE", "Brier recal.", "ECE recal.");
+         " equal-width bins, weighted by their molecules),\nbefore and after Platt scaling fitted on each fold's validation molecules:\n";
+    t += line("  %-24s %7s %10s %10s %14s %14s", "target", "n", "Brier", "ECE", "Brier after", "ECE after");
     for (const EndpointSummary& s : all)
       if (s.target.classification)
-        t += line("  %-24s %7d %10s %10s %14s %14s", s.target.name.c_str(), s.n, f3(s.ensembleClassification.brier).c_str(),
+        t += line("  %-24s %7d %10s %10s %14s %14s", s.target.name.c_str(), s.n, f3(s.uncalibratedBrier).c_str(),
                   f3(s.ece).c_str(), f3(s.calibratedBrier).c_str(), f3(s.calibratedEce).c_str());
   }
   bool intervals = false;
@@ -307,7 +313,7 @@ std::string summaryJson(const std::string& split, int folds, int models, const s
       j.key("positives").value(s.ensembleClassification.positives);
       j.key("ensemble").beginObject();
       classificationJson(j, s.ensembleClassification);
-      j.key("ece").value(s.ece);
+      j.key("brier_uncalibrated").value(s.uncalibratedBrier).key("ece_uncalibrated").value(s.ece);
       if (!s.calibratedReliability.empty()) j.key("brier_calibrated").value(s.calibratedBrier).key("ece_calibrated").value(s.calibratedEce);
       j.end().key("single").beginObject();
       classificationJson(j, s.singleClassification);

@@ -37,9 +37,9 @@ struct EndpointSummary {
   // Regression with intervals: the share of labelled test molecules inside
   // their interval, and the intervals' mean width (NaN without intervals).
   double coverage = kNaN, width = kNaN;
-  // Classification: the ensemble's expected calibration error, and Brier and
-  // ECE after recalibration on each fold's validation molecules (NaN without).
-  double ece = kNaN, calibratedBrier = kNaN, calibratedEce = kNaN;
+  // Classification: the Brier score and expected calibration error of the
+  // ensemble's probabilities before calibration, and after it (NaN without).
+  double uncalibratedBrier = kNaN, ece = kNaN, calibratedBrier = kNaN, calibratedEce = kNaN;
   std::vector<ReliabilityBin> reliability, calibratedReliability;  // kReliabilityBins each (the second may be empty)
   std::vector<SimilarityScore> bySimilarity;  // empty when no test molecule has a similarity
 };
@@ -55,8 +55,9 @@ std::string endpointsText(const std::vector<EndpointSummary>& s);
 // report/summary.json: split ("random", "scaffold" or "column"), folds,
 // models and per target its name, task, n, "ensemble" and "single" scores
 // (regression: rmse, mae, r2, spearman, and coverage and width with
-// intervals; classification: auroc, auprc, accuracy, mcc, brier, ece, and
-// brier_calibrated, ece_calibrated when recalibrated), then "mean": the same
+// intervals; classification: auroc, auprc, accuracy, mcc, brier, then
+// brier_uncalibrated, ece_uncalibrated, and brier_calibrated, ece_calibrated
+// with calibrated probabilities), then "mean": the same
 // scores averaged over the targets of each task. null where undefined.
 std::string summaryJson(const std::string& split, int folds, int models, const std::vector<EndpointSummary>& s);
 

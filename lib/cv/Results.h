@@ -21,9 +21,11 @@ struct TargetFold {
   std::vector<std::vector<double>> predicted;  // [model][test molecule]; classification: probability of class 1
   // Regression with calibrated intervals: per test molecule, else empty.
   std::vector<double> lower, upper;
-  // Classification: per test molecule the ensemble's probability recalibrated
-  // on the fold's validation molecules, else empty.
-  std::vector<double> calibrated;
+  // Classification: per test molecule the ensemble's probability calibrated
+  // on the fold's validation molecules, else empty; and, when `predicted` is
+  // already calibrated (a model that calibrates its probabilities), the
+  // ensemble's probability as it was before, else empty.
+  std::vector<double> calibrated, uncalibrated;
 };
 
 struct FoldResults {

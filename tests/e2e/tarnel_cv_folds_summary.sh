@@ -81,7 +81,7 @@ assert [t["n"] for t in two["targets"]] == want and want[0] < len(labels), ([t["
 assert two["mean"]["regression"]["targets"] == 2
 t, = ames["targets"]
 assert t["task"] == "classification" and t["n"] == 40, t
-assert set(t["ensemble"]) == {"auroc", "auprc", "accuracy", "mcc", "brier", "ece", "brier_calibrated", "ece_calibrated"}
+assert set(t["ensemble"]) == {"auroc", "auprc", "accuracy", "mcc", "brier", "brier_uncalibrated", "ece_uncalibrated", "brier_calibrated", "ece_calibrated"}
 assert set(t["single"]) == {"auroc", "auprc", "accuracy", "mcc", "brier"}
 PY
 echo "tarnel_cv_folds_summary: ok"
