@@ -39,6 +39,15 @@ for f in 0 1 2; do
   for i in $got; do echo "$want" | grep -qx "$i" || fail "fold $f tests molecule $i"; done
 done
 
+# The page flags the molecules outside their intervals and out of the domain.
+page=cv/report/report.html
+if [ -e $page ]; then
+  grep -q '<h2>Flagged test molecules</h2>' $page || fail "no flagged molecules on the page"
+  grep -qE '[0-9]+ of [0-9]+ test molecules have their measured value <span class="flag">outside interval' $page ||
+    fail "no count of the molecules outside their intervals"
+  grep -qE '[0-9]+ of [0-9]+ are <span class="flag">out of domain' $page || fail "no count of the molecules out of domain"
+fi
+
 /usr/bin/python3 - cv/report/summary.json <<'PY'
 import json, sys
 s = json.load(open(sys.argv[1]))
@@ -65,6 +74,8 @@ for t in two ames; do
   "$build/tarnelCV" run -t $t -j 2 --train-exe "$build/tarnelTrain" > /dev/null 2>&1 || fail "tarnelCV run $t"
   "$build/tarnelCV" report -t $t --no-plots > $t.out 2> $t.err || { cat $t.err; fail "tarnelCV report $t"; }
 done
+"$build/tarnelCV" report -t two --no-plots --html > /dev/null 2>&1 || fail "tarnelCV report --html of two targets"
+for t in measured esol; do grep -q "<h2>$t (regression)</h2>" test/two/report/report.html || fail "no section of $t"; done
 [ "$(head -1 test/two/report/predictions.csv)" = \
   "index,fold,label,smiles,measured_measured,predicted_measured,spread_measured,measured_esol,predicted_esol,spread_esol" ] ||
   fail "predictions.csv of two targets: $(head -1 test/two/report/predictions.csv)"
