@@ -126,7 +126,7 @@ int cvCommand(int argc, char** argv) {
   TrainSettings settings = trainingSettings(args);
   Manifest description;
   description.commandLine = "tarnel " + commandLineText(argc, argv);
-  const TrainingTable table = readTrainingInput(args, "cv", input, description);
+  const TrainingTable table = readTrainingInput(args, "cv", input, description, settings.options.classification != 0);
   defaultTreesHead(args, table, settings);
   if (cv.split == FoldSplit::column) readTestFolds(args, input, table, cv);
 
