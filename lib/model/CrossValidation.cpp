@@ -24,7 +24,6 @@
 #include "ListFile.h"
 #include "ModelDirectory.h"
 #include "Model.h"
-#include "ProbabilityCalibration.h"
 #include "RdkitLog.h"
 #include "ReportExtras.h"
 #include "Scaffold.h"
@@ -59,35 +58,11 @@ std::vector<MoleculePrediction> predictPart(const Model& predictor, const Traini
   return out;
 }
 
-// Per target, the test molecules' ensemble probabilities recalibrated by
-// Platt scaling fitted on the fold's validation molecules, which chose the
-// kept epochs but never trained a weight.
-void recalibrateClasses(const Model& predictor, const TrainingTable& table, const std::vector<int>& validation,
-                        int threads, int f, FoldResults& fold) {
-  std::unique_ptr<DataSet> data;
-  const std::vector<MoleculePrediction> out =
-      predictPart(predictor, table, validation, threads, "fold " + std::to_string(f) + " validation molecules", data);
-  for (std::size_t t = 0; t < fold.targets.size(); ++t) {
-    std::vector<double> labels, probability;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      if (!out[i].ok()) continue;
-      labels.push_back(data->molecules[i]->rawTargetAt(static_cast<int>(t)));
-      probability.push_back(out[i].predictions[t]);
-    }
-    TargetFold& target = fold.targets[t];
-    std::vector<double> ensemble(target.measured.size(), 0.0);
-    for (const std::vector<double>& model : target.predicted)
-      for (std::size_t i = 0; i < ensemble.size(); ++i) ensemble[i] += model[i] / static_cast<double>(target.predicted.size());
-    target.calibrated = plattRecalibrated(labels, probability, ensemble);
-  }
-}
-
 // The fold's test molecules through its model: those with a prediction, each
 // seed model's prediction and the molecule's target (with several targets or
 // classes, every target's); the others in leftOut.
 FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable& table, const std::vector<int>& test,
-                        const std::vector<int>& validation, int threads, double coverage,
-                        std::vector<std::string>& leftOut, std::string& parts) {
+                        int threads, double coverage, std::vector<std::string>& leftOut, std::string& parts) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   const Model predictor(modelDir);
@@ -116,6 +91,11 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
       TargetFold& target = fold.targets[t];
       target.measured.push_back(molecules[i]->rawTargetAt(static_cast<int>(t)));
       for (std::size_t m = 0; m < target.predicted.size(); ++m) target.predicted[m].push_back(out[i].perSeedTargets[m * K + t]);
+      // A model that calibrates its probabilities gives them calibrated, and the ensemble's before.
+      if (!out[i].uncalibrated.empty()) {
+        target.calibrated.push_back(out[i].predictions[t]);
+        target.uncalibrated.push_back(out[i].uncalibrated[t]);
+      }
       if (const IntervalCalibration* c = predictor.classification() ? nullptr : predictor.intervals(static_cast<int>(t))) {
         const Interval range = predictionInterval(*c, out[i].predictions[t], out[i].spreads[t], coverage);
         target.lower.push_back(range.lower);
@@ -143,7 +123,6 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
       fold.outOfDomain.push_back(c.inside ? 0 : 1);
     }
   }
-  if (predictor.classification() && !fold.testIndices.empty()) recalibrateClasses(predictor, table, validation, threads, f, fold);
   return fold;
 }
 
@@ -257,7 +236,6 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   writeFileAtomically(e.at("data/" + e.data + ".molecules.csv"), side);
 
   std::vector<TrainingTable> foldTables(static_cast<std::size_t>(cv.folds));
-  std::vector<std::vector<int>> validations;  // each fold's validation molecules, positions in the table
   std::vector<std::unique_ptr<ModelTraining>> trainings;
   for (int f = 0; f < cv.folds; ++f) {
     foldTables[f] = table.subset(rests[f]);
@@ -271,7 +249,6 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
     for (int p : splits[f].validation) validation.push_back(rests[f][p]);
     writeListFile(e.at(e.foldDir(f) + "/train"), train);
     writeListFile(e.at(e.foldDir(f) + "/validation"), validation);
-    validations.push_back(validation);
   }
   std::vector<ModelTraining*> all;
   for (const auto& t : trainings) all.push_back(t.get());
@@ -283,8 +260,8 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   std::string parts;
   for (int f = 0; f < cv.folds; ++f) {
     trainings[f]->finish();
-    results.push_back(predictFold(f, trainings[f]->directory(), table, plan[f].test, validations[f], settings.threads,
-                                  report.coverage, outcome.leftOut, parts));
+    results.push_back(predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, report.coverage,
+                                  outcome.leftOut, parts));
     outcome.tested += static_cast<int>(results.back().testIndices.size());
     writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices);
     if (report.plots)

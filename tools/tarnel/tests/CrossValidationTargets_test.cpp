@@ -1,6 +1,7 @@
 // tarnel cv of several targets and of classes, in process: each target scored
-// on its own labels, intervals per regression target, classes recalibrated
-// on each fold's validation molecules, the report's files per target.
+// on its own labels, intervals per regression target, classes scored before
+// and after the fold model's calibration of its probabilities, the report's
+// files per target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,7 +103,7 @@ TEST(CrossValidationTargets, EachTargetIsScoredOnItsOwnLabelsWithItsOwnIntervals
   EXPECT_NE(text.str().find("mean of 2 targets"), std::string::npos) << text.str();
 }
 
-TEST(CrossValidationTargets, ClassesAreRecalibratedOnTheValidationMolecules) {
+TEST(CrossValidationTargets, ClassesAreScoredBeforeAndAfterTheModelsCalibration) {
   const Columns c = esolColumns(120);
   const TrainingTable table = tableFromSmiles(c.smiles, {c.soluble, c.estimatedSoluble}, {"soluble", "estimated"}, {},
                                               RecordSettings(), nullptr, true);
@@ -119,8 +120,15 @@ TEST(CrossValidationTargets, ClassesAreRecalibratedOnTheValidationMolecules) {
   EXPECT_EQ(predictions.substr(0, predictions.find('\n')),
             "index,fold,label,smiles,measured_soluble,predicted_soluble,spread_soluble,calibrated_soluble,"
             "measured_estimated,predicted_estimated,spread_estimated,calibrated_estimated,similarity,domain");
+  // The model's probabilities are its calibrated ones.
+  std::istringstream rows(predictions);
+  CsvReader csv(rows);
+  CsvRow r;
+  csv.readRow(r);
+  while (csv.readRow(r)) EXPECT_EQ(r.fields.at(5), r.fields.at(7));
   const std::string json = readText(cv.dir + "/report/summary.json");
   for (const char* part : {"\"split\": \"scaffold\"", "\"task\": \"classification\"", "\"brier_calibrated\": ",
+                           "\"brier_uncalibrated\": ",
                            "\"auroc\": ", "\"mean\": {\n    \"classification\": {\n      \"targets\": 2,"})
     EXPECT_NE(json.find(part), std::string::npos) << part << "\nin\n" << json;
   // Ten bins per target.
