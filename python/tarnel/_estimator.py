@@ -10,7 +10,8 @@ from sklearn.utils.validation import check_is_fitted
 from . import _inputs, _modeldir
 from . import _tarnel
 
-from ._options import OPTION_KEYS, OPTIONS, boolean, make_init, option_value, options_doc, real, suggestion, whole
+from ._options import (OPTION_KEYS, OPTIONS, boolean, make_init, option_value, options_doc, real, seeds, suggestion,
+                       whole)
 
 
 Explanation = namedtuple("Explanation", "prediction baseline logp atoms spread")
@@ -29,6 +30,19 @@ def estimator_params(manifest):
                   logp=manifest["logp_source"] or "crippen", smiles_col=manifest["smiles_column"])
     return params
 
+
+# scikit-learn's estimator checks that do not apply when X is molecules, and why.
+NOT_FOR_MOLECULES = {
+    "check_complex_data": "X is molecules: there are no complex numbers to refuse",
+    "check_dtype_object": "X is molecules: an object array of SMILES is the ordinary input",
+    "check_estimators_empty_data_messages": "X is molecules: an empty X is refused, but there is no feature count "
+                                            "to be zero",
+    "check_estimators_nan_inf": "X is molecules: a missing molecule (None, NaN) gets the reason 'no molecule'",
+    "check_estimator_sparse_data": "X is molecules: there is no sparse matrix of them",
+    "check_fit2d_predict1d": "X is molecules, one per row: a 1-D X is the ordinary input (a number in it is refused "
+                             "as not a molecule, with its position)",
+    "check_n_features_in": "X is molecules: no feature count to record",
+}
 
 _INT_RANGE = (-2**31, 2**31 - 1)  # the library's int
 
@@ -115,11 +129,14 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         if not 0 < validation < 1:
             raise ValueError(f"validation must lie strictly between 0 and 1, not {self.validation!r}")
         split_seed = whole("split_seed", self.split_seed, 0, 2**64 - 1)
+        options["seed"], split_seed = seeds(options["seed"], split_seed, self.random_state)
         settings = _tarnel.ConvertSettings(explicit_h=boolean("explicit_h", self.explicit_h),
                                            aromatic=boolean("aromatic", self.aromatic),
                                            standardize=str(self.standardize))
         texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
         logp = _inputs.logp_values(X, self.logp)
+        if y is None:
+            raise ValueError(f"{type(self).__name__} requires y to be passed, but the target y is None")
         y = np.asarray(y, dtype=np.float64)
         if y.ndim == 2 and y.shape[1] == 1:
             y = y[:, 0]
@@ -132,6 +149,9 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
             raise ValueError(f"molecule {skipped[0][0]}: {skipped[0][1]}")
         if table.molecules == 0:
             raise ValueError(f"none of the {len(texts)} molecules of X can be used for training")
+        if table.molecules < 3:  # two choose the kept epochs, and one at least trains
+            raise ValueError(f"{table.molecules} molecules (n_samples={table.molecules}) are too few to train on: "
+                             "at least 3 are needed")
         training = (options, n_models, validation, split_seed, _jobs(self.n_jobs), settings,
                     "" if logp is None else self.logp, str(self.smiles_col))
         return table, training, skipped
@@ -254,7 +274,7 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         return state
 
     def _more_tags(self):
-        return {"X_types": ["string"], "requires_y": True}
+        return {"X_types": ["string"], "requires_y": True, "multioutput": True, "_xfail_checks": NOT_FOR_MOLECULES}
 
 
 TarnelRegressor.__doc__ += options_doc() + "\n    "

@@ -18,7 +18,7 @@ OPTION_KEYS = {row["python"]: row["key"] for row in OPTIONS}
 # The training and conversion settings, `tarnel train`'s defaults.
 SETTINGS = [("n_models", 5), ("validation", 0.1), ("split_seed", 1), ("explicit_h", False), ("aromatic", False),
             ("standardize", "none"), ("logp", "crippen"), ("smiles_col", "smiles"), ("n_jobs", None),
-            ("errors", "raise")]
+            ("errors", "raise"), ("random_state", None)]
 
 # Where the estimator's defaults differ from the table's: a trees head, as
 # `tarnel train` trains one for molecules given as SMILES (the estimator always
@@ -51,6 +51,21 @@ def whole(name, value, low, high):
     if not low <= number <= high:
         raise ValueError(f"{name} must lie between {low} and {high}, not {value!r}")
     return number
+
+
+def seeds(seed, split_seed, random_state):
+    """The seed of model 0 and of the validation split: seed and split_seed,
+    or both random_state's (scikit-learn's convention) when it is given; a
+    numpy RandomState gives one number drawn from it."""
+    if random_state is None:
+        return seed, split_seed
+    if isinstance(random_state, numbers.Integral) and not isinstance(random_state, (bool, np.bool_)):
+        value = whole("random_state", random_state, 0, 2**31 - 1)
+    elif isinstance(random_state, np.random.RandomState):
+        value = int(random_state.randint(0, 2**31 - 1))
+    else:
+        raise ValueError(f"random_state must be None, a whole number or a numpy RandomState, not {random_state!r}")
+    return value, value
 
 
 def real(name, value):

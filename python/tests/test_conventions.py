@@ -1,0 +1,83 @@
+"""scikit-learn's own estimator checks, run through fit and predict.
+
+The checks feed numeric arrays. A test-only subclass reads each numeric row
+as a carbon skeleton (one chain atom per feature, its number of methyl
+branches from the value), so every check that is about the estimator's
+conventions (fit returns self, parameters left alone, clone, pickling,
+determinism, batch independence) runs on real training and prediction. The
+checks about validating numeric arrays do not apply to molecules: the
+estimators list them, with the reason, in their `_xfail_checks` tag, and the
+checks skip them.
+"""
+
+import warnings
+from functools import partial
+
+import numpy as np
+import pytest
+from sklearn.utils._testing import SkipTest
+from sklearn.utils.estimator_checks import check_estimator
+
+import tarnel
+
+TINY = dict(n_models=2, n_epochs=2, eps_epoch=2, onn_hidden_units=3, mnn_hidden_units=3, mnn_outputs_number=3)
+
+
+def skeleton(row):
+    """A molecule of one numeric row: a carbon chain, atom j with 0, 1 or 2
+    methyl branches by floor(2.4 row[j]) mod 3 (which tells apart
+    integers as well as values between 0 and 1). The same row always gives the
+    same molecule, whatever rows come with it."""
+    atoms = ["C" + "(C)" * (int(np.floor(2.4 * value)) % 3) for value in row]
+    return "".join(atoms)
+
+
+def as_molecules(X):
+    array = np.asarray(X)
+    if array.ndim != 2 or array.dtype.kind not in "iuf":
+        return X  # left to the estimator's own checks
+    return [skeleton(row) for row in array]
+
+
+class NumericRows:
+    """Reads numeric rows as molecules in front of an estimator."""
+
+    def fit(self, X, y):
+        return super().fit(as_molecules(X), y)
+
+    def predict(self, X, **kwargs):
+        return super().predict(as_molecules(X), **kwargs)
+
+    def _more_tags(self):
+        # Molecules made of numeric rows keep little of them: no score to reach.
+        return dict(super()._more_tags(), X_types=["2darray"], poor_score=True)
+
+
+class RegressorOfRows(NumericRows, tarnel.TarnelRegressor):
+    pass
+
+
+def check_name(check):
+    return (check.func if isinstance(check, partial) else check).__name__
+
+
+@pytest.mark.parametrize("cls", [RegressorOfRows], ids=lambda c: c.__name__)
+def test_scikit_learn_checks(cls):
+    estimator = cls(**TINY)
+    reasons = estimator._get_tags()["_xfail_checks"]
+    passed, skipped = [], []
+    for instance, check in check_estimator(estimator, generate_only=True):
+        name = check_name(check)
+        try:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                check(instance)
+        except SkipTest:
+            skipped.append(name)
+            continue
+        passed.append(name)
+    # Every check that is not listed as not applying runs and passes; the
+    # listed ones all exist (a check renamed in a later release shows here).
+    assert set(skipped) == set(reasons)
+    assert {"check_estimators_pickle", "check_fit_idempotent", "check_methods_subset_invariance",
+            "check_estimators_overwrite_params", "check_estimators_unfitted"} <= set(passed)
