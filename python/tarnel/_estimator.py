@@ -174,8 +174,10 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
     def predict(self, X, return_std=False, return_status=False):
         """Mean prediction over the seeds for each molecule of X; with
         return_std, also the sample standard deviation over the seeds (NaN
-        with a single seed); with return_status, also per molecule "ok" or
-        why it has no prediction (with errors="ignore" its prediction is NaN).
+        with a single seed); with return_status, also per molecule the
+        status column of `tarnel predict`: "ok", with what the model cannot
+        see ("ok; stereo ignored", "ok; isotopes ignored"), or why it has no
+        prediction (with errors="ignore" its prediction is NaN).
         The arrays come in that order: mean[, std][, status]."""
         self._check_errors_param()
         model = self._model()
@@ -185,7 +187,7 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
                                                _jobs(self.n_jobs))
         statuses = _inputs.row_statuses(reasons, statuses)
         for i, status in enumerate(statuses):
-            if status != "ok" and self.errors == "raise":
+            if not _inputs.predicted(status) and self.errors == "raise":
                 raise ValueError(f"molecule {i}: {status}")
         result = (mean,) + ((std,) if return_std else ()) + ((statuses,) if return_status else ())
         return result if len(result) > 1 else mean

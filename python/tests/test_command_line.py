@@ -118,10 +118,12 @@ def test_predict_interval_is_tarnel_predicts_lower_and_upper(fitted, esol60, tmp
         fitted.predict_interval(smiles, coverage=1.0)
 
 
-def test_domain_is_tarnel_predicts_domain_columns(fitted, esol60, tmp_path, tarnel_cli):
+def test_domain_and_statuses_are_tarnel_predicts(fitted, esol60, tmp_path, tarnel_cli):
     smiles, y = esol60
-    # A 200-carbon chain has the fingerprint bits of a short one, but not its descriptor.
-    new = smiles[:5] + ["C" * 200, "C1CC(", "c1ccccc1[Se]C"]
+    # A 200-carbon chain has the fingerprint bits of a short one, but not its
+    # descriptor; then what the model cannot see, and a salt of an element it
+    # never saw.
+    new = smiles[:5] + ["C" * 200, "C1CC(", "c1ccccc1[Se]C", "C[C@H](N)C(=O)O", "[13CH3]CO", "CC(=O)[O-].[Na+]"]
     rows = tmp_path / "rows.csv"
     write_csv(rows, new, [0.0] * len(new))
     fitted.save(tmp_path / "py.model")
@@ -135,3 +137,11 @@ def test_domain_is_tarnel_predicts_domain_columns(fitted, esol60, tmp_path, tarn
     assert list(got.inside) == [r["domain"] == "in" for r in table]
     assert got.similarity[5] > 0.5 and not got.inside[5]
     assert np.isnan(got.distance[6]) and not got.inside[6]
+    fitted.set_params(errors="ignore")
+    try:
+        mean, statuses = fitted.predict(new, return_status=True)
+    finally:
+        fitted.set_params(errors="raise")
+    assert statuses == [r["status"] for r in table]
+    assert statuses[8:10] == ["ok; stereo ignored", "ok; isotopes ignored"] and np.isfinite(mean[8:10]).all()
+    assert "largest-fragment" in statuses[10] and np.isnan(mean[10])
