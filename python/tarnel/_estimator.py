@@ -1,13 +1,15 @@
-"""TarnelRegressor: the model as a scikit-learn estimator."""
+"""What the regressor and the classifier share: parameters, training through
+the library, prediction per target, intervals, the domain, explanations, the
+model directory and pickling."""
 
 import os
 from collections import namedtuple
 
 import numpy as np
-from sklearn.base import BaseEstimator, RegressorMixin
+from sklearn.base import BaseEstimator
 from sklearn.utils.validation import check_is_fitted
 
-from . import _inputs, _modeldir
+from . import _inputs, _modeldir, _targets
 from . import _tarnel
 
 from ._options import (OPTION_KEYS, OPTIONS, boolean, make_init, option_value, options_doc, real, seeds, suggestion,
@@ -15,21 +17,9 @@ from ._options import (OPTION_KEYS, OPTIONS, boolean, make_init, option_value, o
 
 
 Explanation = namedtuple("Explanation", "prediction baseline logp atoms spread")
-Explanation.__doc__ = "A prediction split over the molecule's atoms, in target units."
+Explanation.__doc__ = "A prediction split over the molecule's atoms, in target units (the logit for a label)."
 Domain = namedtuple("Domain", "similarity distance inside")
 Domain.__doc__ = "Per molecule: similarity to the training molecules, descriptor distance, in the domain."
-
-
-def estimator_params(manifest):
-    """The estimator parameters a model directory's manifest records."""
-    options = manifest["options"]
-    params = {name: options[key] for name, key in OPTION_KEYS.items()}
-    params.update(n_models=len(manifest["seeds"]), validation=manifest["validation_share"],
-                  split_seed=manifest["split_seed"], explicit_h=manifest["explicit_h"],
-                  aromatic=manifest["aromatic"], standardize=manifest["standardize"],
-                  logp=manifest["logp_source"] or "crippen", smiles_col=manifest["smiles_column"])
-    return params
-
 
 # scikit-learn's estimator checks that do not apply when X is molecules, and why.
 NOT_FOR_MOLECULES = {
@@ -47,6 +37,17 @@ NOT_FOR_MOLECULES = {
 _INT_RANGE = (-2**31, 2**31 - 1)  # the library's int
 
 
+def estimator_params(manifest):
+    """The estimator parameters a model directory's manifest records."""
+    options = manifest["options"]
+    params = {name: options[key] for name, key in OPTION_KEYS.items()}
+    params.update(n_models=len(manifest["seeds"]), validation=manifest["validation_share"],
+                  split_seed=manifest["split_seed"], explicit_h=manifest["explicit_h"],
+                  aromatic=manifest["aromatic"], standardize=manifest["standardize"],
+                  logp=manifest["logp_source"] or "crippen", smiles_col=manifest["smiles_column"])
+    return params
+
+
 def _jobs(n_jobs):
     # scikit-learn's convention: None is one thread, -1 every core, -2 all but one.
     if n_jobs is None:
@@ -59,41 +60,23 @@ def _jobs(n_jobs):
     return n_jobs
 
 
-class TarnelRegressor(RegressorMixin, BaseEstimator):
-    """Recursive graph network regressor over molecules.
+class TarnelEstimator(BaseEstimator):
+    """The estimators' common part; see TarnelRegressor and TarnelClassifier."""
 
-    X is a sequence of SMILES strings or RDKit Mol objects, or a pandas
-    DataFrame whose `smiles_col` column holds them. `logp` is "crippen" (the
-    Crippen logP RDKit computes from the structure) or the name of a column of
-    the DataFrame X. `fit` trains `n_models` seeds (seed, seed + 1, ...) on the
-    rows, keeping a `validation` share for choosing each seed's kept epochs,
-    exactly as `tarnel train` does on the same rows; predictions are the mean
-    over the seeds. `errors="raise"` refuses a molecule that cannot be used
-    with a ValueError naming its position; `errors="ignore"` leaves it out of
-    training and predicts NaN for it: after `fit`, `skipped_rows_` lists the
-    rows left out of training as (position, reason) pairs, and
-    `predict(X, return_status=True)` gives each row's "ok" or reason.
-
-    The model options and their defaults are `tarnel train`'s
-    (docs/options.md); an option of range 0 or 1 takes True, False, 0 or 1.
-    explicit_h and aromatic take True or False.
-
-    Model options:
-    """
-
-    __init__ = make_init("TarnelRegressor")
+    _task = None  # "regression" or "classification"
 
     def set_params(self, **params):
         for name in params:
             if name not in self.get_params(deep=False):
-                raise ValueError(f"TarnelRegressor has no parameter {name!r}{suggestion(name)}")
+                raise ValueError(f"{type(self).__name__} has no parameter {name!r}"
+                                 f"{suggestion(name, self.get_params(deep=False))}")
         return super().set_params(**params)
 
     # -- training -----------------------------------------------------------
 
     def fit(self, X, y):
         """Trains on the molecules X with the targets y."""
-        table, training, skipped = self._training_input(X, y)
+        table, training, skipped, targets = self._training_input(X, y)
         scratch = _modeldir.ScratchDirectory()
         path = os.path.join(scratch.path, "model")
         manifest = _tarnel.train(table, path, *training, self._description("fit"))
@@ -101,6 +84,7 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         self.model_files_ = model.files
         self.manifest_ = manifest
         self.skipped_rows_ = skipped
+        targets.fitted(self)
         self._attach(model, scratch)
         return self
 
@@ -112,24 +96,26 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         Returns a dict: molecules, tested (test molecules with a
         prediction), left_out (why the others have none), report (the
         summary table) and skipped_rows (rows left out of training)."""
-        table, training, skipped = self._training_input(X, y)
+        table, training, skipped, _ = self._training_input(X, y)
         n_splits = whole("n_splits", n_splits, 2, 100000)
         result = _tarnel.cross_validate(table, os.fspath(path), n_splits, *training,
                                         self._description("cross_validate"), str(label), bool(plots))
         result["skipped_rows"] = skipped
         return result
 
+    def _targets(self, y, n):
+        """The Targets of y for n molecules (the subclass's reading of y)."""
+        raise NotImplementedError
+
     def _training_input(self, X, y):
         # The training table of X and y, the arguments training takes besides
-        # it, and the rows left out (position, reason).
+        # it, the rows left out (position, reason) and the targets read.
         self._check_errors_param()
-        options = self._model_options()
         n_models = whole("n_models", self.n_models, 1, _INT_RANGE[1])
         validation = real("validation", self.validation)
         if not 0 < validation < 1:
             raise ValueError(f"validation must lie strictly between 0 and 1, not {self.validation!r}")
         split_seed = whole("split_seed", self.split_seed, 0, 2**64 - 1)
-        options["seed"], split_seed = seeds(options["seed"], split_seed, self.random_state)
         settings = _tarnel.ConvertSettings(explicit_h=boolean("explicit_h", self.explicit_h),
                                            aromatic=boolean("aromatic", self.aromatic),
                                            standardize=str(self.standardize))
@@ -137,12 +123,10 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         logp = _inputs.logp_values(X, self.logp)
         if y is None:
             raise ValueError(f"{type(self).__name__} requires y to be passed, but the target y is None")
-        y = np.asarray(y, dtype=np.float64)
-        if y.ndim == 2 and y.shape[1] == 1:
-            y = y[:, 0]
-        if y.ndim != 1 or len(y) != len(texts):
-            raise ValueError(f"y must hold one target per molecule: {len(texts)} molecules, y of shape {y.shape}")
-        table, statuses = _tarnel.training_table(texts, blocks, y.tolist(),
+        targets = self._targets(y, len(texts))
+        options = self._model_options(targets)
+        options["seed"], split_seed = seeds(options["seed"], split_seed, self.random_state)
+        table, statuses = _tarnel.training_table(texts, blocks, targets.values(),
                                                  [] if logp is None else logp.tolist(), settings)
         skipped = [(i, s) for i, s in enumerate(_inputs.row_statuses(reasons, statuses)) if s != "ok"]
         if skipped and self.errors == "raise":
@@ -154,14 +138,17 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
                              "at least 3 are needed")
         training = (options, n_models, validation, split_seed, _jobs(self.n_jobs), settings,
                     "" if logp is None else self.logp, str(self.smiles_col))
-        return table, training, skipped
+        return table, training, skipped, targets
 
     def _description(self, method):
         return "python: tarnel." + " ".join(repr(self).split()) + "." + method
 
-    def _model_options(self):
-        """The model options by options-file key, checked against the table."""
+    def _model_options(self, targets=None):
+        """The model options by options-file key, checked against the table
+        (and the task's keys for these targets)."""
         options = {row["key"]: option_value(row, getattr(self, row["python"])) for row in OPTIONS}
+        if targets is not None:
+            options.update(targets.options())
         _tarnel.options_text(options)  # the library's own checks, across options too
         return options
 
@@ -171,40 +158,28 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
 
     # -- prediction ---------------------------------------------------------
 
-    def predict(self, X, return_std=False, return_status=False):
-        """Mean prediction over the seeds for each molecule of X; with
-        return_std, also the sample standard deviation over the seeds (NaN
-        with a single seed); with return_status, also per molecule the
-        status column of `tarnel predict`: "ok", with what the model cannot
-        see ("ok; stereo ignored", "ok; isotopes ignored"), or why it has no
-        prediction (with errors="ignore" its prediction is NaN).
-        The arrays come in that order: mean[, std][, status]."""
+    def _predict_targets(self, X):
+        """Per molecule and target the mean over the seeds and its spread
+        (n x K arrays), and per molecule its status; raises for a molecule
+        without a prediction unless errors="ignore"."""
         self._check_errors_param()
         model = self._model()
         texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
-        logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
-        mean, std, statuses, _ = model.predict(texts, blocks, [] if logp is None else logp.tolist(),
-                                               _jobs(self.n_jobs))
+        mean, std, statuses, _ = model.predict(texts, blocks, self._logp_list(X), _jobs(self.n_jobs))
         statuses = _inputs.row_statuses(reasons, statuses)
         for i, status in enumerate(statuses):
             if not _inputs.predicted(status) and self.errors == "raise":
                 raise ValueError(f"molecule {i}: {status}")
-        result = (mean,) + ((std,) if return_std else ()) + ((statuses,) if return_status else ())
-        return result if len(result) > 1 else mean
+        n = len(texts)
+        return np.reshape(mean, (n, -1)), np.reshape(std, (n, -1)), statuses
 
-    def predict_interval(self, X, coverage=0.9):
-        """Lower and upper bounds of each molecule's prediction interval:
-        calibrated on the validation molecules so that it holds the measured
-        value for the share `coverage` of new molecules like the training
-        ones, wider where the seeds disagree. The same numbers as the lower
-        and upper columns of `tarnel predict --coverage`; NaN where predict
-        gives NaN, -inf and inf where the calibration has too few molecules
-        for the coverage."""
-        model = self._model()
-        if not model.has_intervals:
-            raise ValueError("the model has no intervals (it was trained before they were calibrated)")
-        mean, std = self.predict(X, return_std=True)
-        return model.intervals(mean, std, float(coverage))
+    def _logp_list(self, X):
+        logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
+        return [] if logp is None else logp.tolist()
+
+    def _shaped(self, columns):
+        # One column per target; a single vector when y was one.
+        return columns[:, 0] if self.targets_1d_ else columns
 
     def domain(self, X):
         """Whether each molecule of X looks like the training molecules: a
@@ -213,24 +188,25 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         `distance` (the mean distance of its learned descriptor to the 5
         nearest training descriptors) and `inside` (False when it is less
         similar, or farther, than all but 5 % of the validation molecules
-        were). The same numbers as the similarity, descriptor_distance and
-        domain columns of `tarnel predict`; NaN and False without a
-        prediction."""
+        were). One value per molecule, whatever the number of targets (the
+        descriptor is the one all targets are read from). The same numbers
+        as the similarity, descriptor_distance and domain columns of `tarnel
+        predict`; NaN and False without a prediction."""
         self._check_errors_param()
         model = self._model()
         if not model.has_domain:
             raise ValueError("the model has no applicability domain")
         texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
-        logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
-        return Domain(*model.domain(texts, blocks, [] if logp is None else logp.tolist(), _jobs(self.n_jobs)))
+        return Domain(*model.domain(texts, blocks, self._logp_list(X), _jobs(self.n_jobs)))
 
-    def explain(self, molecule, logp=None):
+    def explain(self, molecule, logp=None, target=None):
         """Per-atom contributions to the prediction of one molecule (a SMILES
         or an RDKit Mol), averaged over the seed models: an Explanation whose
         `atoms` holds one value per atom of the converted molecule, in its
         atom order, and prediction = baseline + logp + sum(atoms) (up to the
-        integration's small gap). `logp` is the molecule's logP for a model
-        that read it from a column."""
+        integration's small gap); for a label the parts add up to the logit.
+        `logp` is the molecule's logP for a model that read it from a column;
+        `target` the target's name or position (default: the first)."""
         model = self._model()
         if not hasattr(model, "explain"):
             raise NotImplementedError("this build of tarnel has no explainer (RDKit's drawing library and cairo)")
@@ -238,7 +214,10 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         if self.manifest_["logp_source"] and logp is None:
             raise ValueError(f"the model takes logP from the column {self.manifest_['logp_source']!r}: "
                              "give the molecule's logp")
-        result = model.explain(texts, blocks, [] if logp is None else [float(logp)])[0]
+        arguments = (texts, blocks, [] if logp is None else [float(logp)])
+        if target is not None or len(_targets.names(self.manifest_)) > 1:
+            arguments += (_targets.position(self.manifest_, 0 if target is None else target),)
+        result = model.explain(*arguments)[0]
         if isinstance(result, str):
             raise ValueError(f"molecule 0: {reasons[0] or result}")
         return Explanation(**result)
@@ -279,4 +258,10 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         return {"X_types": ["string"], "requires_y": True, "multioutput": True, "_xfail_checks": NOT_FOR_MOLECULES}
 
 
-TarnelRegressor.__doc__ += options_doc() + "\n    "
+def estimator_doc(cls):
+    """Completes the class's docstring with the model options."""
+    cls.__doc__ += options_doc() + "\n    "
+    return cls
+
+
+__all__ = ["TarnelEstimator", "Domain", "Explanation", "estimator_doc", "estimator_params", "make_init"]

@@ -93,30 +93,33 @@ def option_value(row, value):
     return number
 
 
-def suggestion(word):
-    """" (did you mean X?)" for a misspelt parameter, or ""."""
+def suggestion(word, names=None):
+    """" (did you mean X?)" for a misspelt parameter (of names, default the
+    common ones), or ""."""
     near = _tarnel.option_suggestion(word, "python")
     if near:
         return near
-    near = _tarnel.nearest_name(word, [name for name, _ in PARAMETERS])
+    near = _tarnel.nearest_name(word, sorted(names) if names else [name for name, _ in PARAMETERS])
     return f" (did you mean {near}?)" if near else ""
 
 
-def make_init(cls_name):
-    """An __init__ taking every parameter by keyword, with the signature
-    scikit-learn reads the parameters from."""
-    names = {name for name, _ in PARAMETERS}
+def make_init(cls_name, extra=()):
+    """An __init__ taking every parameter (and the class's own `extra`, as
+    (name, default) pairs) by keyword, with the signature scikit-learn reads
+    the parameters from."""
+    parameters = PARAMETERS + list(extra)
+    names = {name for name, _ in parameters}
 
     def __init__(self, **params):
         for name in params:
             if name not in names:
-                raise TypeError(f"{cls_name}() got an unexpected keyword argument {name!r}{suggestion(name)}")
-        for name, default in PARAMETERS:
+                raise TypeError(f"{cls_name}() got an unexpected keyword argument {name!r}{suggestion(name, names)}")
+        for name, default in parameters:
             setattr(self, name, params.get(name, default))
 
     __init__.__signature__ = inspect.Signature(
         [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
-        + [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=default) for name, default in PARAMETERS])
+        + [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=default) for name, default in parameters])
     return __init__
 
 
