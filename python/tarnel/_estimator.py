@@ -12,8 +12,8 @@ from sklearn.utils.validation import check_is_fitted
 from . import _inputs, _modeldir, _targets
 from . import _tarnel
 
-from ._options import (OPTION_KEYS, OPTIONS, boolean, make_init, option_value, options_doc, real, seeds, suggestion,
-                       whole)
+from ._options import (FRONT_DOOR_DEFAULTS, OPTION_KEYS, OPTIONS, boolean, front_door_value, make_init, option_value,
+                       options_doc, real, seeds, suggestion, whole)
 
 
 Explanation = namedtuple("Explanation", "prediction baseline logp atoms spread")
@@ -37,10 +37,14 @@ NOT_FOR_MOLECULES = {
 _INT_RANGE = (-2**31, 2**31 - 1)  # the library's int
 
 
-def estimator_params(manifest):
-    """The estimator parameters a model directory's manifest records."""
+def estimator_params(manifest, one_regression_target=True):
+    """The estimator parameters a model directory's manifest records (None
+    for an option at the value `tarnel train` chooses for its targets)."""
     options = manifest["options"]
     params = {name: options[key] for name, key in OPTION_KEYS.items()}
+    for name in FRONT_DOOR_DEFAULTS:
+        if params[name] == front_door_value(name, one_regression_target):
+            params[name] = None
     params.update(n_models=len(manifest["seeds"]), validation=manifest["validation_share"],
                   split_seed=manifest["split_seed"], explicit_h=manifest["explicit_h"],
                   aromatic=manifest["aromatic"], standardize=manifest["standardize"],
@@ -126,8 +130,9 @@ class TarnelEstimator(BaseEstimator):
         targets = self._targets(y, len(texts))
         options = self._model_options(targets)
         options["seed"], split_seed = seeds(options["seed"], split_seed, self.random_state)
-        table, statuses = _tarnel.training_table(texts, blocks, targets.values(),
-                                                 [] if logp is None else logp.tolist(), settings)
+        table_targets, *table_extra = targets.table_arguments()
+        table, statuses = _tarnel.training_table(texts, blocks, table_targets,
+                                                 [] if logp is None else logp.tolist(), settings, *table_extra)
         skipped = [(i, s) for i, s in enumerate(_inputs.row_statuses(reasons, statuses)) if s != "ok"]
         if skipped and self.errors == "raise":
             raise ValueError(f"molecule {skipped[0][0]}: {skipped[0][1]}")
@@ -145,8 +150,15 @@ class TarnelEstimator(BaseEstimator):
 
     def _model_options(self, targets=None):
         """The model options by options-file key, checked against the table
-        (and the task's keys for these targets)."""
-        options = {row["key"]: option_value(row, getattr(self, row["python"])) for row in OPTIONS}
+        (and the task's keys for these targets; without targets, as for one
+        regression target)."""
+        one_regression_target = targets is None or targets.one_regression_target()
+        options = {}
+        for row in OPTIONS:
+            value = getattr(self, row["python"])
+            if value is None and row["python"] in FRONT_DOOR_DEFAULTS:
+                value = front_door_value(row["python"], one_regression_target)
+            options[row["key"]] = option_value(row, value)
         if targets is not None:
             options.update(targets.options())
         _tarnel.options_text(options)  # the library's own checks, across options too
@@ -215,8 +227,8 @@ class TarnelEstimator(BaseEstimator):
             raise ValueError(f"the model takes logP from the column {self.manifest_['logp_source']!r}: "
                              "give the molecule's logp")
         arguments = (texts, blocks, [] if logp is None else [float(logp)])
-        if target is not None or len(_targets.names(self.manifest_)) > 1:
-            arguments += (_targets.position(self.manifest_, 0 if target is None else target),)
+        if target is not None:
+            arguments += (_targets.position(self.target_names_, target),)
         result = model.explain(*arguments)[0]
         if isinstance(result, str):
             raise ValueError(f"molecule 0: {reasons[0] or result}")

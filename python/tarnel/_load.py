@@ -19,9 +19,10 @@ def load(path, n_jobs=None, errors="raise"):
     path = os.fspath(path)
     model = _tarnel.Model(path)  # checks the whole directory first
     manifest = model.manifest
-    names = _targets.names(manifest)
-    params = estimator_params(manifest)
-    if manifest.get("task") == "classification":
+    names = _targets.names(model)
+    classification = bool(getattr(model, "classification", False))
+    params = estimator_params(manifest, len(names) == 1 and not classification)
+    if classification:
         estimator = TarnelClassifier(**params, n_jobs=n_jobs, errors=errors,
                                      class_weight="balanced" if manifest["options"].get("balance") else None)
         classes = np.array([0, 1])

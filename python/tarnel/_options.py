@@ -20,10 +20,17 @@ SETTINGS = [("n_models", 5), ("validation", 0.1), ("split_seed", 1), ("explicit_
             ("standardize", "none"), ("logp", "crippen"), ("smiles_col", "smiles"), ("n_jobs", None),
             ("errors", "raise"), ("random_state", None)]
 
-# Where the estimator's defaults differ from the table's: a trees head, as
-# `tarnel train` trains one for molecules given as SMILES (the estimator always
-# has the molecules' SMILES, or writes them from mol blocks).
-FRONT_DOOR_DEFAULTS = {"trees_head": 1}
+# Where the estimator's defaults differ from the table's: the trees head is
+# `tarnel train`'s choice (None), which trains one for a single regression
+# target given as SMILES (the estimator always has the molecules' SMILES, or
+# writes them from mol blocks) and none for several targets or for labels.
+FRONT_DOOR_DEFAULTS = {"trees_head": None}
+
+
+def front_door_value(name, one_regression_target):
+    """The value `tarnel train` gives an option left to its choice."""
+    assert name == "trees_head"
+    return 1 if one_regression_target else 0
 
 
 def option_default(row):
@@ -125,5 +132,9 @@ def make_init(cls_name, extra=()):
 
 def options_doc():
     """The model options as docstring lines."""
-    return "\n".join(f"    {row['python']}: {row['help']} (default {option_default(row)}; {row['range']}; "
+    def default(row):
+        value = option_default(row)
+        return "None: tarnel train's choice, 1 for one regression target and 0 otherwise" if value is None else value
+
+    return "\n".join(f"    {row['python']}: {row['help']} (default {default(row)}; {row['range']}; "
                      f"options-file key {row['key']})" for row in OPTIONS)

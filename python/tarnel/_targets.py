@@ -19,21 +19,24 @@ class Targets:
         self.classes = classes
         self.balance = balance
 
-    def values(self):
-        """The targets as the training table takes them: one value per
-        molecule for one target, else one row of K per molecule."""
-        return self.array[:, 0].tolist() if self.array.shape[1] == 1 else self.array.tolist()
+    def table_arguments(self):
+        """What the training table takes besides the molecules: the targets
+        (one value per molecule for one target, else an n x K array), and
+        for several targets or labels their names and the task."""
+        if self.array.shape[1] == 1 and self.task == "regression":
+            return (self.array[:, 0].tolist(),)
+        targets = self.array[:, 0].tolist() if self.array.shape[1] == 1 else self.array
+        return targets, self.names if self.array.shape[1] > 1 else [], self.task == "classification"
+
+    def one_regression_target(self):
+        return self.task == "regression" and self.array.shape[1] == 1
 
     def options(self):
-        """The option keys of the outputs and the task; none for one
-        regression target, whose options stay the single-target ones."""
-        options = {}
-        if self.array.shape[1] > 1:
-            options["ONN_OUTPUTS_NUMBER"] = self.array.shape[1]
-        if self.task == "classification":
-            options["classification"] = 1
-            options["balance"] = int(self.balance)
-        return options
+        """The option keys of the task; none for a regression, whose options
+        stay the single-target ones (the table gives the number of targets)."""
+        if self.task != "classification":
+            return {}
+        return {"classification": 1, "balance": int(self.balance)}
 
     def fitted(self, estimator):
         """Records on the fitted estimator what predict needs to know of y."""
@@ -111,14 +114,13 @@ def _missing(array):
     return np.zeros(len(array), dtype=bool)
 
 
-def names(manifest):
-    """The target names a model directory records."""
-    return manifest.get("targets") or [manifest.get("target_source") or "y"]
+def names(model):
+    """The target names of a loaded model, in its outputs' order."""
+    return list(getattr(model, "targets", None) or [model.manifest["target_source"] or "y"])
 
 
-def position(manifest, target):
-    """The position of a target given by name or position."""
-    known = names(manifest)
+def position(known, target):
+    """The position of a target given by name or position among the names known."""
     if isinstance(target, str):
         if target not in known:
             raise ValueError(f"the model has no target {target!r}; its targets: {known}")

@@ -19,11 +19,10 @@ from tarnel._options import OPTION_KEYS
 
 
 def test_defaults_are_the_libraries_and_cover_every_option():
-    params = tarnel.TarnelRegressor().get_params()
-    text = _tarnel.options_text({key: params[name] for name, key in OPTION_KEYS.items()})
+    text = _tarnel.options_text(tarnel.TarnelRegressor()._model_options())
     defaults = {line.split()[0]: line.split()[1] for line in text.splitlines()}
     # The library writes the estimator's defaults as the table's, with the trees
-    # head tarnel train has for SMILES.
+    # head tarnel train has for one target given as SMILES.
     assert text == _tarnel.options_text({"treesHead": 1})
     # Options a model of one target always has its fixed values for.
     assert set(defaults) - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds", "classification",
