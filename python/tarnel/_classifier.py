@@ -25,7 +25,6 @@ class TarnelClassifier(ClassifierMixin, TarnelEstimator):
     Model options:
     """
 
-    _task = "classification"
     __init__ = make_init("TarnelClassifier", [("class_weight", None)])
 
     def _targets(self, y, n):
@@ -58,17 +57,23 @@ class TarnelClassifier(ClassifierMixin, TarnelEstimator):
         """classes_[1] where its probability is above 0.5, else classes_[0]
         (per label for several: 1 or 0); with return_status, also each
         molecule's status, as TarnelRegressor.predict gives it. A molecule
-        without a prediction (errors="ignore") gets NaN, or None when the
-        classes are not numbers."""
+        without a prediction (errors="ignore") gets NaN (the labels are then
+        floats), or None when the classes are not numbers."""
         p, statuses = self._probabilities(X, return_status=True)
         if self.targets_1d_:
             labels = _labels(self.classes_, p[:, 0])
         else:
-            labels = np.where(np.isnan(p), np.nan, (p > 0.5).astype(np.float64))
+            labels = (p > 0.5).astype(np.intp)
+            if np.isnan(p).any():
+                labels = np.where(np.isnan(p), np.nan, labels)
         return (labels, statuses) if return_status else labels
 
     def _more_tags(self):
-        return dict(super()._more_tags(), binary_only=True, multilabel=True)
+        tags = super()._more_tags()
+        not_applying = dict(tags["_xfail_checks"], check_class_weight_classifiers=(
+            "class_weight takes None or 'balanced': the model weights each label's rarer class up, and has no "
+            "weight per class to take from a dict"))
+        return dict(tags, binary_only=True, multilabel=True, _xfail_checks=not_applying)
 
 
 def _labels(classes, p):

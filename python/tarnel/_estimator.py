@@ -67,8 +67,6 @@ def _jobs(n_jobs):
 class TarnelEstimator(BaseEstimator):
     """The estimators' common part; see TarnelRegressor and TarnelClassifier."""
 
-    _task = None  # "regression" or "classification"
-
     def set_params(self, **params):
         for name in params:
             if name not in self.get_params(deep=False):

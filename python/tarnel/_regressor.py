@@ -37,7 +37,6 @@ class TarnelRegressor(RegressorMixin, TarnelEstimator):
     Model options:
     """
 
-    _task = "regression"
     __init__ = make_init("TarnelRegressor")
 
     def _targets(self, y, n):

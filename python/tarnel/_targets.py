@@ -88,7 +88,11 @@ def classification(y, n, balance):
     _rows(array, n)
     if array.ndim == 1:
         missing = _missing(array)
-        classes = np.unique(array[~missing])
+        present = array[~missing]
+        if present.dtype.kind == "f" and not np.array_equal(present, np.round(present)):
+            raise ValueError("Unknown label type: y holds continuous values; a classifier takes labels "
+                             "(TarnelRegressor fits values)")
+        classes = np.unique(present)
         if len(classes) != 2:
             raise ValueError(f"a binary classification needs labels of exactly two classes; y has {len(classes)} "
                              f"class(es): {list(classes)[:5]}")

@@ -40,13 +40,20 @@ def as_molecules(X):
 
 
 class NumericRows:
-    """Reads numeric rows as molecules in front of an estimator."""
+    """Reads numeric rows as molecules in front of an estimator; rows of
+    another width than fit's are refused, as a fitted featurizer would."""
 
     def fit(self, X, y):
-        return super().fit(as_molecules(X), y)
+        self._width = np.shape(X)[1] if np.ndim(X) == 2 else None
+        return super().fit(self._molecules(X), y)
+
+    def _molecules(self, X):
+        if np.ndim(X) == 2 and getattr(self, "_width", None) not in (None, np.shape(X)[1]):
+            raise ValueError(f"rows of {np.shape(X)[1]} numbers; fit had {self._width}")
+        return as_molecules(X)
 
     def predict(self, X, **kwargs):
-        return super().predict(as_molecules(X), **kwargs)
+        return super().predict(self._molecules(X), **kwargs)
 
     def _more_tags(self):
         # Molecules made of numeric rows keep little of them: no score to reach.
@@ -57,11 +64,19 @@ class RegressorOfRows(NumericRows, tarnel.TarnelRegressor):
     pass
 
 
+class ClassifierOfRows(NumericRows, tarnel.TarnelClassifier):
+    def predict_proba(self, X):
+        return super().predict_proba(self._molecules(X))
+
+    def decision_function(self, X):
+        return super().decision_function(self._molecules(X))
+
+
 def check_name(check):
     return (check.func if isinstance(check, partial) else check).__name__
 
 
-@pytest.mark.parametrize("cls", [RegressorOfRows], ids=lambda c: c.__name__)
+@pytest.mark.parametrize("cls", [RegressorOfRows, ClassifierOfRows], ids=lambda c: c.__name__)
 def test_scikit_learn_checks(cls):
     estimator = cls(**TINY)
     reasons = estimator._get_tags()["_xfail_checks"]

@@ -49,6 +49,28 @@ def test_fit_predict_on_esol_subset(fitted, esol60):
     assert manifest["training_molecules"] + manifest["validation_molecules"] == 60
 
 
+def test_several_targets(fitted, esol60, esol_two_targets):
+    smiles, Y = esol_two_targets
+    model = tarnel.TarnelRegressor(**QUICK).fit(smiles, Y)
+    assert model.target_names_ == ["logS", "esol"]
+    mean, std = model.predict(smiles, return_std=True)
+    assert mean.shape == std.shape == (60, 2) and np.isfinite(mean).all()
+    lower, upper = model.predict_interval(smiles, coverage=0.5)
+    assert lower.shape == upper.shape == (60, 2) and (lower <= mean).all() and (mean <= upper).all()
+    assert model.domain(smiles).similarity.shape == (60,)
+    if hasattr(model._model(), "explain"):
+        # Each target's explanation adds up to its own prediction (no trees head
+        # for several targets).
+        for j, target in enumerate(["logS", "esol"]):
+            for chosen in (target, j):
+                assert model.explain(smiles[0], target=chosen).prediction == pytest.approx(mean[0, j], abs=1e-12)
+        with pytest.raises(ValueError, match=r"no target 'logs'; its targets: \['logS', 'esol'\]"):
+            model.explain(smiles[0], target="logs")
+    # A one-column y is one target: the model of the vector y, in a column.
+    column = tarnel.TarnelRegressor(**QUICK).fit(smiles, np.asarray(esol60[1])[:, None])
+    assert np.array_equal(column.predict(smiles), fitted.predict(smiles)[:, None])
+
+
 def test_threads_change_nothing(fitted, esol60):
     smiles, y = esol60
     threaded = tarnel.TarnelRegressor(**QUICK, n_jobs=2).fit(smiles, y)
