@@ -44,12 +44,13 @@ class NumericRows:
     another width than fit's are refused, as a fitted featurizer would."""
 
     def fit(self, X, y):
-        self._width = np.shape(X)[1] if np.ndim(X) == 2 else None
+        self._width = np.asarray(X).shape[1] if np.asarray(X).ndim == 2 else None
         return super().fit(self._molecules(X), y)
 
     def _molecules(self, X):
-        if np.ndim(X) == 2 and getattr(self, "_width", None) not in (None, np.shape(X)[1]):
-            raise ValueError(f"rows of {np.shape(X)[1]} numbers; fit had {self._width}")
+        width = np.asarray(X).shape[1] if np.asarray(X).ndim == 2 else None
+        if getattr(self, "_width", None) not in (None, width):
+            raise ValueError(f"rows of {width} numbers; fit had {self._width}")
         return as_molecules(X)
 
     def predict(self, X, **kwargs):
