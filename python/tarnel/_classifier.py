@@ -4,7 +4,7 @@ import numpy as np
 from sklearn.base import ClassifierMixin
 
 from . import _targets
-from ._estimator import TarnelEstimator, estimator_doc, make_init
+from ._estimator import NOT_FOR_MOLECULES, TarnelEstimator, estimator_doc, make_init
 
 
 @estimator_doc
@@ -69,11 +69,10 @@ class TarnelClassifier(ClassifierMixin, TarnelEstimator):
         return (labels, statuses) if return_status else labels
 
     def _more_tags(self):
-        tags = super()._more_tags()
-        not_applying = dict(tags["_xfail_checks"], check_class_weight_classifiers=(
+        not_applying = dict(NOT_FOR_MOLECULES, check_class_weight_classifiers=(
             "class_weight takes None or 'balanced': the model weights each label's rarer class up, and has no "
             "weight per class to take from a dict"))
-        return dict(tags, binary_only=True, multilabel=True, _xfail_checks=not_applying)
+        return {"binary_only": True, "multilabel": True, "_xfail_checks": not_applying}
 
 
 def _labels(classes, p):

@@ -81,7 +81,7 @@ class TarnelEstimator(BaseEstimator):
         table, training, skipped, targets = self._training_input(X, y)
         scratch = _modeldir.ScratchDirectory()
         path = os.path.join(scratch.path, "model")
-        manifest = _tarnel.train(table, path, *training, self._description("fit"))
+        manifest = _tarnel.train(table, path, *training, self._description("fit"), **targets.training_arguments())
         model = _tarnel.Model(path)
         self.model_files_ = model.files
         self.manifest_ = manifest
@@ -98,10 +98,11 @@ class TarnelEstimator(BaseEstimator):
         Returns a dict: molecules, tested (test molecules with a
         prediction), left_out (why the others have none), report (the
         summary table) and skipped_rows (rows left out of training)."""
-        table, training, skipped, _ = self._training_input(X, y)
+        table, training, skipped, targets = self._training_input(X, y)
         n_splits = whole("n_splits", n_splits, 2, 100000)
         result = _tarnel.cross_validate(table, os.fspath(path), n_splits, *training,
-                                        self._description("cross_validate"), str(label), bool(plots))
+                                        self._description("cross_validate"), str(label), bool(plots),
+                                        **targets.training_arguments())
         result["skipped_rows"] = skipped
         return result
 
@@ -147,9 +148,9 @@ class TarnelEstimator(BaseEstimator):
         return "python: tarnel." + " ".join(repr(self).split()) + "." + method
 
     def _model_options(self, targets=None):
-        """The model options by options-file key, checked against the table
-        (and the task's keys for these targets; without targets, as for one
-        regression target)."""
+        """The model options by options-file key, checked against the table;
+        those left to tarnel train's choice as it makes it for these targets
+        (without targets, as for one regression target)."""
         one_regression_target = targets is None or targets.one_regression_target()
         options = {}
         for row in OPTIONS:
@@ -157,8 +158,6 @@ class TarnelEstimator(BaseEstimator):
             if value is None and row["python"] in FRONT_DOOR_DEFAULTS:
                 value = front_door_value(row["python"], one_regression_target)
             options[row["key"]] = option_value(row, value)
-        if targets is not None:
-            options.update(targets.options())
         _tarnel.options_text(options)  # the library's own checks, across options too
         return options
 

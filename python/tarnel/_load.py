@@ -20,11 +20,11 @@ def load(path, n_jobs=None, errors="raise"):
     model = _tarnel.Model(path)  # checks the whole directory first
     manifest = model.manifest
     names = _targets.names(model)
-    classification = bool(getattr(model, "classification", False))
+    classification = model.classification
     params = estimator_params(manifest, len(names) == 1 and not classification)
     if classification:
         estimator = TarnelClassifier(**params, n_jobs=n_jobs, errors=errors,
-                                     class_weight="balanced" if manifest["options"].get("balance") else None)
+                                     class_weight="balanced" if manifest.get("balance") else None)
         classes = np.array([0, 1])
         estimator.classes_ = classes if len(names) == 1 else [classes.copy() for _ in names]
     else:

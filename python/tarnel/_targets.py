@@ -31,12 +31,10 @@ class Targets:
     def one_regression_target(self):
         return self.task == "regression" and self.array.shape[1] == 1
 
-    def options(self):
-        """The option keys of the task; none for a regression, whose options
-        stay the single-target ones (the table gives the number of targets)."""
-        if self.task != "classification":
-            return {}
-        return {"classification": 1, "balance": int(self.balance)}
+    def training_arguments(self):
+        """What training takes for these targets besides the options (whose
+        number of outputs and task the table gives)."""
+        return {"balance": True} if self.balance else {}
 
     def fitted(self, estimator):
         """Records on the fitted estimator what predict needs to know of y."""
@@ -120,7 +118,7 @@ def _missing(array):
 
 def names(model):
     """The target names of a loaded model, in its outputs' order."""
-    return list(getattr(model, "targets", None) or [model.manifest["target_source"] or "y"])
+    return list(model.targets)
 
 
 def position(known, target):

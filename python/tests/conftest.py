@@ -55,7 +55,7 @@ def esol_two_targets(esol60):
         estimate = [float(r["ESOL predicted log solubility in mols per litre"]) for r in list(csv.DictReader(f))[:60]]
     Y = np.column_stack([y, estimate])
     Y[::4, 1] = np.nan
-    Y[1::9, 0] = np.nan
+    Y[1::8, 0] = np.nan
     return smiles, pd.DataFrame(Y, columns=["logS", "esol"])
 
 
