@@ -15,7 +15,7 @@ class TarnelClassifier(ClassifierMixin, TarnelEstimator):
     values (`classes_` holds them sorted; the second is class 1, whose
     probability the model gives), or a multi-label 0/1 array with one column
     per label and NaN where a label is missing (a DataFrame's column names
-    name them): one model with the atom network and descriptor shared, a
+    name them; `classes_` is then [0, 1], every label's classes): one model with the atom network and descriptor shared, a
     sigmoid output per label scored by cross-entropy; a missing label adds
     nothing to training. The probability is the mean over the seed models.
     `class_weight="balanced"` weights each label's rarer class up in the
@@ -38,12 +38,12 @@ class TarnelClassifier(ClassifierMixin, TarnelEstimator):
 
     def predict_proba(self, X):
         """Per molecule the probabilities of classes_[0] and classes_[1]
-        (rows sum to 1): an n x 2 array for one label, a list of one n x 2
-        array per label for several (as scikit-learn's multi-output
-        classifiers give); NaN where a molecule has no prediction."""
+        (rows sum to 1) for one label; for several, per molecule and label
+        the probability of 1 (n x K, as MLPClassifier gives for multi-label
+        y, and as scikit-learn's checks expect beside a decision_function);
+        NaN where a molecule has no prediction."""
         p = self._probabilities(X)
-        pairs = [np.column_stack([1.0 - p[:, j], p[:, j]]) for j in range(p.shape[1])]
-        return pairs[0] if self.targets_1d_ else pairs
+        return np.column_stack([1.0 - p[:, 0], p[:, 0]]) if self.targets_1d_ else p
 
     def decision_function(self, X):
         """The logit of the probability of class 1, log(p / (1 - p)): positive

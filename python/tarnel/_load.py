@@ -25,8 +25,7 @@ def load(path, n_jobs=None, errors="raise"):
     if classification:
         estimator = TarnelClassifier(**params, n_jobs=n_jobs, errors=errors,
                                      class_weight="balanced" if manifest.get("balance") else None)
-        classes = np.array([0, 1])
-        estimator.classes_ = classes if len(names) == 1 else [classes.copy() for _ in names]
+        estimator.classes_ = np.array([0, 1])
     else:
         estimator = TarnelRegressor(**params, n_jobs=n_jobs, errors=errors)
     # The manifest and the files it lists, as the library read and checked

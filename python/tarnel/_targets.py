@@ -104,8 +104,9 @@ def classification(y, n, balance):
     if not np.isin(present, (0.0, 1.0)).all():
         raise ValueError(f"y with several labels must hold 0, 1 or NaN (missing); it holds "
                          f"{sorted(set(present[~np.isin(present, (0.0, 1.0))].tolist()))[:5]}")
-    classes = [np.array([0, 1]) for _ in range(values.shape[1])]
-    return Targets(values, _names(y, values.shape[1]), "classification", False, classes, balance)
+    # Every label's classes are 0 and 1: one array serves them all, and
+    # classes_[predict(X)] gives the labels as scikit-learn expects.
+    return Targets(values, _names(y, values.shape[1]), "classification", False, np.array([0, 1]), balance)
 
 
 def _missing(array):

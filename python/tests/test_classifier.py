@@ -38,7 +38,8 @@ def test_probabilities_logits_and_labels_agree(fixture, rows, request):
     model = request.getfixturevalue(fixture)
     smiles = request.getfixturevalue(rows)[0]
     proba, logit, labels = model.predict_proba(smiles), model.decision_function(smiles), model.predict(smiles)
-    pairs = [proba] if fixture == "labels_model" else proba
+    # One label: both classes' probabilities; several: each label's of 1.
+    pairs = [proba] if fixture == "labels_model" else [np.column_stack([1 - p, p]) for p in proba.T]
     logits = logit.reshape(len(smiles), -1)
     assert len(pairs) == logits.shape[1] == (1 if fixture == "labels_model" else 3)
     for j, pair in enumerate(pairs):
@@ -54,8 +55,9 @@ def test_probabilities_logits_and_labels_agree(fixture, rows, request):
 def test_multi_label_shapes(multi_label_model, tox60):
     smiles, Y = tox60
     assert multi_label_model.target_names_ == list(Y.columns)
-    assert [list(c) for c in multi_label_model.classes_] == [[0, 1]] * 3
-    assert multi_label_model.predict(smiles).shape == multi_label_model.decision_function(smiles).shape == (60, 3)
+    assert list(multi_label_model.classes_) == [0, 1]
+    assert (multi_label_model.predict(smiles).shape == multi_label_model.decision_function(smiles).shape
+            == multi_label_model.predict_proba(smiles).shape == (60, 3))
     assert set(np.unique(multi_label_model.predict(smiles))) <= {0.0, 1.0}
 
 

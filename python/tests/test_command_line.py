@@ -39,7 +39,7 @@ def means(model, smiles):
     probability of class 1."""
     if isinstance(model, tarnel.TarnelClassifier):
         proba = model.predict_proba(smiles)
-        return np.column_stack([p[:, 1] for p in (proba if isinstance(proba, list) else [proba])])
+        return proba[:, 1:] if model.targets_1d_ else proba
     return model.predict(smiles).reshape(len(smiles), -1)
 
 

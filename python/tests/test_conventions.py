@@ -1,7 +1,7 @@
 """scikit-learn's own estimator checks, run through fit and predict.
 
 The checks feed numeric arrays. A test-only subclass reads each numeric row
-as a carbon skeleton (one chain atom per feature, its number of methyl
+as a skeleton (one chain atom per feature, its number of methyl
 branches from the value), so every check that is about the estimator's
 conventions (fit returns self, parameters left alone, clone, pickling,
 determinism, batch independence) runs on real training and prediction. The
@@ -20,16 +20,18 @@ from sklearn.utils.estimator_checks import check_estimator
 
 import tarnel
 
-TINY = dict(n_models=2, n_epochs=2, eps_epoch=2, onn_hidden_units=3, mnn_hidden_units=3, mnn_outputs_number=3)
+TINY = dict(n_models=2, n_epochs=10, eps_epoch=10, onn_hidden_units=3, mnn_hidden_units=3, mnn_outputs_number=3)
 
 
 def skeleton(row):
-    """A molecule of one numeric row: a carbon chain, atom j with 0, 1 or 2
-    methyl branches by floor(2.4 row[j]) mod 3 (which tells apart
-    integers as well as values between 0 and 1). The same row always gives the
+    """A molecule of one numeric row: a carbon chain from an oxygen to a
+    nitrogen, chain atom j with 0, 1 or 2 methyl branches by floor(2.4
+    row[j]) mod 3 (which tells apart integers as well as values between 0 and
+    1). The ends make the chain's direction and length readable, so different
+    rows of one width give different molecules, and the same row always the
     same molecule, whatever rows come with it."""
     atoms = ["C" + "(C)" * (int(np.floor(2.4 * value)) % 3) for value in row]
-    return "".join(atoms)
+    return "O" + "".join(atoms) + "N"
 
 
 def as_molecules(X):
