@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CalibratedProbabilities.h"
 #include "Console.h"
 #include "CsvSource.h"
 #include "Error.h"
@@ -77,6 +78,7 @@ struct Model::Impl {
   mutable std::mutex running;                     // one batch at a time uses the sets
   std::vector<std::unique_ptr<IntervalCalibration>> intervals;  // per target, null where none
   std::vector<std::string> targetNames;
+  std::vector<PlattScaling> probabilities;  // per target, when calibrated
   std::unique_ptr<ApplicabilityDomain> domain;
   bool descriptors = false;  // fill MoleculePrediction::descriptor
   std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
@@ -212,6 +214,15 @@ struct Model::Impl {
           p.perSeedTargets[k * K + t] = set.epochs[k].front()->ensembleValue(
               sums[(j * seedCount + k) * K + t], static_cast<int>(set.epochs[k].size()), static_cast<int>(t),
               seeds[k].bounds);
+      if (!probabilities.empty()) {
+        p.uncalibrated.assign(K, 0.0);
+        for (std::size_t k = 0; k < seedCount; ++k)
+          for (std::size_t t = 0; t < K; ++t) {
+            double& y = p.perSeedTargets[k * K + t];
+            p.uncalibrated[t] += y / static_cast<double>(seedCount);
+            y = probabilities[t].apply(y);
+          }
+      }
       if (trees) {  // one regression target
         p.trees = treesValues[j];
         p.network = 0.0;
@@ -293,6 +304,11 @@ Model::Model(const std::string& modelDir) : Model() {
     if (const std::string* intervals = text(intervalsFileName(t).c_str()))
       d.intervals[static_cast<std::size_t>(t)] = std::make_unique<IntervalCalibration>(
           parseIntervals(*intervals, modelDir + "/" + intervalsFileName(t)));
+  if (const std::string* calibrated = text(kProbabilitiesName)) {
+    if (!d.manifest.classification())
+      fatal(modelDir + "/" + kProbabilitiesName + ": calibrated probabilities, but the model is no classification model\n");
+    d.probabilities = parseProbabilities(*calibrated, modelDir + "/" + kProbabilitiesName, d.manifest.targets());
+  }
   if (const std::string* domain = text(kDomainName)) {
     d.domain = std::make_unique<ApplicabilityDomain>(ApplicabilityDomain::parse(*domain, modelDir + "/" + kDomainName));
     if (d.domain->descriptorLength() != d.manifest.options.MNN_OUTPUTS_NUMBER)
@@ -378,6 +394,8 @@ const IntervalCalibration* Model::intervals(int target) const {
   return target >= 0 && static_cast<std::size_t>(target) < all.size() ? all[static_cast<std::size_t>(target)].get()
                                                                        : nullptr;
 }
+
+bool Model::calibratedProbabilities() const { return !impl_->probabilities.empty(); }
 
 int Model::targets() const { return impl_->manifest.targets(); }
 

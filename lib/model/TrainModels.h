@@ -24,7 +24,8 @@ struct TrainingTable {
   // Per input row, when the table was built row by row: "ok", or why the row
   // was left out.
   std::vector<std::string> statuses;
-  // With several targets their names, in the records' order (empty: one target).
+  // With several targets (or a data set file's targets header) their names, in
+  // the records' order; empty for one target.
   std::vector<std::string> targetNames;
   // Rows added are checked as labels of classes 0 and 1 (a row with another
   // label is left out with its reason).
@@ -48,6 +49,9 @@ struct TrainSettings {
   // Calibrate prediction intervals on the validation molecules once the seed
   // models are trained (the model directory's "intervals" file).
   bool intervals = true;
+  // Calibrate a classification model's probabilities on the validation
+  // molecules (the model directory's "probabilities" file).
+  bool probabilities = true;
   // Record the applicability domain (the model directory's "domain" file):
   // the training molecules' fingerprints and descriptors.
   bool domain = true;
@@ -111,8 +115,6 @@ TrainingTable dataSetTable(const std::string& text, const std::string& path);
 // and later labels' texts ("" for a missing one).
 void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const RecordSettings& settings);
 
-// Why a label text cannot be a class ("" when it is 0, 1 or missing).
-std::string classLabelRefusal(const std::string& label, int target, int targets);
 
 // Converts SMILES with their targets (and logP, when not empty) as the
 // converter converts a CSV of them. Molecules that cannot be converted are left

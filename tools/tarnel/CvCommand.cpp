@@ -87,7 +87,7 @@ int cvCommand(int argc, char** argv) {
   TrainSettings settings = trainingSettings(args);
   Manifest description;
   description.commandLine = "tarnel " + commandLineText(argc, argv);
-  const TrainingTable table = readTrainingInput(args, "cv", input, description);
+  const TrainingTable table = readTrainingInput(args, "cv", input, description, settings.options.classification != 0);
   defaultTreesHead(args, table, settings);
 
   EpochProgress progress(static_cast<double>(cv.folds) * settings.models * settings.options.nEpochs,
