@@ -63,6 +63,7 @@ tail -1 tox.out | grep -q '^C1CC(,,,,,"cannot parse' || fail "bad row: $(tail -1
 # Two regression targets: each its own interval; explain --target gives that target's prediction.
 "$T" train esol.csv --target-col "$measured" --target-col "$estimated" --options short --models 2 -o two 2> /dev/null
 [ -e two/intervals ] && [ -e two/intervals.1 ] || fail "an interval file per target"
+grep -q ' fold0/model1/targets$' two/manifest || fail "the seed models' target names are not checksummed"
 "$T" predict two new.csv -o two.out 2> /dev/null
 [ "$(head -1 two.out)" = "smiles,prediction_$measured,spread_$measured,lower_$measured,upper_$measured,prediction_$estimated,spread_$estimated,lower_$estimated,upper_$estimated,status,similarity,descriptor_distance,domain" ] ||
   fail "regression header: $(head -1 two.out)"
