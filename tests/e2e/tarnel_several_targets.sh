@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tarnel train with several target columns and with classes: bad flags and
 # labels refused with their reason, the manifest naming the targets, predict's
-# columns per target, explain --target on the target chosen.
+# columns per target (also in shards), explain --target on the target chosen.
 set -euo pipefail
 build=$1 source=$2
 [ -x "$build/tarnel" ] || { echo "tarnel not built (no RDKit)"; exit 77; }
@@ -60,6 +60,11 @@ tail -n +2 tox.out | awk -F, '$6 == "ok" { for (c = 2; c <= 4; c += 2) if (!($c 
   if ($2 != ($10 + $12) / 2 && sprintf("%.12g", $2) != sprintf("%.12g", ($10 + $12) / 2)) { print "mean " NR; bad = 1 } }
   END { exit bad }' || fail "probabilities"
 tail -1 tox.out | grep -q '^C1CC(,,,,,"cannot parse' || fail "bad row: $(tail -1 tox.out)"
+# Predicted in shards (the array job's tasks run by hand), the joined file is the same.
+"$T" predict tox new.csv -o sharded.out --per-seed --slurm --shards 3 2> /dev/null
+for k in 0 1 2; do SLURM_ARRAY_TASK_ID=$k bash sharded.out.shards/predict.sh || fail "shard $k"; done
+"$T" predict tox new.csv -o sharded.out --per-seed --slurm --shards 3 2> /dev/null
+cmp -s tox.out sharded.out || fail "the shards' joined output differs from one run's"
 # Two regression targets: each its own interval; explain --target gives that target's prediction.
 "$T" train esol.csv --target-col "$measured" --target-col "$estimated" --options short --models 2 -o two 2> /dev/null
 [ -e two/intervals ] && [ -e two/intervals.1 ] || fail "an interval file per target"
