@@ -65,6 +65,14 @@ tail -1 tox.out | grep -q '^C1CC(,,,,,"cannot parse' || fail "bad row: $(tail -1
 for k in 0 1 2; do SLURM_ARRAY_TASK_ID=$k bash sharded.out.shards/predict.sh || fail "shard $k"; done
 "$T" predict tox new.csv -o sharded.out --per-seed --slurm --shards 3 2> /dev/null
 cmp -s tox.out sharded.out || fail "the shards' joined output differs from one run's"
+# A data set file of several targets trains the same way and, header and all, is predicted.
+"$build/tarnelConvert" tox.csv --target-col NR-AR --target-col SR-p53 -o tox.dat 2> /dev/null
+"$T" train tox.dat --task classification --options short --models 1 -o from_dat 2> /dev/null || fail "train on tox.dat"
+grep -qx 'target 1 SR-p53' from_dat/manifest || fail "the data set's target names"
+"$T" predict from_dat tox.dat -o dat.out 2> /dev/null || fail "predict tox.dat"
+head -1 dat.out | grep -qx 'position,label,prediction_NR-AR,spread_NR-AR,prediction_SR-p53,spread_SR-p53,status' ||
+  fail "data set header: $(head -1 dat.out)"
+
 # Two regression targets: each its own interval; explain --target gives that target's prediction.
 "$T" train esol.csv --target-col "$measured" --target-col "$estimated" --options short --models 2 -o two 2> /dev/null
 [ -e two/intervals ] && [ -e two/intervals.1 ] || fail "an interval file per target"
