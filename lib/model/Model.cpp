@@ -446,9 +446,12 @@ std::vector<std::unique_ptr<Molecule>> Model::convertTexts(const std::vector<Mol
     // NaN and infinities as no value, which the converter refuses with its own reason.
     if (!logPSource.empty()) source.logP = std::isfinite(logP[i]) ? shortestDecimal(logP[i]) : "";
     if (examined != nullptr) {
-      fingerprints->resize((i + 1) * kMorganWords, 0);
-      examined->push_back(source.mol ? examineInput(*source.mol, fingerprints->data() + i * kMorganWords)
-                                     : InputExamination());
+      std::uint64_t* bits = nullptr;
+      if (fingerprints != nullptr) {
+        fingerprints->resize((i + 1) * kMorganWords, 0);
+        bits = fingerprints->data() + i * kMorganWords;
+      }
+      examined->push_back(source.mol ? examineInput(*source.mol, bits) : InputExamination());
     }
     if (smiles != nullptr) (*smiles)[i] = source.smiles;
     out[i] = convert(source, row, statuses[i]);

@@ -118,9 +118,10 @@ class Model {
   // Molecules handed over in memory (logP: one per molecule when the model
   // reads logP from a column, else empty); null where one cannot be converted.
   // With `examined` given, also what the model cannot see in each input
-  // molecule and its domain fingerprint (kMorganWords words per molecule in
-  // `fingerprints`, zero where examined[i].sanitized is false); `smiles`, when
-  // given, gets each molecule's SMILES (for a trees head).
+  // molecule and, when `fingerprints` is given, its domain fingerprint
+  // (kMorganWords words per molecule, zero where examined[i].sanitized is
+  // false); `smiles`, when given, gets each molecule's SMILES (for a trees
+  // head).
   std::vector<std::unique_ptr<Molecule>> convertTexts(const std::vector<MoleculeText>& molecules,
                                                       const std::vector<double>& logP,
                                                       std::vector<std::string>& statuses,

@@ -50,9 +50,6 @@ struct TrainSettings {
   // Calibrate prediction intervals on the validation molecules once the seed
   // models are trained (the model directory's "intervals" file).
   bool intervals = true;
-  // Calibrate a classification model's probabilities on the validation
-  // molecules (the model directory's "probabilities" file).
-  bool probabilities = true;
   // Record the applicability domain (the model directory's "domain" file):
   // the training molecules' fingerprints and descriptors.
   bool domain = true;

@@ -16,6 +16,7 @@
 #include "ReportExtras.h"
 #include "FoldPlan.h"
 #include "General.h"
+#include "InputExamination.h"
 #include "ModelManifest.h"
 #include "ModelOptions.h"
 #include "MoleculeFeatures.h"
@@ -103,6 +104,7 @@ py::dict manifestDict(const Manifest& m) {
   d["target_source"] = m.targetSource;
   d["targets"] = m.targetNames();
   d["task"] = m.classification() ? "classification" : "regression";
+  d["balance"] = m.options.balance != 0;
   d["molecules_read"] = m.moleculesRead;
   d["molecules_skipped"] = m.moleculesSkipped;
   d["training_molecules"] = m.trainingMolecules;
@@ -285,26 +287,35 @@ std::vector<std::string> defaultTargetNames(std::size_t K) {
   return names;
 }
 
-// Predictions: mean and spread over the seed models, each molecule's status,
-// and each seed model's own prediction (NaN where the status is not ok).
+// Predictions: mean and spread over the seed models, each molecule's status
+// (tarnel predict's: "ok" with what the model cannot see, or the reason), and
+// each seed model's own prediction (NaN where there is no prediction).
 py::tuple predict(const Model& model, const std::vector<std::string>& texts,
                   const std::vector<bool>& molBlocks, const std::vector<double>& logP, int threads) {
   if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
   const Model& predictor = model;
   const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
   std::vector<MoleculePrediction> out(inputs.size());
+  std::vector<std::string> rowStatuses(inputs.size());  // as tarnel predict's status column
   {
     py::gil_scoped_release unlocked;
     std::vector<std::string> statuses, smiles;
+    std::vector<InputExamination> examined;
     const std::vector<std::unique_ptr<Molecule>> molecules =
-        modelMolecules(predictor, inputs, logP, statuses, nullptr, nullptr, &smiles);
+        modelMolecules(predictor, inputs, logP, statuses, &examined, nullptr, &smiles);
     const Converted ok = converted(molecules, smiles);
     for (std::size_t i = 0; i < molecules.size(); ++i)
-      if (!molecules[i]) out[i].status = statuses[i];
+      if (!molecules[i]) out[i].status = rowStatuses[i] = statuses[i];
     std::vector<MoleculePrediction> predicted(ok.molecules.size());
     predictor.predict(ok.molecules.data(), ok.smiles.data(), static_cast<int>(ok.molecules.size()), threads,
                       predicted.data());
-    for (std::size_t j = 0; j < predicted.size(); ++j) out[ok.rows[j]] = std::move(predicted[j]);
+    const bool largestFragment = predictor.manifest().conversion.record.standardize.largestFragment;
+    for (std::size_t j = 0; j < predicted.size(); ++j) {
+      const std::size_t i = ok.rows[j];
+      rowStatuses[i] = predicted[j].ok() ? okStatus(examined[i])
+                                         : refusalStatus(predicted[j].status, examined[i], largestFragment);
+      out[i] = std::move(predicted[j]);
+    }
   }
   const auto n = static_cast<py::ssize_t>(out.size());
   const auto seeds = static_cast<py::ssize_t>(predictor.seedModels());
@@ -329,7 +340,7 @@ py::tuple predict(const Model& model, const std::vector<std::string>& texts,
         seedView[(i * seeds + k) * K + t] = p.ok() && at < p.perSeedTargets.size() ? p.perSeedTargets[at] : nan;
       }
     }
-    statuses.append(p.status);
+    statuses.append(rowStatuses[static_cast<std::size_t>(i)]);
   }
   return py::make_tuple(mean, spread, statuses, perSeed);
 }
