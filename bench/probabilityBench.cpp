@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     TrainSettings settings;
     settings.options = defaultTrainOptions();
     settings.options.classification = 1;
+    settings.options.calibrateProbabilities = 1;
     settings.options.nEpochs = std::stoi(argv[5]);
     settings.options.epsEpoch = settings.options.nEpochs;
     settings.models = std::stoi(argv[4]);

@@ -152,6 +152,8 @@ void checkTrainSettings(const TrainSettings& settings) {
   }
   if (settings.options.treesHead != 0 && (settings.options.classification != 0 || settings.options.ONN_OUTPUTS_NUMBER != 1))
     fatal("the trees head (treesHead) predicts one measured value: it takes no classification and one output only\n");
+  if (settings.options.calibrateProbabilities != 0 && settings.options.classification == 0)
+    fatal("calibrateProbabilities 1 calibrates the probabilities of classes: it needs classification 1\n");
   if (static_cast<long long>(settings.options.seed) + settings.models - 1 > 2147483647LL)
     fatal("the model seeds would pass 2147483647: with " + std::to_string(settings.models) +
           " models the seed of model 0 can be at most " + std::to_string(2147483648LL - settings.models) + "\n");
@@ -296,8 +298,9 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
   dataSet_ = table.dataSetText();
   calibration_.intervals = settings.intervals;
   calibration_.domain = settings.domain;
-  calibration_.probabilities = settings.probabilities;
-  if (settings.intervals || settings.domain || settings.probabilities) {
+  // A classification model's probabilities, when the options ask (the model directory's "probabilities" file).
+  calibration_.probabilities = settings.options.calibrateProbabilities != 0;
+  if (settings.intervals || settings.domain || calibration_.probabilities) {
     const TrainingTable trainPart = table.subset(train_), validationPart = table.subset(validation_);
     calibration_.validationSet = validationPart.dataSetText();
     calibration_.validationSmiles = validationPart.smiles;
@@ -377,7 +380,7 @@ Manifest ModelTraining::finish() {
   }
   saveManifest(dir_, m);
   openModelDirectory(dir_);  // what was written reads back as a model
-  if (settings_.intervals || settings_.domain || (settings_.probabilities && m.classification())) {
+  if (settings_.intervals || settings_.domain || calibration_.probabilities) {
     calibrateModelDirectory(dir_, calibration_, settings_.threads, m);
     saveManifest(dir_, m);
     openModelDirectory(dir_);

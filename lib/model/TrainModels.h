@@ -20,6 +20,7 @@ namespace tarnel {
 struct TrainingTable {
   std::vector<std::string> records;      // per molecule: its data set record
   std::vector<std::string> ids, smiles;  // per molecule, "" when not known
+  std::vector<long> rows;                 // per molecule, its 0-based input row (empty when not known)
   long read = 0, skipped = 0;            // input molecules, and those conversion skipped
   // Per input row, when the table was built row by row: "ok", or why the row
   // was left out.
@@ -49,9 +50,6 @@ struct TrainSettings {
   // Calibrate prediction intervals on the validation molecules once the seed
   // models are trained (the model directory's "intervals" file).
   bool intervals = true;
-  // Calibrate a classification model's probabilities on the validation
-  // molecules (the model directory's "probabilities" file).
-  bool probabilities = true;
   // Record the applicability domain (the model directory's "domain" file):
   // the training molecules' fingerprints and descriptors.
   bool domain = true;

@@ -29,6 +29,7 @@ done <<'CASES'
 --target-col NR-AR --task classes|--task takes regression or classification, not classes
 --target-col NR-AR --balance|--balance weights the rarer class: it needs --task classification
 --target-col NR-AR --task classification --trees-head 1|the trees head (treesHead) predicts one measured value
+--target-col NR-AR --calibrate-probabilities 1|calibrateProbabilities 1 calibrates the probabilities of classes: it needs classification 1
 --target-col NR-AR --target-col SR-p53 --options three|the options give ONN_OUTPUTS_NUMBER 3 but the molecules have 2 targets
 CASES
 
@@ -49,6 +50,7 @@ grep -qx 'task classification' classes/manifest || fail "no task line"
 grep -qx 'target 0 NR-AR' tox/manifest && grep -qx 'target 1 SR-p53' tox/manifest || fail "target lines"
 grep -qx 'option balance 1' tox/manifest || fail "--balance not recorded"
 [ ! -e tox/intervals ] || fail "a classification model has intervals"
+[ ! -e tox/probabilities ] || fail "probabilities calibrated without --calibrate-probabilities 1"
 cut -d, -f1 tox.csv > new.csv
 printf 'C1CC(\n' >> new.csv
 "$T" predict tox new.csv -o tox.out --per-seed 2> /dev/null

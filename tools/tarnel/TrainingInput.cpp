@@ -167,6 +167,7 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
   table.records = data.records;
   table.ids = data.ids;
   table.smiles = data.smiles;
+  table.rows = data.rows;
   table.read = data.summary.read;
   table.skipped = data.summary.skipped;
   return table;

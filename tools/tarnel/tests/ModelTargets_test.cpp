@@ -85,6 +85,7 @@ class ModelTargetsTest : public testing::Test {
     trainModelDirectory(two, smallSettings(), description("measured"), path("two"));
     TrainSettings classes = smallSettings();
     classes.options.classification = 1;
+    classes.options.calibrateProbabilities = 1;
     const TrainingTable soluble = tableFromSmiles(c.smiles, {c.soluble}, {"soluble"}, {}, RecordSettings(), nullptr, true);
     trainModelDirectory(soluble, classes, description("soluble"), path("classes"));
   }
