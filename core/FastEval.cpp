@@ -16,17 +16,6 @@ inline void addScaled(double* __restrict y, const double* __restrict x, double a
   for (int i = 0; i < length; ++i) y[i] += x[i] * a;
 }
 
-// Hidden outputs h = tanh(net) over the Hp padded units, then the cell's outputs
-// o = tanh(Bu + Wu h) from the H real ones (WuT: the output layer's weights
-// transposed); net is reused for the output sums.
-inline void finishCell(double* net, double* h, double* o, const double* Bu, const double* WuT, int Hp, int H,
-                       int n) {
-  VectorTanh::apply(net, h, Hp);
-  for (int j = 0; j < n; ++j) net[j] = Bu[j];
-  for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
-  VectorTanh::apply(net, o, n);
-}
-
 // Four doubles as GCC's vector extension, for sums held in registers; in the
 // AVX2 build of the passes one register each. Lane by lane IEEE operations only.
 typedef double Vec __attribute__((vector_size(32)));
@@ -37,12 +26,10 @@ inline Vec load(const double* x) {
   return v;
 }
 
-// y = tanh of the V vectors of sums.
 template <int V>
-inline void storeTanh(double* y, const Vec* sums) {
+inline void store(double* y, const Vec* sums) {
 #pragma GCC unroll 8
   for (int v = 0; v < V; ++v) std::memcpy(y + 4 * v, &sums[v], sizeof(Vec));
-  VectorTanh::apply(y, y, 4 * V);
 }
 
 inline void addRootOutputs(const RootedGraphs::View& g, const double* cellOut, int n, double* sum) {
@@ -101,6 +88,11 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
   upperWeights_.assign(static_cast<std::size_t>(hidden_) * outputs_, 0.0);
   bias_.assign(static_cast<std::size_t>(paddedHidden_), 0.0);
   childError_.assign(context_.size(), 0.0);
+  level_.assign(cells, 0);
+  order_.assign(cells, 0);
+  levelStart_.assign(cells + 1, 0);
+  runHidden_.assign(static_cast<std::size_t>(levelRun) * paddedHidden_, 0.0);
+  runOut_.assign(static_cast<std::size_t>(levelRun) * outputs_, 0.0);
   blocks_.assign(context_.size() / static_cast<std::size_t>(outputs_ + 1) + 1, 0);
   if (childSums_ && context_.size() != static_cast<std::size_t>(bondBlocks * (outputs_ + 1)))
     fatal("FastEval: the per-atom network's contextual input does not hold one block per bond type\n");
@@ -259,6 +251,63 @@ __attribute__((always_inline)) inline void FastEval::backwardSizes(NNt& mnn, con
     backwardCells<0, 0>(mnn, g, rootDelta);
 }
 
+int FastEval::schedule(const RootedGraphs::View& g) {
+  int levels = 0;
+  for (int u = 0; u < g.numCells; ++u) {
+    int l = 0;
+    for (int i = g.childStart[u]; i < g.childStart[u + 1]; ++i) l = std::max(l, level_[g.childCell[i]] + 1);
+    level_[u] = l;
+    levels = std::max(levels, l + 1);
+  }
+  // Counting sort, cells of one level in cell order.
+  std::fill(levelStart_.begin(), levelStart_.begin() + levels + 1, 0);
+  for (int u = 0; u < g.numCells; ++u) ++levelStart_[level_[u] + 1];
+  for (int l = 0; l < levels; ++l) levelStart_[l + 1] += levelStart_[l];
+  for (int u = 0; u < g.numCells; ++u) order_[levelStart_[level_[u]]++] = u;
+  for (int l = levels; l > 0; --l) levelStart_[l] = levelStart_[l - 1];
+  levelStart_[0] = 0;
+  return levels;
+}
+
+template <class HiddenSums, class OutputSums>
+__attribute__((always_inline)) inline void FastEval::forwardLevels(const RootedGraphs::View& g, int Hp, int n,
+                                                                    HiddenSums hiddenSums, OutputSums outputSums,
+                                                                    double* sum) {
+  const int levels = schedule(g);
+  double* hidden = runHidden_.data();
+  double* out = runOut_.data();
+  for (int l = 0; l < levels; ++l)
+    for (int first = levelStart_[l]; first < levelStart_[l + 1]; first += levelRun) {
+      const int count = std::min(levelRun, levelStart_[l + 1] - first);
+      const int* cells = order_.data() + first;
+      for (int i = 0; i < count; ++i) hiddenSums(cells[i], hidden + i * Hp);
+      VectorTanh::apply(hidden, hidden, count * Hp);
+      for (int i = 0; i < count; ++i)
+        std::copy(hidden + i * Hp, hidden + (i + 1) * Hp, hiddenOut_.data() + static_cast<std::size_t>(cells[i]) * Hp);
+      outputSums(hidden, out, count);
+      VectorTanh::apply(out, out, count * n);
+      for (int i = 0; i < count; ++i)
+        std::copy(out + i * n, out + (i + 1) * n, cellOut_.data() + static_cast<std::size_t>(cells[i]) * n);
+    }
+  addRootOutputs(g, cellOut_.data(), n, sum);
+}
+
+namespace {
+
+// The output layer's sums of count cells: out = Bu + Wu h, from the H real ones
+// of each cell's Hp hidden outputs (WuT: the output layer's weights transposed).
+inline void outputLayer(const double* h, double* out, int count, const double* Bu, const double* WuT, int Hp, int H,
+                        int n) {
+  for (int i = 0; i < count; ++i) {
+    double* o = out + i * n;
+    const double* hi = h + i * Hp;
+    for (int j = 0; j < n; ++j) o[j] = Bu[j];
+    for (int k = 0; k < H; ++k) addScaled(o, WuT + static_cast<std::size_t>(k) * n, hi[k], n);
+  }
+}
+
+}  // namespace
+
 template <int HiddenT, int OutputsT>
 __attribute__((always_inline)) inline void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
   const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
@@ -269,15 +318,15 @@ __attribute__((always_inline)) inline void FastEval::forwardCells(const NNt& mnn
   const double* Bu = mnn.upper->B.data();
   const double* WcT = contextWeights_.data();
   const double* WuT = upperWeights_.data();
-  // Unit sums of fixed size live in a local array, which the compiler keeps in
-  // registers across the whole input loop; other sizes use the member buffer.
-  // The hidden sums run over whole vectors: the padding units sum zeros.
-  double local[padded(HiddenT) > OutputsT ? padded(HiddenT) : (OutputsT > 0 ? OutputsT : 1)];
-  double* net = HiddenT > 0 ? local : net_.data();
-  for (int u = 0; u < g.numCells; ++u) {
-    // Hidden units: bias, the element's weight, then the filled slots in order
-    // (each child's outputs, then its bond type); the dense sum adds the same
-    // terms in this order, and only zeros besides.
+  // Hidden units: bias, the element's weight, then the filled slots in order
+  // (each child's outputs, then its bond type); the dense sum adds the same
+  // terms in this order, and only zeros besides. The hidden sums run over
+  // whole vectors: the padding units sum zeros.
+  const auto hiddenSums = [&](int u, double* into) {
+    // Sums of fixed size live in a local array, which the compiler keeps in
+    // registers across the whole input loop; other sizes use the member buffer.
+    double local[HiddenT > 0 ? padded(HiddenT) : 1];
+    double* net = HiddenT > 0 ? local : into;
     const int a = g.attribute[u];
     for (int k = 0; k < H; ++k) net[k] = a >= 0 ? Bl[k] + Wl[k * width + a] : Bl[k];
     for (int k = H; k < Hp; ++k) net[k] = 0.0;
@@ -290,10 +339,10 @@ __attribute__((always_inline)) inline void FastEval::forwardCells(const NNt& mnn
       addScaled(net, w, static_cast<double>(g.childBond[first + i]), Hp);
       w += Hp;
     }
-    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * Hp,
-               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, Hp, H, n);
-  }
-  addRootOutputs(g, cellOut_.data(), n, sum);
+    if (HiddenT > 0) std::copy(net, net + Hp, into);
+  };
+  const auto outputSums = [&](const double* h, double* out, int count) { outputLayer(h, out, count, Bu, WuT, Hp, H, n); };
+  forwardLevels(g, Hp, n, hiddenSums, outputSums, sum);
 }
 
 template <int HiddenT, int OutputsT>
@@ -383,10 +432,10 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsExtended(const 
   const double* WcT = contextWeights_.data();
   const double* WaT = attributeWeights_.data();
   const double* WuT = upperWeights_.data();
-  double local[padded(HiddenT) > OutputsT ? padded(HiddenT) : (OutputsT > 0 ? OutputsT : 1)];
-  double* net = HiddenT > 0 ? local : net_.data();
   const double* ctx = context_.data();
-  for (int u = 0; u < g.numCells; ++u) {
+  const auto hiddenSums = [&](int u, double* into) {
+    double local[HiddenT > 0 ? padded(HiddenT) : 1];
+    double* net = HiddenT > 0 ? local : into;
     const int* at = g.attribute + static_cast<std::size_t>(u) * A;
     for (int k = 0; k < H; ++k) net[k] = Bl[k];
     for (int k = H; k < Hp; ++k) net[k] = 0.0;
@@ -401,15 +450,16 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsExtended(const 
       const double* w = WcT + static_cast<std::size_t>(offset) * Hp;
       for (int t = 0; t < stride; ++t, w += Hp) addScaled(net, w, ctx[offset + t], Hp);
     }
-    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * Hp,
-               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, Hp, H, n);
-  }
-  addRootOutputs(g, cellOut_.data(), n, sum);
+    if (HiddenT > 0) std::copy(net, net + Hp, into);
+  };
+  const auto outputSums = [&](const double* h, double* out, int count) { outputLayer(h, out, count, Bu, WuT, Hp, H, n); };
+  forwardLevels(g, Hp, n, hiddenSums, outputSums, sum);
 }
 
 // The extended pass with every cell's sums in registers: HV vectors of hidden
-// sums (the padded hidden units), NV of output sums (outputs_ = 4 NV). The
-// terms are those of forwardCellsExtended, added in the same order.
+// sums (the padded hidden units), NV of output sums (outputs_ = 4 NV), the
+// output layer's weights multiplied into two cells per load. The terms are
+// those of forwardCellsExtended, added in the same order.
 template <int HV, int NV>
 __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g,
                                                                           double* sum) {
@@ -420,7 +470,7 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const N
   const double* WaT = attributeWeights_.data();
   const double* WuT = upperWeights_.data();
   const double* ctx = context_.data();
-  for (int u = 0; u < g.numCells; ++u) {
+  const auto hiddenSums = [&](int u, double* h) {
     Vec net[HV];
 #pragma GCC unroll 8
     for (int v = 0; v < HV; ++v) net[v] = load(bias_.data() + 4 * v);
@@ -441,20 +491,44 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const N
         for (int v = 0; v < HV; ++v) net[v] += load(w + 4 * v) * x;
       }
     }
-    double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * Hp;
-    storeTanh<HV>(h, net);
-    Vec out[NV];
+    store<HV>(h, net);
+  };
+  const auto outputSums = [&](const double* h, double* out, int count) {
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+      const double* h0 = h + i * Hp;
+      const double* h1 = h0 + Hp;
+      Vec a[NV], b[NV];
 #pragma GCC unroll 8
-    for (int v = 0; v < NV; ++v) out[v] = load(Bu + 4 * v);
-    for (int k = 0; k < H; ++k) {
-      const double* w = WuT + static_cast<std::size_t>(k) * n;
-      const double hk = h[k];
+      for (int v = 0; v < NV; ++v) a[v] = b[v] = load(Bu + 4 * v);
+      for (int k = 0; k < H; ++k) {
+        const double* w = WuT + static_cast<std::size_t>(k) * n;
+        const double x0 = h0[k], x1 = h1[k];
 #pragma GCC unroll 8
-      for (int v = 0; v < NV; ++v) out[v] += load(w + 4 * v) * hk;
+        for (int v = 0; v < NV; ++v) {
+          const Vec wv = load(w + 4 * v);
+          a[v] += wv * x0;
+          b[v] += wv * x1;
+        }
+      }
+      store<NV>(out + i * n, a);
+      store<NV>(out + (i + 1) * n, b);
     }
-    storeTanh<NV>(cellOut_.data() + static_cast<std::size_t>(u) * n, out);
-  }
-  addRootOutputs(g, cellOut_.data(), n, sum);
+    if (i < count) {
+      const double* h0 = h + i * Hp;
+      Vec a[NV];
+#pragma GCC unroll 8
+      for (int v = 0; v < NV; ++v) a[v] = load(Bu + 4 * v);
+      for (int k = 0; k < H; ++k) {
+        const double* w = WuT + static_cast<std::size_t>(k) * n;
+        const double x0 = h0[k];
+#pragma GCC unroll 8
+        for (int v = 0; v < NV; ++v) a[v] += load(w + 4 * v) * x0;
+      }
+      store<NV>(out + i * n, a);
+    }
+  };
+  forwardLevels(g, Hp, n, hiddenSums, outputSums, sum);
 }
 
 template <int HiddenT, int OutputsT>

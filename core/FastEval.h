@@ -5,6 +5,13 @@
 // the activations the forward pass kept. The one-hot element costs one weight per
 // hidden unit, and only the filled child slots are multiplied.
 //
+// The forward pass runs level by level: a cell's level is one more than its
+// highest child's, so the cells of one level do not depend on each other. Their
+// hidden sums go into one array, one tanh call covers them all, the output
+// layer multiplies its weights into several cells at once, and one more tanh
+// call finishes them: long runs of independent arithmetic rather than one
+// cell's chain of sums, tanh, sums and tanh at a time.
+//
 // Every sum adds the same non-zero terms in the same order as the dense per-visit
 // evaluation (bias, element weight, then the filled child slots in slot order), so
 // outputs are bit-identical to it; gradients are equal up to the order in which
@@ -104,6 +111,17 @@ class FastEval {
   [[gnu::always_inline]] void forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   template <int HiddenT, int OutputsT>
   [[gnu::always_inline]] void backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+  // The cells of g by level into order_, levelStart_[l] .. levelStart_[l + 1]
+  // being level l's; answers the number of levels.
+  int schedule(const RootedGraphs::View& g);
+  // The forward pass over g's levels, a run of at most levelRun cells at a
+  // time: hiddenSums(u, net) writes cell u's padded hidden sums, outputSums(h,
+  // out, count) the output sums of count cells from their hidden outputs (both
+  // arrays cell after cell).
+  template <class HiddenSums, class OutputSums>
+  [[gnu::always_inline]] void forwardLevels(const RootedGraphs::View& g, int Hp, int n, HiddenSums hiddenSums,
+                                            OutputSums outputSums, double* sum);
+  static constexpr int levelRun = 32;
   // Cell u's contextual blocks (n + 1 inputs each) into context_, their indices
   // ascending into blocks_; answers how many there are.
   [[gnu::always_inline]] int gatherBlocks(const RootedGraphs::View& g, int u);
@@ -112,6 +130,8 @@ class FastEval {
   int hidden_, paddedHidden_, outputs_, inputWidth_, attributeWidth_, maxCells_;
   bool childSums_;
   std::vector<int> blocks_;
+  std::vector<int> level_, order_, levelStart_;  // the schedule of the last pass
+  std::vector<double> runHidden_, runOut_;      // one run's sums, cell after cell
   std::vector<double> hiddenOut_;  // per cell: hidden outputs (padded)
   std::vector<double> cellOut_;    // per cell: network outputs
   std::vector<double> cellError_;  // per cell: error at its outputs

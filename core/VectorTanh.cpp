@@ -1,5 +1,6 @@
 #include "VectorTanh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -36,21 +37,22 @@ constexpr double ln2Low = 0x1.a39ef35793c76p-33;
 // Adding this rounds a double below 2^51 to an integer held in the low mantissa bits.
 constexpr double roundingShift = 0x1.8p52;
 
-// Whole vectors of four (loop's unit), then the rest padded to four: a layer
-// of 15 or 21 units costs whole vectors rather than a slow scalar tail. Loop is
-// kept out of line so that the padded call, too, runs the vector loop.
-template <void (*Loop)(const double*, double*, int)>
+// Whole vectors (Lanes: the loop's unit), then the rest padded to a vector: a
+// layer of 15 or 21 units costs whole vectors rather than a slow scalar tail.
+// Loop is kept out of line so that the padded call, too, runs the vector loop.
+template <int Lanes, void (*Loop)(const double*, double*, int)>
 inline void blocks(const double* x, double* y, int n) {
-  const int whole = n / 4 * 4;
+  const int whole = n / Lanes * Lanes;
   if (whole > 0) Loop(x, y, whole);
   if (whole == n) return;
-  double in[4] = {0.0, 0.0, 0.0, 0.0}, out[4];
+  double in[Lanes] = {}, out[Lanes];
   for (int i = whole; i < n; ++i) in[i - whole] = x[i];
-  Loop(in, out, 4);
+  Loop(in, out, Lanes);
   for (int i = whole; i < n; ++i) y[i] = out[i - whole];
 }
 
 namespace portableKernel {
+constexpr int kernelLanes = 4;
 #include "VectorTanhKernel.h"
 }  // namespace portableKernel
 
@@ -62,9 +64,21 @@ __attribute__((noinline)) void portableLoop(const double* x, double* y, int n) {
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace avx2Kernel {
+constexpr int kernelLanes = 4;
 #include "VectorTanhKernel.h"
 }  // namespace avx2Kernel
 __attribute__((noinline)) void avx2Loop(const double* x, double* y, int n) { avx2Kernel::loop(x, y, n); }
+#pragma GCC pop_options
+
+// Eight lanes in one register where the processor has AVX-512 (its foundation
+// and DQ, for the 64-bit integer lanes of the exponent's bits).
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+namespace avx512Kernel {
+constexpr int kernelLanes = 8;
+#include "VectorTanhKernel.h"
+}  // namespace avx512Kernel
+__attribute__((noinline)) void avx512Loop(const double* x, double* y, int n) { avx512Kernel::loop(x, y, n); }
 #pragma GCC pop_options
 #endif
 
@@ -72,19 +86,33 @@ __attribute__((noinline)) void avx2Loop(const double* x, double* y, int n) { avx
 
 namespace VectorTanh {
 
-void portable(const double* x, double* y, int n) { blocks<portableLoop>(x, y, n); }
+void portable(const double* x, double* y, int n) { blocks<4, portableLoop>(x, y, n); }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-void avx2(const double* x, double* y, int n) { blocks<avx2Loop>(x, y, n); }
+void avx2(const double* x, double* y, int n) { blocks<4, avx2Loop>(x, y, n); }
+void avx512(const double* x, double* y, int n) { blocks<8, avx512Loop>(x, y, n); }
 bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
+bool haveAvx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"); }
 #else
-void avx2(const double* x, double* y, int n) { blocks<portableLoop>(x, y, n); }
+void avx2(const double* x, double* y, int n) { blocks<4, portableLoop>(x, y, n); }
+void avx512(const double* x, double* y, int n) { blocks<4, portableLoop>(x, y, n); }
 bool haveAvx2() { return false; }
+bool haveAvx512() { return false; }
 #endif
 
+namespace {
+int widest() { return haveAvx512() ? 512 : haveAvx2() ? 256 : 0; }
+int allowed = 512;
+}  // namespace
+
+void choose(int widestBuild) { allowed = widestBuild; }
+
 void apply(const double* x, double* y, int n) {
-  static const bool wide = haveAvx2();
-  if (wide)
+  static const int have = widest();
+  const int use = std::min(have, allowed);
+  if (use >= 512)
+    avx512(x, y, n);
+  else if (use >= 256)
     avx2(x, y, n);
   else
     portable(x, y, n);
