@@ -79,15 +79,28 @@ double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
 }
 
 // Seconds per prediction pass over all molecules (repeated until about `budget` s).
+// With the fast path open, as tarnel predict runs it: the network's weights made
+// ready once per block of 64 molecules.
 double predictionSeconds(Tarnel& model, const std::vector<Molecule*>& molecules, double budget) {
   double attributes[1] = {0.0};
   double checksum = 0;
   int passes = 0;
+  const int count = static_cast<int>(molecules.size()), block = 64;
+  std::vector<double> logP(molecules.size()), outputs(block);
+  for (std::size_t m = 0; m < molecules.size(); ++m) logP[m] = molecules[m]->logP;
   const auto start = Clock::now();
   do {
-    for (Molecule* m : molecules) {
-      attributes[0] = m->logP;
-      checksum += model.forward(m, attributes, nullptr);
+    if (model.fastPath) {
+      for (int first = 0; first < count; first += block) {
+        const int n = std::min(block, count - first);
+        model.fastPath->forwardBatch(model, first, n, logP.data() + first, outputs.data());
+        for (int i = 0; i < n; ++i) checksum += outputs[i];
+      }
+    } else {
+      for (Molecule* m : molecules) {
+        attributes[0] = m->logP;
+        checksum += model.forward(m, attributes, nullptr);
+      }
     }
     ++passes;
   } while (secondsSince(start) < budget);
@@ -127,7 +140,7 @@ double multiplyAddSeconds() {
     b[static_cast<size_t>(r) % b.size()] += 1e-12;  // keeps the loop from being hoisted
   }
   const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(a.size()));
-  if (s[0] + s[7] == 12345.678) std::cout << s[0];
+  if (s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6] + s[7] == 12345.678) std::cout << s[0];
   return seconds;
 }
 
@@ -153,20 +166,51 @@ __attribute__((target("avx2"))) double multiplyAddSecondsAvx2() {
     w[static_cast<size_t>(r) % w.size()] += 1e-12;  // keeps the loop from being hoisted
   }
   const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(w.size()));
+  // Every sum is read, or the compiler drops the ones that are not.
+  __m256d all = s[0];
+  for (int j = 1; j < 8; ++j) all = _mm256_add_pd(all, s[j]);
   double total[4];
-  _mm256_storeu_pd(total, _mm256_add_pd(s[0], s[7]));
+  _mm256_storeu_pd(total, all);
+  if (total[0] == 12345.678) std::cout << total[0];
+  return seconds;
+}
+
+// The same with eight lanes per register, as the AVX-512 build of the passes
+// runs the hidden sums. Zero where the processor has no AVX-512.
+__attribute__((target("avx512f"))) double multiplyAddSecondsAvx512() {
+  if (!VectorTanh::haveAvx512()) return 0;
+  std::vector<double> w(1024), x(64);
+  for (size_t i = 0; i < w.size(); ++i) w[i] = std::sin(0.37 * static_cast<double>(i)) * 1e-3;
+  for (size_t i = 0; i < x.size(); ++i) x[i] = std::cos(0.11 * static_cast<double>(i));
+  __m512d s[8];
+  for (__m512d& v : s) v = _mm512_setzero_pd();
+  const long repetitions = 20000;
+  const auto start = Clock::now();
+  for (long r = 0; r < repetitions; ++r) {
+    for (size_t i = 0; i < w.size(); i += 64) {
+      const __m512d input = _mm512_set1_pd(x[(i / 64 + static_cast<size_t>(r)) % x.size()]);
+      for (int j = 0; j < 8; ++j) s[j] = _mm512_add_pd(s[j], _mm512_mul_pd(_mm512_loadu_pd(&w[i + 8 * j]), input));
+    }
+    w[static_cast<size_t>(r) % w.size()] += 1e-12;  // keeps the loop from being hoisted
+  }
+  const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(w.size()));
+  __m512d all = s[0];
+  for (int j = 1; j < 8; ++j) all = _mm512_add_pd(all, s[j]);
+  double total[8];
+  _mm512_storeu_pd(total, all);
   if (total[0] == 12345.678) std::cout << total[0];
   return seconds;
 }
 #else
 double multiplyAddSecondsAvx2() { return 0; }
+double multiplyAddSecondsAvx512() { return 0; }
 #endif
 
-// The fast path's tanh on the given values, 16 at a time (whole vectors, its
-// best rate; the default network calls it on 16 and 20); its cost depends on
-// the argument's range.
+// The fast path's tanh on the given values, 320 at a time (whole vectors, its
+// best rate; the passes call it on the hidden or output sums of a run of cells
+// of one level, 16 or 20 per cell).
 double tanhSeconds(const std::vector<double>& values) {
-  const int width = 16;
+  const int width = 320;
   std::vector<double> in(values), out(values.size());
   const int repetitions = static_cast<int>(4e6 / static_cast<double>(values.size())) + 1;
   const int n = static_cast<int>(values.size());
@@ -328,14 +372,41 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
   const double rssAfter = statusKiB("VmRSS:");
   const double fastEpoch = bestOfThree([&] { return quietly([&] { return epochSeconds(*model, all); }); });
   const double fastPredict = bestOfThree([&] { return predictionSeconds(*model, all, 0.5); });
+  // The same pass with each part of the batching and each build turned off in turn.
+  struct Variant {
+    const char* name;
+    FastEval::Builds builds;
+  };
+  const Variant variants[] = {
+      {"as run", {}},
+      {"cells one at a time (runs of one cell, no groups)", {512, true, false, 1}},
+      {"runs of a level, no groups", {512, true, false, FastEval::maxLevelRun}},
+      {"AVX2 build (passes and tanh)", {256, true, true, FastEval::maxLevelRun}},
+      {"portable build", {0, true, true, FastEval::maxLevelRun}},
+  };
+  std::printf("prediction by build (molecules/s, one network):");
+  for (const Variant& v : variants) {
+    FastEval::choose(v.builds);
+    VectorTanh::choose(v.builds.widest);
+    std::printf("%s %s %.0f", &v == variants ? "" : ";", v.name,
+                count / bestOfThree([&] { return predictionSeconds(*model, all, 0.3); }));
+  }
+  std::printf("\n");
+  FastEval::choose(FastEval::Builds());
+  VectorTanh::choose(512);
   const double portableMultiplyAdd = bestOfThree(multiplyAddSeconds);
   const double avx2MultiplyAdd = bestOfThree(multiplyAddSecondsAvx2);
+  const double avx512MultiplyAdd = bestOfThree(multiplyAddSecondsAvx512);
   // The bound takes the machine's best rate.
-  const double multiplyAdd = avx2MultiplyAdd > 0 ? std::min(portableMultiplyAdd, avx2MultiplyAdd) : portableMultiplyAdd;
+  double multiplyAdd = portableMultiplyAdd;
+  for (double rate : {avx2MultiplyAdd, avx512MultiplyAdd})
+    if (rate > 0) multiplyAdd = std::min(multiplyAdd, rate);
   const TanhPrices tanhPrice = tanhPrices(*model, all);
-  std::printf("unit costs (micro-kernels, now): multiply-add %.3f ns (portable build %.3f ns, AVX2 %.3f ns), tanh "
-              "%.2f ns (on the sums of the epoch's weights; %.2f ns at the seeded ones, %.2f ns at the trained ones)\n",
-              multiplyAdd * 1e9, portableMultiplyAdd * 1e9, avx2MultiplyAdd * 1e9, tanhPrice.epoch * 1e9,
+  std::printf("unit costs (micro-kernels, now): multiply-add %.4f ns (portable build %.4f ns, AVX2 %.4f ns, AVX-512 "
+              "%.4f ns), tanh %.2f ns (on the sums of the epoch's weights; %.2f ns at the seeded ones, %.2f ns at the "
+              "trained ones)\n",
+              multiplyAdd * 1e9, portableMultiplyAdd * 1e9, avx2MultiplyAdd * 1e9, avx512MultiplyAdd * 1e9,
+              tanhPrice.epoch * 1e9,
               tanhPrice.seeded * 1e9, tanhPrice.trained * 1e9);
 
   FastEval::Work forward, backward;

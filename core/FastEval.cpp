@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "General.h"
 #include "VectorTanh.h"
@@ -19,6 +20,19 @@ inline void addScaled(double* __restrict y, const double* __restrict x, double a
 // Four doubles as GCC's vector extension, for sums held in registers; in the
 // AVX2 build of the passes one register each. Lane by lane IEEE operations only.
 typedef double Vec __attribute__((vector_size(32)));
+
+// Lanes doubles, for the hidden sums: eight in the AVX-512 build (a register
+// each there; in a build without it the compiler would keep them in memory),
+// four in the others.
+template <int Lanes>
+struct Vector {
+  typedef double type __attribute__((vector_size(8 * Lanes)));
+  static type load(const double* x) {
+    type v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+  }
+};
 
 inline Vec load(const double* x) {
   Vec v;
@@ -91,9 +105,11 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
   level_.assign(cells, 0);
   order_.assign(cells, 0);
   levelStart_.assign(cells + 1, 0);
-  runHidden_.assign(static_cast<std::size_t>(levelRun) * paddedHidden_, 0.0);
-  runOut_.assign(static_cast<std::size_t>(levelRun) * outputs_, 0.0);
+  runHidden_.assign(static_cast<std::size_t>(maxLevelRun) * paddedHidden_, 0.0);
+  runOut_.assign(static_cast<std::size_t>(maxLevelRun) * outputs_, 0.0);
   blocks_.assign(context_.size() / static_cast<std::size_t>(outputs_ + 1) + 1, 0);
+  groupContext_.assign(maxGroup * context_.size(), 0.0);
+  groupBlocks_.assign(maxGroup * blocks_.size(), 0);
   if (childSums_ && context_.size() != static_cast<std::size_t>(bondBlocks * (outputs_ + 1)))
     fatal("FastEval: the per-atom network's contextual input does not hold one block per bond type\n");
 }
@@ -119,11 +135,10 @@ void FastEval::checkShape(const NNt& mnn, const RootedGraphs::View& g) const {
     fatal("FastEval: network or molecule larger than the evaluator was built for\n");
 }
 
-__attribute__((always_inline)) inline int FastEval::gatherContext(const RootedGraphs::View& g, int u) {
+__attribute__((always_inline)) inline int FastEval::gatherContext(const RootedGraphs::View& g, int u, double* ctx) {
   const int n = outputs_;
   const int first = g.childStart[u];
   const int c = g.childStart[u + 1] - first;
-  double* ctx = context_.data();
   for (int i = 0; i < c; ++i) {
     const double* childOut = cellOut_.data() + static_cast<std::size_t>(g.childCell[first + i]) * n;
     std::copy(childOut, childOut + n, ctx + i * (n + 1));
@@ -156,36 +171,41 @@ double FastEval::forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::V
   return onn.upper->output[0];
 }
 
-// The passes run as AVX2 code where the processor has it. They only add and
-// multiply lane by lane (no fused multiply-adds, no sums across lanes), so both
-// builds compute every number with the same operations in the same order: the
-// same bits.
+// The passes run as AVX-512 or AVX2 code where the processor has it. They only
+// add and multiply lane by lane (no fused multiply-adds, no sums across lanes),
+// so every build computes every number with the same operations in the same
+// order: the same bits.
 namespace {
-bool allowAvx2 = true, allowFixedSizes = true;
+FastEval::Builds builds;
 }  // namespace
 
-void FastEval::choose(bool avx2, bool fixedSizes) {
-  allowAvx2 = avx2;
-  allowFixedSizes = fixedSizes;
+void FastEval::choose(const Builds& b) {
+  builds = b;
+  builds.levelRun = std::max(1, std::min(b.levelRun, maxLevelRun));
 }
 
-bool FastEval::wide() {
-  static const bool avx2 = VectorTanh::haveAvx2();
-  return avx2 && allowAvx2;
+int FastEval::build() {
+  static const int have = VectorTanh::haveAvx512() ? 512 : VectorTanh::haveAvx2() ? 256 : 0;
+  return std::min(have, builds.widest);
 }
 
 void FastEval::evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
-  if (wide())
+  const int b = build();
+  if (b >= 512)
+    evaluateAvx512(mnn, g, sum);
+  else if (b >= 256)
     evaluateAvx2(mnn, g, sum);
   else
     evaluatePortable(mnn, g, sum);
 }
 
-void FastEval::evaluatePortable(const NNt& mnn, const RootedGraphs::View& g, double* sum) { evaluateSizes(mnn, g, sum); }
+void FastEval::evaluatePortable(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+  evaluateSizes<2, 4>(mnn, g, sum);
+}
 
 void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
   checkShape(mnn, g);
-  if (wide())
+  if (build() >= 256)
     backwardAvx2(mnn, g, rootDelta);
   else
     backwardPortable(mnn, g, rootDelta);
@@ -195,30 +215,42 @@ void FastEval::backwardPortable(NNt& mnn, const RootedGraphs::View& g, const dou
   backwardSizes(mnn, g, rootDelta);
 }
 
+// AVX2 has 16 vector registers: two cells' sums side by side; AVX-512 has 32.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
-  evaluateSizes(mnn, g, sum);
+  evaluateSizes<2, 4>(mnn, g, sum);
+}
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void FastEval::evaluateAvx512(const NNt& mnn,
+                                                                                   const RootedGraphs::View& g,
+                                                                                   double* sum) {
+  evaluateSizes<maxGroup, 8>(mnn, g, sum);
 }
 __attribute__((target("avx2"))) void FastEval::backwardAvx2(NNt& mnn, const RootedGraphs::View& g,
                                                            const double* rootDelta) {
   backwardSizes(mnn, g, rootDelta);
 }
 #else
-void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) { evaluateSizes(mnn, g, sum); }
+void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) { evaluateSizes<2, 4>(mnn, g, sum); }
+void FastEval::evaluateAvx512(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+  evaluateSizes<2, 4>(mnn, g, sum);
+}
 void FastEval::backwardAvx2(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
   backwardSizes(mnn, g, rootDelta);
 }
 #endif
 
 // Inlined into each build of the passes, so that each gets its own code.
+template <int Group, int Lanes>
 __attribute__((always_inline)) inline void FastEval::evaluateSizes(const NNt& mnn, const RootedGraphs::View& g,
                                                                     double* sum) {
-  const bool fixed = allowFixedSizes;
+  const bool fixed = builds.fixedSizes;
   if (extended(g)) {
     if (fixed && hidden_ == 15 && outputs_ == 15)
       forwardCellsExtended<15, 15>(mnn, g, sum);
+    else if (fixed && paddedHidden_ == 16 && outputs_ == 20 && builds.cellGroups)
+      forwardCellsBlocked<16 / Lanes, 5, Group, Lanes>(mnn, g, sum);
     else if (fixed && paddedHidden_ == 16 && outputs_ == 20)
-      forwardCellsBlocked<4, 5>(mnn, g, sum);
+      forwardCellsBlocked<16 / Lanes, 5, 1, Lanes>(mnn, g, sum);
     else
       forwardCellsExtended<0, 0>(mnn, g, sum);
     return;
@@ -233,7 +265,7 @@ __attribute__((always_inline)) inline void FastEval::evaluateSizes(const NNt& mn
 
 __attribute__((always_inline)) inline void FastEval::backwardSizes(NNt& mnn, const RootedGraphs::View& g,
                                                                     const double* rootDelta) {
-  const bool fixed = allowFixedSizes;
+  const bool fixed = builds.fixedSizes;
   if (extended(g)) {
     if (fixed && hidden_ == 15 && outputs_ == 15)
       backwardCellsExtended<15, 15>(mnn, g, rootDelta);
@@ -273,14 +305,14 @@ template <class HiddenSums, class OutputSums>
 __attribute__((always_inline)) inline void FastEval::forwardLevels(const RootedGraphs::View& g, int Hp, int n,
                                                                     HiddenSums hiddenSums, OutputSums outputSums,
                                                                     double* sum) {
-  const int levels = schedule(g);
+  const int levels = schedule(g), levelRun = builds.levelRun;
   double* hidden = runHidden_.data();
   double* out = runOut_.data();
   for (int l = 0; l < levels; ++l)
     for (int first = levelStart_[l]; first < levelStart_[l + 1]; first += levelRun) {
       const int count = std::min(levelRun, levelStart_[l + 1] - first);
       const int* cells = order_.data() + first;
-      for (int i = 0; i < count; ++i) hiddenSums(cells[i], hidden + i * Hp);
+      hiddenSums(cells, count, hidden);
       VectorTanh::apply(hidden, hidden, count * Hp);
       for (int i = 0; i < count; ++i)
         std::copy(hidden + i * Hp, hidden + (i + 1) * Hp, hiddenOut_.data() + static_cast<std::size_t>(cells[i]) * Hp);
@@ -322,7 +354,7 @@ __attribute__((always_inline)) inline void FastEval::forwardCells(const NNt& mnn
   // (each child's outputs, then its bond type); the dense sum adds the same
   // terms in this order, and only zeros besides. The hidden sums run over
   // whole vectors: the padding units sum zeros.
-  const auto hiddenSums = [&](int u, double* into) {
+  const auto cellSums = [&](int u, double* into) __attribute__((always_inline)) {
     // Sums of fixed size live in a local array, which the compiler keeps in
     // registers across the whole input loop; other sizes use the member buffer.
     double local[HiddenT > 0 ? padded(HiddenT) : 1];
@@ -341,7 +373,10 @@ __attribute__((always_inline)) inline void FastEval::forwardCells(const NNt& mnn
     }
     if (HiddenT > 0) std::copy(net, net + Hp, into);
   };
-  const auto outputSums = [&](const double* h, double* out, int count) { outputLayer(h, out, count, Bu, WuT, Hp, H, n); };
+  const auto hiddenSums = [&](const int* cells, int count, double* hidden) __attribute__((always_inline)) {
+    for (int i = 0; i < count; ++i) cellSums(cells[i], hidden + i * Hp);
+  };
+  const auto outputSums = [&](const double* h, double* out, int count) __attribute__((always_inline)) { outputLayer(h, out, count, Bu, WuT, Hp, H, n); };
   forwardLevels(g, Hp, n, hiddenSums, outputSums, sum);
 }
 
@@ -372,7 +407,7 @@ __attribute__((always_inline)) inline void FastEval::backwardCells(NNt& mnn, con
     const double* d = D + static_cast<std::size_t>(u) * n;
     backOutputLayer(o, h, d, Wu, dWu, dBu, dOut, dH, H, n);
 
-    const int filled = gatherContext(g, u);
+    const int filled = gatherContext(g, u, context_.data());
     const int a = g.attribute[u];
     for (int k = 0; k < H; ++k) {
       dBl[k] += dH[k];
@@ -396,14 +431,14 @@ __attribute__((always_inline)) inline void FastEval::backwardCells(NNt& mnn, con
   }
 }
 
-__attribute__((always_inline)) inline int FastEval::gatherBlocks(const RootedGraphs::View& g, int u) {
+__attribute__((always_inline)) inline int FastEval::gatherBlocks(const RootedGraphs::View& g, int u, double* ctx,
+                                                                  int* blocks) {
   const int n = outputs_, stride = outputs_ + 1;
   const int first = g.childStart[u];
   const int c = g.childStart[u + 1] - first;
-  double* ctx = context_.data();
   if (!childSums_) {
-    for (int i = 0; i < c; ++i) blocks_[i] = i;
-    gatherContext(g, u);
+    for (int i = 0; i < c; ++i) blocks[i] = i;
+    gatherContext(g, u, ctx);
     return c;
   }
   bool present[bondBlocks] = {false, false, false, false};
@@ -418,7 +453,7 @@ __attribute__((always_inline)) inline int FastEval::gatherBlocks(const RootedGra
   }
   int count = 0;
   for (int b = 0; b < bondBlocks; ++b)
-    if (present[b]) blocks_[count++] = b;
+    if (present[b]) blocks[count++] = b;
   return count;
 }
 
@@ -433,7 +468,7 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsExtended(const 
   const double* WaT = attributeWeights_.data();
   const double* WuT = upperWeights_.data();
   const double* ctx = context_.data();
-  const auto hiddenSums = [&](int u, double* into) {
+  const auto cellSums = [&](int u, double* into) __attribute__((always_inline)) {
     double local[HiddenT > 0 ? padded(HiddenT) : 1];
     double* net = HiddenT > 0 ? local : into;
     const int* at = g.attribute + static_cast<std::size_t>(u) * A;
@@ -452,81 +487,120 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsExtended(const 
     }
     if (HiddenT > 0) std::copy(net, net + Hp, into);
   };
-  const auto outputSums = [&](const double* h, double* out, int count) { outputLayer(h, out, count, Bu, WuT, Hp, H, n); };
+  const auto hiddenSums = [&](const int* cells, int count, double* hidden) __attribute__((always_inline)) {
+    for (int i = 0; i < count; ++i) cellSums(cells[i], hidden + i * Hp);
+  };
+  const auto outputSums = [&](const double* h, double* out, int count) __attribute__((always_inline)) { outputLayer(h, out, count, Bu, WuT, Hp, H, n); };
   forwardLevels(g, Hp, n, hiddenSums, outputSums, sum);
 }
 
-// The extended pass with every cell's sums in registers: HV vectors of hidden
-// sums (the padded hidden units), NV of output sums (outputs_ = 4 NV), the
-// output layer's weights multiplied into two cells per load. The terms are
-// those of forwardCellsExtended, added in the same order.
-template <int HV, int NV>
+// The extended pass with every cell's sums in registers: HV vectors of Lanes
+// hidden sums (the padded hidden units), NV of four output sums (outputs_ =
+// 4 NV), for Group cells of one level side by side, so that each weight
+// vector loaded serves several cells and their sums do not wait on each other.
+// Each cell's terms are those of forwardCellsExtended, added in the same order.
+template <int HV, int NV, int Group, int Lanes>
 __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g,
                                                                           double* sum) {
-  constexpr int Hp = 4 * HV, n = 4 * NV;
+  constexpr int Hp = Lanes * HV, n = 4 * NV;
+  typedef typename Vector<Lanes>::type Wide;
+  const auto loadWide = Vector<Lanes>::load;
   const int H = hidden_, stride = n + 1, A = g.attributesPerCell;
   const double* Bu = mnn.upper->B.data();
   const double* WcT = contextWeights_.data();
   const double* WaT = attributeWeights_.data();
   const double* WuT = upperWeights_.data();
-  const double* ctx = context_.data();
-  const auto hiddenSums = [&](int u, double* h) {
-    Vec net[HV];
-#pragma GCC unroll 8
-    for (int v = 0; v < HV; ++v) net[v] = load(bias_.data() + 4 * v);
-    const int* at = g.attribute + static_cast<std::size_t>(u) * A;
-    for (int i = 0; i < A; ++i)
-      if (at[i] >= 0) {
-        const double* w = WaT + static_cast<std::size_t>(at[i]) * Hp;
-#pragma GCC unroll 8
-        for (int v = 0; v < HV; ++v) net[v] += load(w + 4 * v);
-      }
-    const int blocks = gatherBlocks(g, u);
-    for (int i = 0; i < blocks; ++i) {
-      const int offset = blocks_[i] * stride;
-      const double* w = WcT + static_cast<std::size_t>(offset) * Hp;
-      for (int t = 0; t < stride; ++t, w += Hp) {
-        const double x = ctx[offset + t];
-#pragma GCC unroll 8
-        for (int v = 0; v < HV; ++v) net[v] += load(w + 4 * v) * x;
-      }
+  const std::size_t contextSize = context_.size(), blocksSize = blocks_.size();
+  // G cells' hidden sums: bias, one-hot weights, then their blocks, the i-th
+  // block of every cell side by side while all have one.
+  const auto group = [&](auto groupSize, const int* cells, double* h) __attribute__((always_inline)) {
+    constexpr int G = decltype(groupSize)::value;
+    Wide net[G][HV];
+    const double* ctx[G];
+    const int* blocks[G];
+    int count[G];
+#pragma GCC unroll 4
+    for (int c = 0; c < G; ++c) {
+#pragma GCC unroll 4
+      for (int v = 0; v < HV; ++v) net[c][v] = loadWide(bias_.data() + Lanes * v);
+      const int* at = g.attribute + static_cast<std::size_t>(cells[c]) * A;
+      for (int i = 0; i < A; ++i)
+        if (at[i] >= 0) {
+          const double* w = WaT + static_cast<std::size_t>(at[i]) * Hp;
+#pragma GCC unroll 4
+          for (int v = 0; v < HV; ++v) net[c][v] += loadWide(w + Lanes * v);
+        }
+      double* cx = groupContext_.data() + c * contextSize;
+      int* cb = groupBlocks_.data() + c * blocksSize;
+      count[c] = gatherBlocks(g, cells[c], cx, cb);
+      ctx[c] = cx;
+      blocks[c] = cb;
     }
-    store<HV>(h, net);
-  };
-  const auto outputSums = [&](const double* h, double* out, int count) {
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-      const double* h0 = h + i * Hp;
-      const double* h1 = h0 + Hp;
-      Vec a[NV], b[NV];
-#pragma GCC unroll 8
-      for (int v = 0; v < NV; ++v) a[v] = b[v] = load(Bu + 4 * v);
-      for (int k = 0; k < H; ++k) {
-        const double* w = WuT + static_cast<std::size_t>(k) * n;
-        const double x0 = h0[k], x1 = h1[k];
-#pragma GCC unroll 8
-        for (int v = 0; v < NV; ++v) {
-          const Vec wv = load(w + 4 * v);
-          a[v] += wv * x0;
-          b[v] += wv * x1;
+    int common = count[0];
+    for (int c = 1; c < G; ++c) common = std::min(common, count[c]);
+    for (int i = 0; i < common; ++i) {
+      const double* w[G];
+      const double* x[G];
+#pragma GCC unroll 4
+      for (int c = 0; c < G; ++c) {
+        const int offset = blocks[c][i] * stride;
+        w[c] = WcT + static_cast<std::size_t>(offset) * Hp;
+        x[c] = ctx[c] + offset;
+      }
+      for (int t = 0; t < stride; ++t) {
+#pragma GCC unroll 4
+        for (int c = 0; c < G; ++c) {
+          const double xc = x[c][t];
+          const double* wc = w[c] + t * Hp;
+#pragma GCC unroll 4
+          for (int v = 0; v < HV; ++v) net[c][v] += loadWide(wc + Lanes * v) * xc;
         }
       }
-      store<NV>(out + i * n, a);
-      store<NV>(out + (i + 1) * n, b);
     }
-    if (i < count) {
-      const double* h0 = h + i * Hp;
-      Vec a[NV];
-#pragma GCC unroll 8
-      for (int v = 0; v < NV; ++v) a[v] = load(Bu + 4 * v);
-      for (int k = 0; k < H; ++k) {
-        const double* w = WuT + static_cast<std::size_t>(k) * n;
-        const double x0 = h0[k];
-#pragma GCC unroll 8
-        for (int v = 0; v < NV; ++v) a[v] += load(w + 4 * v) * x0;
+#pragma GCC unroll 4
+    for (int c = 0; c < G; ++c) {
+      for (int i = common; i < count[c]; ++i) {
+        const int offset = blocks[c][i] * stride;
+        const double* w = WcT + static_cast<std::size_t>(offset) * Hp;
+        for (int t = 0; t < stride; ++t, w += Hp) {
+          const double xc = ctx[c][offset + t];
+#pragma GCC unroll 4
+          for (int v = 0; v < HV; ++v) net[c][v] += loadWide(w + Lanes * v) * xc;
+        }
       }
-      store<NV>(out + i * n, a);
+#pragma GCC unroll 4
+      for (int v = 0; v < HV; ++v) std::memcpy(h + c * Hp + Lanes * v, &net[c][v], sizeof(Wide));
     }
+  };
+  const auto hiddenSums = [&](const int* cells, int count, double* h) __attribute__((always_inline)) {
+    int i = 0;
+    for (; i + Group <= count; i += Group) group(std::integral_constant<int, Group>(), cells + i, h + i * Hp);
+    for (; i < count; ++i) group(std::integral_constant<int, 1>(), cells + i, h + i * Hp);
+  };
+  // G cells' output sums from their hidden outputs, each weight vector loaded once.
+  const auto outputs = [&](auto groupSize, const double* h, double* out) __attribute__((always_inline)) {
+    constexpr int G = decltype(groupSize)::value;
+    Vec a[G][NV];
+#pragma GCC unroll 4
+    for (int c = 0; c < G; ++c)
+#pragma GCC unroll 8
+      for (int v = 0; v < NV; ++v) a[c][v] = load(Bu + 4 * v);
+    for (int k = 0; k < H; ++k) {
+      const double* w = WuT + static_cast<std::size_t>(k) * n;
+#pragma GCC unroll 8
+      for (int v = 0; v < NV; ++v) {
+        const Vec wv = load(w + 4 * v);
+#pragma GCC unroll 4
+        for (int c = 0; c < G; ++c) a[c][v] += wv * h[c * Hp + k];
+      }
+    }
+#pragma GCC unroll 4
+    for (int c = 0; c < G; ++c) store<NV>(out + c * n, a[c]);
+  };
+  const auto outputSums = [&](const double* h, double* out, int count) __attribute__((always_inline)) {
+    int i = 0;
+    for (; i + Group <= count; i += Group) outputs(std::integral_constant<int, Group>(), h + i * Hp, out + i * n);
+    for (; i < count; ++i) outputs(std::integral_constant<int, 1>(), h + i * Hp, out + i * n);
   };
   forwardLevels(g, Hp, n, hiddenSums, outputSums, sum);
 }
