@@ -1,8 +1,9 @@
 // Reference (per-visit) against fast evaluation on whole data sets: one training
 // epoch, prediction throughput, a cost model of the fast path from counted
 // multiply-adds and tanh evaluations times unit costs measured here, and memory.
-// Usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE]
-// OPTIONS_FILE: a model's myOptions (its network sizes and inputs) instead of the demo's.
+// Usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE [KEPT_EPOCH]]
+// OPTIONS_FILE: a model's myOptions (its network sizes and inputs) instead of the demo's;
+// KEPT_EPOCH: that seed model's weights of this kept epoch instead of seeded ones.
 #include <unistd.h>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -314,13 +315,35 @@ struct TanhPrices {
   double seeded = 0, epoch = 0, trained = 0;  // seconds
 };
 
+// The arguments the fast path's tanh gets in a prediction pass over up to
+// `count` molecules with the model's current weights.
+std::vector<double> fastTanhArguments(Tarnel& model, const std::vector<Molecule*>& molecules, size_t count) {
+  std::vector<double> values;
+  VectorTanh::keepArguments(&values);
+  double attributes[1] = {0.0};
+  for (size_t m = 0; m < molecules.size() && m < count; ++m) {
+    attributes[0] = molecules[m]->logP;
+    model.forward(molecules[m], attributes, nullptr);
+  }
+  VectorTanh::keepArguments(nullptr);
+  return values;
+}
+
+double shareBelowSplit(const std::vector<double>& values) {
+  double below = 0;
+  for (double x : values) below += std::fabs(x) < 0.55 ? 1 : 0;
+  return values.empty() ? 0 : below / static_cast<double>(values.size());
+}
+
 TanhPrices tanhPrices(Tarnel& model, const std::vector<Molecule*>& molecules) {
   if (model.options.changesNodeInputs()) {
-    // No reference pass to take the sums from; the fast path's tanh runs the
-    // same instructions whatever its argument, so any spread of them prices it.
-    std::vector<double> arguments(9000);
-    for (size_t i = 0; i < arguments.size(); ++i) arguments[i] = std::sin(0.7 * static_cast<double>(i)) * 3.0;
+    // No reference pass: the sums come from the fast path itself, with the
+    // weights the prediction pass runs with. The AVX-512 build's cost depends
+    // on how many lie below the split of its two formulas.
+    const std::vector<double> arguments = fastTanhArguments(model, molecules, 500);
     const double best = bestOfThree([&] { return tanhSeconds(arguments); });
+    std::printf("tanh arguments of a prediction pass: %.1f%% below the split of the two formulas (|x| < 0.55)\n",
+                100 * shareBelowSplit(arguments));
     return {best, best, best};
   }
   std::vector<WeightSnapshot> points;
@@ -344,8 +367,15 @@ TanhPrices tanhPrices(Tarnel& model, const std::vector<Molecule*>& molecules) {
   return prices;
 }
 
+// A kept epoch's weights from a model directory (ONN<epoch>, MNN<epoch>), or
+// none: the networks keep their seeded weights.
+struct TrainedWeights {
+  std::string onn, mnn, where;
+};
+
 // dataKiB: what reading the data set added to the resident set.
-void runSet(const std::string& name, DataSet& data, double dataKiB, bool withReference, const myOptions& options) {
+void runSet(const std::string& name, DataSet& data, double dataKiB, bool withReference, const myOptions& options,
+            const TrainedWeights& weights) {
   const std::vector<Molecule*> all = data.pointers();
   const int count = data.numMolecules;
   double atoms = 0;
@@ -354,6 +384,12 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
       (std::filesystem::temp_directory_path() / ("tarnel-bench-" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);
   auto model = quietly([&] { return std::make_unique<Tarnel>(all.data(), options, count, dir, 0); });
+  if (!weights.mnn.empty()) {
+    std::istringstream onn(weights.onn), mnn(weights.mnn);
+    model->ONN->read(onn, weights.where + " ONN");
+    model->MNN->read(mnn, weights.where + " MNN");
+    std::printf("weights: %s (prediction and the epoch start from them)\n", weights.where.c_str());
+  }
 
   std::printf("\n== %s: %d molecules, %.1f atoms per molecule, MAX_CHILDREN %d, vocabulary %d\n",
               name.c_str(), count, atoms / count, model->MAX_CHILDREN, model->ATOM_NUMBER);
@@ -379,10 +415,11 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
   };
   const Variant variants[] = {
       {"as run", {}},
-      {"cells one at a time (runs of one cell, no groups)", {512, true, false, 1}},
-      {"runs of a level, no groups", {512, true, false, FastEval::maxLevelRun}},
-      {"AVX2 build (passes and tanh)", {256, true, true, FastEval::maxLevelRun}},
-      {"portable build", {0, true, true, FastEval::maxLevelRun}},
+      {"cells one at a time (runs of one cell)", {512, true, 1}},
+      {"runs of at most 4 cells", {512, true, 4}},
+      {"AVX2 build (passes and tanh)", {256, true, FastEval::maxLevelRun}},
+      {"AVX2 build, cells one at a time", {256, true, 1}},
+      {"portable build", {0, true, FastEval::maxLevelRun}},
   };
   std::printf("prediction by build (molecules/s, one network):");
   for (const Variant& v : variants) {
@@ -454,15 +491,21 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE]\n";
+    std::cerr << "usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE [KEPT_EPOCH]]\n";
     return 1;
   }
   try {
     myOptions options = demoOptions();
+    TrainedWeights weights;
     if (argc > 4) {
       std::istringstream text(readFile(argv[4]));
       options = quietly([&] { return myOptions(text); });
       options.nEpochs = 1;
+    }
+    if (argc > 5) {
+      const std::string dir = std::filesystem::path(argv[4]).parent_path().string();
+      weights = {readFile(dir + "/ONN" + argv[5]), readFile(dir + "/MNN" + argv[5]),
+                 dir + ", kept epoch " + argv[5]};
     }
     std::printf("networks: MNN %d hidden, %d outputs; ONN %d hidden; children summed per bond type %s, atom "
                 "inputs %s (%s)\n",
@@ -474,14 +517,14 @@ int main(int argc, char** argv) {
     {
       const double before = statusKiB("VmRSS:");
       auto esol = parse(esolText, argv[1]);
-      runSet("ESOL", *esol, statusKiB("VmRSS:") - before, !options.changesNodeInputs(), options);
+      runSet("ESOL", *esol, statusKiB("VmRSS:") - before, !options.changesNodeInputs(), options, weights);
     }
     if (argc > 2 && std::string(argv[2]) != "-") {
       const std::string text = readFile(argv[2]);
       const double before = statusKiB("VmRSS:");
       auto explicitH = parse(text, argv[2]);
       runSet("ESOL with explicit hydrogens", *explicitH, statusKiB("VmRSS:") - before, !options.changesNodeInputs(),
-             options);
+             options, weights);
     }
     const int synthetic = argc > 3 ? std::stoi(argv[3]) : 100000;
     if (synthetic > 0) {
@@ -493,7 +536,8 @@ int main(int argc, char** argv) {
       auto data = parse(text, "synthetic");
       const double dataKiB = statusKiB("VmRSS:") - before;
       std::string().swap(text);
-      runSet("synthetic: ESOL records repeated to " + std::to_string(synthetic), *data, dataKiB, false, options);
+      runSet("synthetic: ESOL records repeated to " + std::to_string(synthetic), *data, dataKiB, false, options,
+             weights);
     }
   } catch (const Fatal& e) {
     std::cerr << e.message();

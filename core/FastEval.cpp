@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "General.h"
 #include "VectorTanh.h"
@@ -108,8 +107,6 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
   runHidden_.assign(static_cast<std::size_t>(maxLevelRun) * paddedHidden_, 0.0);
   runOut_.assign(static_cast<std::size_t>(maxLevelRun) * outputs_, 0.0);
   blocks_.assign(context_.size() / static_cast<std::size_t>(outputs_ + 1) + 1, 0);
-  groupContext_.assign(maxGroup * context_.size(), 0.0);
-  groupBlocks_.assign(maxGroup * blocks_.size(), 0);
   if (childSums_ && context_.size() != static_cast<std::size_t>(bondBlocks * (outputs_ + 1)))
     fatal("FastEval: the per-atom network's contextual input does not hold one block per bond type\n");
 }
@@ -200,7 +197,7 @@ void FastEval::evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum
 }
 
 void FastEval::evaluatePortable(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
-  evaluateSizes<2, 4>(mnn, g, sum);
+  evaluateSizes<4>(mnn, g, sum);
 }
 
 void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
@@ -215,24 +212,25 @@ void FastEval::backwardPortable(NNt& mnn, const RootedGraphs::View& g, const dou
   backwardSizes(mnn, g, rootDelta);
 }
 
-// AVX2 has 16 vector registers: two cells' sums side by side; AVX-512 has 32.
+// The default network's hidden sums: four lanes per register in the AVX2
+// build, eight in the AVX-512 one.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
-  evaluateSizes<2, 4>(mnn, g, sum);
+  evaluateSizes<4>(mnn, g, sum);
 }
 __attribute__((target("avx512f,avx512dq,avx512vl"))) void FastEval::evaluateAvx512(const NNt& mnn,
                                                                                    const RootedGraphs::View& g,
                                                                                    double* sum) {
-  evaluateSizes<maxGroup, 8>(mnn, g, sum);
+  evaluateSizes<8>(mnn, g, sum);
 }
 __attribute__((target("avx2"))) void FastEval::backwardAvx2(NNt& mnn, const RootedGraphs::View& g,
                                                            const double* rootDelta) {
   backwardSizes(mnn, g, rootDelta);
 }
 #else
-void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) { evaluateSizes<2, 4>(mnn, g, sum); }
+void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) { evaluateSizes<4>(mnn, g, sum); }
 void FastEval::evaluateAvx512(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
-  evaluateSizes<2, 4>(mnn, g, sum);
+  evaluateSizes<4>(mnn, g, sum);
 }
 void FastEval::backwardAvx2(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
   backwardSizes(mnn, g, rootDelta);
@@ -240,17 +238,15 @@ void FastEval::backwardAvx2(NNt& mnn, const RootedGraphs::View& g, const double*
 #endif
 
 // Inlined into each build of the passes, so that each gets its own code.
-template <int Group, int Lanes>
+template <int Lanes>
 __attribute__((always_inline)) inline void FastEval::evaluateSizes(const NNt& mnn, const RootedGraphs::View& g,
                                                                     double* sum) {
   const bool fixed = builds.fixedSizes;
   if (extended(g)) {
     if (fixed && hidden_ == 15 && outputs_ == 15)
       forwardCellsExtended<15, 15>(mnn, g, sum);
-    else if (fixed && paddedHidden_ == 16 && outputs_ == 20 && builds.cellGroups)
-      forwardCellsBlocked<16 / Lanes, 5, Group, Lanes>(mnn, g, sum);
     else if (fixed && paddedHidden_ == 16 && outputs_ == 20)
-      forwardCellsBlocked<16 / Lanes, 5, 1, Lanes>(mnn, g, sum);
+      forwardCellsBlocked<16 / Lanes, 5, Lanes>(mnn, g, sum);
     else
       forwardCellsExtended<0, 0>(mnn, g, sum);
     return;
@@ -496,10 +492,11 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsExtended(const 
 
 // The extended pass with every cell's sums in registers: HV vectors of Lanes
 // hidden sums (the padded hidden units), NV of four output sums (outputs_ =
-// 4 NV), for Group cells of one level side by side, so that each weight
-// vector loaded serves several cells and their sums do not wait on each other.
-// Each cell's terms are those of forwardCellsExtended, added in the same order.
-template <int HV, int NV, int Group, int Lanes>
+// 4 NV). The terms are those of forwardCellsExtended, added in the same order.
+// (Running the sums of two to four cells of a level side by side, each weight
+// vector loaded once for all, measured 1-3% slower: most cells have no child
+// or one bond type's block, and their sums do not share weights.)
+template <int HV, int NV, int Lanes>
 __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g,
                                                                           double* sum) {
   constexpr int Hp = Lanes * HV, n = 4 * NV;
@@ -510,97 +507,48 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const N
   const double* WcT = contextWeights_.data();
   const double* WaT = attributeWeights_.data();
   const double* WuT = upperWeights_.data();
-  const std::size_t contextSize = context_.size(), blocksSize = blocks_.size();
-  // G cells' hidden sums: bias, one-hot weights, then their blocks, the i-th
-  // block of every cell side by side while all have one.
-  const auto group = [&](auto groupSize, const int* cells, double* h) __attribute__((always_inline)) {
-    constexpr int G = decltype(groupSize)::value;
-    Wide net[G][HV];
-    const double* ctx[G];
-    const int* blocks[G];
-    int count[G];
+  const double* ctx = context_.data();
+  const auto cellSums = [&](int u, double* h) __attribute__((always_inline)) {
+    Wide net[HV];
 #pragma GCC unroll 4
-    for (int c = 0; c < G; ++c) {
+    for (int v = 0; v < HV; ++v) net[v] = loadWide(bias_.data() + Lanes * v);
+    const int* at = g.attribute + static_cast<std::size_t>(u) * A;
+    for (int i = 0; i < A; ++i)
+      if (at[i] >= 0) {
+        const double* w = WaT + static_cast<std::size_t>(at[i]) * Hp;
 #pragma GCC unroll 4
-      for (int v = 0; v < HV; ++v) net[c][v] = loadWide(bias_.data() + Lanes * v);
-      const int* at = g.attribute + static_cast<std::size_t>(cells[c]) * A;
-      for (int i = 0; i < A; ++i)
-        if (at[i] >= 0) {
-          const double* w = WaT + static_cast<std::size_t>(at[i]) * Hp;
-#pragma GCC unroll 4
-          for (int v = 0; v < HV; ++v) net[c][v] += loadWide(w + Lanes * v);
-        }
-      double* cx = groupContext_.data() + c * contextSize;
-      int* cb = groupBlocks_.data() + c * blocksSize;
-      count[c] = gatherBlocks(g, cells[c], cx, cb);
-      ctx[c] = cx;
-      blocks[c] = cb;
-    }
-    int common = count[0];
-    for (int c = 1; c < G; ++c) common = std::min(common, count[c]);
-    for (int i = 0; i < common; ++i) {
-      const double* w[G];
-      const double* x[G];
-#pragma GCC unroll 4
-      for (int c = 0; c < G; ++c) {
-        const int offset = blocks[c][i] * stride;
-        w[c] = WcT + static_cast<std::size_t>(offset) * Hp;
-        x[c] = ctx[c] + offset;
+        for (int v = 0; v < HV; ++v) net[v] += loadWide(w + Lanes * v);
       }
-      for (int t = 0; t < stride; ++t) {
+    const int blocks = gatherBlocks(g, u);
+    for (int i = 0; i < blocks; ++i) {
+      const int offset = blocks_[i] * stride;
+      const double* w = WcT + static_cast<std::size_t>(offset) * Hp;
+      for (int t = 0; t < stride; ++t, w += Hp) {
+        const double x = ctx[offset + t];
 #pragma GCC unroll 4
-        for (int c = 0; c < G; ++c) {
-          const double xc = x[c][t];
-          const double* wc = w[c] + t * Hp;
-#pragma GCC unroll 4
-          for (int v = 0; v < HV; ++v) net[c][v] += loadWide(wc + Lanes * v) * xc;
-        }
+        for (int v = 0; v < HV; ++v) net[v] += loadWide(w + Lanes * v) * x;
       }
     }
 #pragma GCC unroll 4
-    for (int c = 0; c < G; ++c) {
-      for (int i = common; i < count[c]; ++i) {
-        const int offset = blocks[c][i] * stride;
-        const double* w = WcT + static_cast<std::size_t>(offset) * Hp;
-        for (int t = 0; t < stride; ++t, w += Hp) {
-          const double xc = ctx[c][offset + t];
-#pragma GCC unroll 4
-          for (int v = 0; v < HV; ++v) net[c][v] += loadWide(w + Lanes * v) * xc;
-        }
-      }
-#pragma GCC unroll 4
-      for (int v = 0; v < HV; ++v) std::memcpy(h + c * Hp + Lanes * v, &net[c][v], sizeof(Wide));
-    }
+    for (int v = 0; v < HV; ++v) std::memcpy(h + Lanes * v, &net[v], sizeof(Wide));
   };
   const auto hiddenSums = [&](const int* cells, int count, double* h) __attribute__((always_inline)) {
-    int i = 0;
-    for (; i + Group <= count; i += Group) group(std::integral_constant<int, Group>(), cells + i, h + i * Hp);
-    for (; i < count; ++i) group(std::integral_constant<int, 1>(), cells + i, h + i * Hp);
-  };
-  // G cells' output sums from their hidden outputs, each weight vector loaded once.
-  const auto outputs = [&](auto groupSize, const double* h, double* out) __attribute__((always_inline)) {
-    constexpr int G = decltype(groupSize)::value;
-    Vec a[G][NV];
-#pragma GCC unroll 4
-    for (int c = 0; c < G; ++c)
-#pragma GCC unroll 8
-      for (int v = 0; v < NV; ++v) a[c][v] = load(Bu + 4 * v);
-    for (int k = 0; k < H; ++k) {
-      const double* w = WuT + static_cast<std::size_t>(k) * n;
-#pragma GCC unroll 8
-      for (int v = 0; v < NV; ++v) {
-        const Vec wv = load(w + 4 * v);
-#pragma GCC unroll 4
-        for (int c = 0; c < G; ++c) a[c][v] += wv * h[c * Hp + k];
-      }
-    }
-#pragma GCC unroll 4
-    for (int c = 0; c < G; ++c) store<NV>(out + c * n, a[c]);
+    for (int i = 0; i < count; ++i) cellSums(cells[i], h + i * Hp);
   };
   const auto outputSums = [&](const double* h, double* out, int count) __attribute__((always_inline)) {
-    int i = 0;
-    for (; i + Group <= count; i += Group) outputs(std::integral_constant<int, Group>(), h + i * Hp, out + i * n);
-    for (; i < count; ++i) outputs(std::integral_constant<int, 1>(), h + i * Hp, out + i * n);
+    for (int i = 0; i < count; ++i) {
+      const double* hi = h + i * Hp;
+      Vec a[NV];
+#pragma GCC unroll 8
+      for (int v = 0; v < NV; ++v) a[v] = load(Bu + 4 * v);
+      for (int k = 0; k < H; ++k) {
+        const double* w = WuT + static_cast<std::size_t>(k) * n;
+        const double x = hi[k];
+#pragma GCC unroll 8
+        for (int v = 0; v < NV; ++v) a[v] += load(w + 4 * v) * x;
+      }
+      store<NV>(out + i * n, a);
+    }
   };
   forwardLevels(g, Hp, n, hiddenSums, outputSums, sum);
 }

@@ -80,7 +80,6 @@ class FastEval {
   struct Builds {
     int widest = 512;         // the widest build that runs: 512 AVX-512, 256 AVX2, 0 portable
     bool fixedSizes = true;   // passes of fixed length for the common network sizes
-    bool cellGroups = true;   // the default network's cells several at once
     int levelRun = maxLevelRun;  // cells of one level evaluated together, 1 .. maxLevelRun
   };
   static constexpr int maxLevelRun = 32;
@@ -93,12 +92,11 @@ class FastEval {
   // The widest build of the passes to run: 512, 256 or 0.
   static int build();
   // The passes as portable, AVX2 and AVX-512 code (the same arithmetic), and
-  // the body they inline; Group: cells whose sums run side by side, Lanes:
-  // doubles per vector of hidden sums.
+  // the body they inline; Lanes: doubles per vector of hidden sums.
   void evaluatePortable(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   void evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   void evaluateAvx512(const NNt& mnn, const RootedGraphs::View& g, double* sum);
-  template <int Group, int Lanes>
+  template <int Lanes>
   [[gnu::always_inline]] void evaluateSizes(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   void backwardPortable(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
   void backwardAvx2(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
@@ -117,7 +115,7 @@ class FastEval {
   // summed per bond type).
   template <int HiddenT, int OutputsT>
   [[gnu::always_inline]] void forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum);
-  template <int HV, int NV, int Group, int Lanes>
+  template <int HV, int NV, int Lanes>
   [[gnu::always_inline]] void forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   template <int HiddenT, int OutputsT>
   [[gnu::always_inline]] void backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
@@ -135,15 +133,11 @@ class FastEval {
   // ascending into blocks; answers how many there are.
   [[gnu::always_inline]] int gatherBlocks(const RootedGraphs::View& g, int u, double* ctx, int* blocks);
   int gatherBlocks(const RootedGraphs::View& g, int u) { return gatherBlocks(g, u, context_.data(), blocks_.data()); }
-  // The most cells whose sums any build runs side by side.
-  static constexpr int maxGroup = 4;
   bool extended(const RootedGraphs::View& g) const { return childSums_ || g.attributesPerCell != 1; }
 
   int hidden_, paddedHidden_, outputs_, inputWidth_, attributeWidth_, maxCells_;
   bool childSums_;
   std::vector<int> blocks_;
-  std::vector<double> groupContext_;  // maxGroup cells' context_, one after the other
-  std::vector<int> groupBlocks_;      // and their blocks_
   std::vector<int> level_, order_, levelStart_;  // the schedule of the last pass
   std::vector<double> runHidden_, runOut_;      // one run's sums, cell after cell
   std::vector<double> hiddenOut_;  // per cell: hidden outputs (padded)

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // tanh(x) = x + x^3 P(x^2) below this, 1 - 2 / (e^2x + 1) above: there the
@@ -73,12 +77,60 @@ __attribute__((noinline)) void avx2Loop(const double* x, double* y, int n) { avx
 // Eight lanes in one register where the processor has AVX-512 (its foundation
 // and DQ, for the 64-bit integer lanes of the exponent's bits).
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq")
+#pragma GCC target("avx512f,avx512dq,popcnt")
 namespace avx512Kernel {
 constexpr int kernelLanes = 8;
 #include "VectorTanhKernel.h"
 }  // namespace avx512Kernel
 __attribute__((noinline)) void avx512Loop(const double* x, double* y, int n) { avx512Kernel::loop(x, y, n); }
+
+// Most of a trained network's sums lie below the split, where the polynomial
+// alone costs less than a third of both formulas. So the AVX-512 build runs
+// the polynomial over every unit of a long array, gathers the units at or
+// above the split (compressing each vector's such lanes together), runs the
+// other formula over those alone, and puts their results back in place. Each
+// unit gets the operations of loop: the same bits.
+constexpr int sortedChunk = 512;
+
+void avx512Sorted(const double* x, double* y, int n) {
+  const __m512d limit = _mm512_set1_pd(smallLimit);
+  const __m512d magnitudeBits = _mm512_castsi512_pd(_mm512_set1_epi64(0x7fffffffffffffffLL));
+  // One vector of slack: whole vectors are stored past the last unit.
+  alignas(64) double large[sortedChunk + 8];
+  __mmask8 largeLanes[sortedChunk / 8];
+  for (int start = 0; start < n; start += sortedChunk) {
+    const int m = std::min(sortedChunk, n - start);
+    const double* in = x + start;
+    double* out = y + start;
+    int larges = 0;
+    for (int i = 0; i < m; i += 8) {
+      const __mmask8 valid = m - i >= 8 ? 0xff : static_cast<__mmask8>((1u << (m - i)) - 1);
+      const __m512d v = _mm512_maskz_loadu_pd(valid, in + i);
+      // A NaN compares false: the other formula's unit, as in loop.
+      const __mmask8 s = _mm512_mask_cmp_pd_mask(valid, _mm512_and_pd(v, magnitudeBits), limit, _CMP_LT_OQ);
+      const __mmask8 l = static_cast<__mmask8>(valid & ~s);
+      _mm512_storeu_pd(large + larges, _mm512_maskz_compress_pd(l, v));
+      largeLanes[i / 8] = l;
+      larges += __builtin_popcount(l);
+      avx512Kernel::Vec sv;
+      std::memcpy(&sv, &v, sizeof sv);
+      const avx512Kernel::Vec result = avx512Kernel::withSign(sv, avx512Kernel::smallFormula(avx512Kernel::absolute(sv)));
+      __m512d r;
+      std::memcpy(&r, &result, sizeof r);
+      _mm512_mask_storeu_pd(out + i, valid, r);
+    }
+    if (larges == 0) continue;
+    _mm512_storeu_pd(large + larges, _mm512_setzero_pd());  // zeros pad to a whole vector
+    avx512Kernel::largeLoop(large, (larges + 7) / 8 * 8);
+    larges = 0;
+    for (int i = 0; i < m; i += 8) {
+      const __mmask8 l = largeLanes[i / 8];
+      if (l == 0) continue;
+      _mm512_mask_storeu_pd(out + i, l, _mm512_maskz_expand_pd(l, _mm512_loadu_pd(large + larges)));
+      larges += __builtin_popcount(l);
+    }
+  }
+}
 #pragma GCC pop_options
 #endif
 
@@ -90,7 +142,13 @@ void portable(const double* x, double* y, int n) { blocks<4, portableLoop>(x, y,
 
 #if defined(__x86_64__) && defined(__GNUC__)
 void avx2(const double* x, double* y, int n) { blocks<4, avx2Loop>(x, y, n); }
-void avx512(const double* x, double* y, int n) { blocks<8, avx512Loop>(x, y, n); }
+void avx512(const double* x, double* y, int n) {
+  // Sorting pays from two vectors on (one cell's hidden or output sums).
+  if (n >= 16)
+    avx512Sorted(x, y, n);
+  else
+    blocks<8, avx512Loop>(x, y, n);
+}
 bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
 bool haveAvx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"); }
 #else
@@ -103,11 +161,14 @@ bool haveAvx512() { return false; }
 namespace {
 int widest() { return haveAvx512() ? 512 : haveAvx2() ? 256 : 0; }
 int allowed = 512;
+std::vector<double>* kept = nullptr;
 }  // namespace
 
 void choose(int widestBuild) { allowed = widestBuild; }
+void keepArguments(std::vector<double>* into) { kept = into; }
 
 void apply(const double* x, double* y, int n) {
+  if (kept != nullptr) kept->insert(kept->end(), x, x + n);
   static const int have = widest();
   const int use = std::min(have, allowed);
   if (use >= 512)

@@ -64,6 +64,14 @@ inline Vec largeFormula(Vec t) {
 
 constexpr std::uint64_t signBit = std::uint64_t(1) << 63;
 
+// The sign of x put on the magnitude (so -0 stays -0); a NaN passes through.
+inline Vec withSign(Vec v, Vec magnitude) {
+  const Bits sign = bitsOf(v) & signBit;
+  return select(v == v, fromBits(bitsOf(magnitude) | sign), v);
+}
+
+inline Vec absolute(Vec v) { return fromBits(bitsOf(v) & ~signBit); }
+
 // kernelLanes units at a time, both formulas for each and one picked per unit, without
 // a branch: skipping a formula where all lanes agree was tried and cost more on
 // the default network's sums, which mix the two ranges (mispredicted branches).
@@ -71,12 +79,28 @@ inline void loop(const double* x, double* y, int n) {
   for (int i = 0; i < n; i += kernelLanes) {
     Vec v;
     std::memcpy(&v, x + i, sizeof v);
-    const Bits sign = bitsOf(v) & signBit;
-    const Vec t = fromBits(bitsOf(v) & ~signBit);
-    const Vec magnitude = select(t < broadcast(smallLimit), smallFormula(t), largeFormula(t));
-    // Sign from x (so -0 stays -0); a NaN passes through.
-    const Vec result = select(v == v, fromBits(bitsOf(magnitude) | sign), v);
+    const Vec t = absolute(v);
+    const Vec result = withSign(v, select(t < broadcast(smallLimit), smallFormula(t), largeFormula(t)));
     std::memcpy(y + i, &result, sizeof result);
   }
 }
 
+// The same for units known to lie below the split (|x| < smallLimit), and for
+// units known not to: each unit gets the operations loop would give it.
+inline void smallLoop(double* x, int n) {
+  for (int i = 0; i < n; i += kernelLanes) {
+    Vec v;
+    std::memcpy(&v, x + i, sizeof v);
+    const Vec result = withSign(v, smallFormula(absolute(v)));
+    std::memcpy(x + i, &result, sizeof result);
+  }
+}
+
+inline void largeLoop(double* x, int n) {
+  for (int i = 0; i < n; i += kernelLanes) {
+    Vec v;
+    std::memcpy(&v, x + i, sizeof v);
+    const Vec result = withSign(v, largeFormula(absolute(v)));
+    std::memcpy(x + i, &result, sizeof result);
+  }
+}

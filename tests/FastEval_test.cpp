@@ -263,8 +263,7 @@ TEST(FastEval, RootOutputsAreTheReferenceRootStatesAndSumToTheDescriptor) {
 }
 
 // Every build of the passes (portable, AVX2, AVX-512; fixed and run-time sizes;
-// the default network's cells one at a time or several side by side; runs of
-// one, five or all the cells of a level) adds the same terms in the same order:
+// runs of one, five or all the cells of a level) adds the same terms in the same order:
 // every output and gradient has the same bits whichever runs. Sizes: the demo's,
 // and the default model's (15 hidden, 20 outputs, children summed per bond
 // type, atom inputs). Besides the ring systems: one atom alone, and a branched
@@ -284,9 +283,8 @@ TEST(FastEval, EveryBuildOfThePassesGivesTheSameBits) {
   myOptions defaults = sized(1, 15, 20, 15);
   defaults.childSums = defaults.atomInputs = 1;
   const FastEval::Builds choices[] = {
-      {512, true, true, 32}, {256, true, true, 32}, {0, true, true, 32}, {512, true, false, 32},
-      {512, true, true, 5},  {256, true, true, 5},  {512, true, true, 1}, {512, false, true, 32},
-      {0, false, true, 5},
+      {512, true, 32}, {256, true, 32}, {0, true, 32}, {512, true, 5},   {256, true, 5},
+      {512, true, 1},  {0, true, 1},    {512, false, 32}, {0, false, 5},
   };
   for (const myOptions& options : {sized(1, 10, 8, 10), defaults}) {
     SCOPED_TRACE("MNN hidden " + std::to_string(options.MNN_HIDDEN_UNITS));
@@ -321,8 +319,7 @@ TEST(FastEval, EveryBuildOfThePassesGivesTheSameBits) {
       const std::vector<double> values = run(c);
       ASSERT_EQ(values.size(), first.size());
       EXPECT_EQ(std::memcmp(values.data(), first.data(), sizeof(double) * first.size()), 0)
-          << "build " << c.widest << ", fixed sizes " << c.fixedSizes << ", cell groups " << c.cellGroups
-          << ", level run " << c.levelRun;
+          << "build " << c.widest << ", fixed sizes " << c.fixedSizes << ", level run " << c.levelRun;
     }
   }
 }

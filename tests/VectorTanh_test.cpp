@@ -71,8 +71,9 @@ TEST(VectorTanh, EveryBuildGivesTheSameBits) {
   if (!VectorTanh::haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   const std::vector<double> x = sweep();
   std::vector<double> a(x.size()), b(x.size());
-  // Odd lengths and offsets: the last vector of each build is padded.
-  for (int n : {1, 3, 7, 15, 21, static_cast<int>(x.size())}) {
+  // Odd lengths and offsets: the last vector of each build is padded; from 16
+  // units on the AVX-512 build sorts them by range, in chunks of 512.
+  for (int n : {1, 3, 7, 15, 16, 21, 33, 100, 515, 1030, static_cast<int>(x.size())}) {
     VectorTanh::portable(x.data() + 1, a.data(), n);
     VectorTanh::avx2(x.data() + 1, b.data(), n);
     EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * static_cast<std::size_t>(n)), 0) << "AVX2, " << n;
