@@ -78,6 +78,9 @@ __attribute__((noinline)) void avx2Loop(const double* x, double* y, int n) { avx
 // and DQ, for the 64-bit integer lanes of the exponent's bits).
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,popcnt")
+#if defined(__clang__)  // which takes a target from its own pragma only
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,popcnt"))), apply_to = function)
+#endif
 namespace avx512Kernel {
 constexpr int kernelLanes = 8;
 #include "VectorTanhKernel.h"
@@ -131,6 +134,9 @@ void avx512Sorted(const double* x, double* y, int n) {
     }
   }
 }
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #pragma GCC pop_options
 #endif
 
