@@ -50,7 +50,7 @@ int trainCommand(int argc, char** argv) {
   TrainSettings settings = trainingSettings(args);
   Manifest manifest;
   manifest.commandLine = "tarnel " + commandLineText(argc, argv);
-  const TrainingTable table = readTrainingInput(args, "train", input, manifest);
+  const TrainingTable table = readTrainingInput(args, "train", input, manifest, settings.options.classification != 0);
   defaultTreesHead(args, table, settings);
   if (args.has("tune")) {
     TuneSettings tune;
