@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
     settings.push_back({"all five", [](myOptions& o) {
                           o.childSums = o.atomInputs = o.parentBond = o.adam = o.linearOutput = 1;
                         }, nullptr, nullptr});
-    // The defaults before the hidden units grew to 25.
-    settings.push_back({"defaults, 20 outputs 15 hidden", [](myOptions& o) {
+    // As core/OptionTable.h gives them.
+    settings.push_back({"tarnelCV's defaults", [](myOptions& o) {
                           o.childSums = o.atomInputs = o.adam = o.linearOutput = 1;
                           o.MNN_OUTPUTS_NUMBER = 20;
                           o.batchBlocks = 10;
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     }
     for (int r = 0; r < rounds; ++r)
       for (Setting& s : settings) s.best = std::min(s.best, epochSeconds(*s.model, molecules));
-    std::printf("%d molecules, MNN 15 hidden 15 outputs, ONN 15 hidden, batchBlocks 5 (the defaults: 20 outputs, 25 hidden, "
+    std::printf("%d molecules, MNN 15 hidden 15 outputs, ONN 15 hidden, batchBlocks 5 (tarnelCV's defaults: 20 outputs, "
                 "batchBlocks 10); best of %d rounds (thread CPU time)\n",
                 T, rounds);
     std::printf("%-28s %12s %12s %14s %10s\n", "setting", "epoch (ms)", "vs original", "cells/molecule",

@@ -32,7 +32,7 @@
     "hidden units of the output network")                                                                     \
   X(MNN_OUTPUTS_NUMBER, int, 20, 1, 0, 1024, "state-size", "mnn_outputs_number",                              \
     "outputs of the per-atom network: the size of an atom's state")                                           \
-  X(MNN_HIDDEN_UNITS, int, 25, 1, 0, 1024, "hidden-units", "mnn_hidden_units",                                \
+  X(MNN_HIDDEN_UNITS, int, 15, 1, 0, 1024, "hidden-units", "mnn_hidden_units",                                \
     "hidden units of the per-atom network")                                                                   \
   X(seed, int, 1, -2147483647, 0, 2147483647, "seed-base", "seed",                                            \
     "seed of the weights of model 0; model k gets seed + k")                                                  \

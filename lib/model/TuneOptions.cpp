@@ -38,6 +38,7 @@ std::vector<TuneCandidate> tunePlan(const tarnel::ModelOptions& base) {
     o.MNN_OUTPUTS_NUMBER = 30;
     o.MNN_HIDDEN_UNITS = 25;
   });
+  add("MNN_HIDDEN_UNITS 25", [](tarnel::ModelOptions& o) { o.MNN_HIDDEN_UNITS = 25; });
   add("MNN_HIDDEN_UNITS 15", [](tarnel::ModelOptions& o) { o.MNN_HIDDEN_UNITS = 15; });
   add("weightDecay 0.01", [](tarnel::ModelOptions& o) { o.weightDecay = 0.01; });
   add("dropout 0.1", [](tarnel::ModelOptions& o) { o.dropout = 0.1; });

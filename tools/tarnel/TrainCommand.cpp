@@ -25,7 +25,7 @@ const char* const kHead =
     "\n"
     "  -o, --output MODEL   the model directory to create (absent or empty)\n"
     "  --tune SECONDS       first judge a fixed plan of the network's settings (the options\n"
-    "                       as given, a larger and a smaller network, weight decay, dropout) in order by\n"
+    "                       as given, larger networks, weight decay, dropout) in order by\n"
     "                       3-fold cross-validation of one network on the input alone, as\n"
     "                       many as the budget allows, then train the best (the manifest's\n"
     "                       tune lines say what was tried and chosen)\n\n";
