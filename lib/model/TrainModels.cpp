@@ -152,6 +152,10 @@ void checkTrainSettings(const TrainSettings& settings) {
   }
   if (settings.options.treesHead != 0 && (settings.options.classification != 0 || settings.options.ONN_OUTPUTS_NUMBER != 1))
     fatal("the trees head (treesHead) predicts one measured value: it takes no classification and one output only\n");
+  // The trainer only reads and echoes `classes`: a count other than 1 would look like a classifier and be none.
+  if (settings.options.classes != 1)
+    fatal("classes " + std::to_string(settings.options.classes) +
+          " changes nothing (the trainer only reads it): for 0/1 labels use classification 1 (--task classification)\n");
   if (settings.options.calibrateProbabilities != 0 && settings.options.classification == 0)
     fatal("calibrateProbabilities 1 calibrates the probabilities of classes: it needs classification 1\n");
   if (static_cast<long long>(settings.options.seed) + settings.models - 1 > 2147483647LL)

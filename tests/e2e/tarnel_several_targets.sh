@@ -14,6 +14,7 @@ head -121 "$source/data/tox21.csv" > tox.csv
 head -81 "$source/data/esol.csv" > esol.csv
 printf 'nEpochs 3\nepsEpoch 3\n' > short
 printf 'ONN_OUTPUTS_NUMBER 3\n' > three
+printf 'classes 2\n' > two_classes
 
 # Refused before anything trains: the run leaves no directory.
 while IFS='|' read -r args message; do
@@ -31,6 +32,7 @@ done <<'CASES'
 --target-col NR-AR --task classification --trees-head 1|the trees head (treesHead) predicts one measured value
 --target-col NR-AR --calibrate-probabilities 1|calibrateProbabilities 1 calibrates the probabilities of classes: it needs classification 1
 --target-col NR-AR --target-col SR-p53 --options three|the options give ONN_OUTPUTS_NUMBER 3 but the molecules have 2 targets
+--target-col NR-AR --options two_classes|classes 2 changes nothing (the trainer only reads it): for 0/1 labels use classification 1 (--task classification)
 CASES
 
 # A label that is no class is its row's reason; an empty one, with a single target, too.
