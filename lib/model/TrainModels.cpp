@@ -152,6 +152,10 @@ void checkTrainSettings(const TrainSettings& settings) {
   }
   if (settings.options.treesHead != 0 && (settings.options.classification != 0 || settings.options.ONN_OUTPUTS_NUMBER != 1))
     fatal("the trees head (treesHead) predicts one measured value: it takes no classification and one output only\n");
+  // The trainer only reads and echoes `classes`: a count other than 1 would look like a classifier and be none.
+  if (settings.options.classes != 1)
+    fatal("classes " + std::to_string(settings.options.classes) +
+          " changes nothing (the trainer only reads it): for 0/1 labels use classification 1 (--task classification)\n");
   if (settings.options.calibrateProbabilities != 0 && settings.options.classification == 0)
     fatal("calibrateProbabilities 1 calibrates the probabilities of classes: it needs classification 1\n");
   if (static_cast<long long>(settings.options.seed) + settings.models - 1 > 2147483647LL)
@@ -369,9 +373,12 @@ Manifest ModelTraining::finish() {
     for (const std::string& epoch : wordsOf(readWholeFile(dir_ + "/" + seedModelPath(k) + "/models")))
       m.models[k].keptEpochs.push_back(std::stoi(epoch));
     std::vector<std::string> files = seedModelFiles(k, m.models[k]);
-    // Written by the trainer only for models with extensions; it tells prediction which.
-    const std::string extensions = seedModelPath(k) + "/extensions";
-    if (fs::exists(dir_ + "/" + extensions)) files.push_back(extensions);
+    // Written by the trainer only for models with extensions (it tells prediction
+    // which) and for several targets (their names, which tarnelPredict reads).
+    for (const char* optional : {"extensions", "targets"}) {
+      const std::string path = seedModelPath(k) + "/" + optional;
+      if (fs::exists(dir_ + "/" + path)) files.push_back(path);
+    }
     for (const std::string& file : files) m.files.emplace_back(file, sha256File(dir_ + "/" + file));
   }
   if (settings_.options.treesHead != 0) {

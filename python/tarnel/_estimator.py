@@ -269,7 +269,7 @@ class TarnelEstimator(BaseEstimator):
 
 def estimator_doc(cls):
     """Completes the class's docstring with the model options."""
-    cls.__doc__ += options_doc() + "\n    "
+    cls.__doc__ = cls.__doc__.rstrip(" ") + options_doc() + "\n    "
     return cls
 
 

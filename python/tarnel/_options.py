@@ -136,5 +136,5 @@ def options_doc():
         value = option_default(row)
         return "None: tarnel train's choice, 1 for one regression target and 0 otherwise" if value is None else value
 
-    return "\n".join(f"    {row['python']}: {row['help']} (default {default(row)}; {row['range']}; "
+    return "\n".join(f"        {row['python']}: {row['help']} (default {default(row)}; {row['range']}; "
                      f"options-file key {row['key']})" for row in OPTIONS)

@@ -49,9 +49,9 @@ def test_fit_predict_on_esol_subset(fitted, esol60):
     assert manifest["training_molecules"] + manifest["validation_molecules"] == 60
 
 
-def test_several_targets(fitted, esol60, esol_two_targets):
-    smiles, Y = esol_two_targets
-    model = tarnel.TarnelRegressor(**QUICK).fit(smiles, Y)
+def test_several_targets(fitted, two_targets, esol60, esol_two_targets):
+    smiles = esol_two_targets[0]
+    model = two_targets
     assert model.target_names_ == ["logS", "esol"]
     mean, std = model.predict(smiles, return_std=True)
     assert mean.shape == std.shape == (60, 2) and np.isfinite(mean).all()
