@@ -21,6 +21,7 @@ struct TreeSettings {
   double subsample = 0.8, columnSample = 0.5;
   double minChildWeight = 1.0, lambda = 1.0;
   int seed = 1;
+  int threads = 1;              // XGBoost's nthread; more only where nothing else runs
 };
 
 // Rows of `cols` floats, row after row.
@@ -40,8 +41,10 @@ public:
   // Throws std::runtime_error with XGBoost's message when it fails.
   static BoostedTrees train(const FeatureTable& train, const FeatureTable& validation,
                             const TreeSettings& settings);
-  // The kept trees' prediction per row: a value, or the probability of class 1.
-  std::vector<double> predict(const float* values, int rows, int cols) const;
+  // The kept trees' prediction per row: a value, or the probability of class 1;
+  // with `margin`, a classifier's log-odds of class 1 before the sigmoid (a
+  // regression's value is its margin).
+  std::vector<double> predict(const float* values, int rows, int cols, bool margin = false) const;
 
   // The model as XGBoost's JSON, and back.
   std::string save() const;
