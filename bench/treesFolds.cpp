@@ -2,7 +2,7 @@
 // nested folds, to choose the trees' settings and features without touching
 // the folds that are reported. The molecules go into K outer folds (random or
 // by Bemis-Murcko scaffold); inside each outer training part one inner fold,
-// made the same way, is held out. The inner score (pooled over the K inner
+// made the same way, is held out (the f-th in outer fold f). The inner score (pooled over the K inner
 // test folds) is the one settings are chosen on; --outer also trains on each
 // whole outer training part and scores its outer test fold. Training stops
 // early on a tenth of the training molecules, as a model's trees head does.
@@ -315,7 +315,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < table.rows(); ++i) (outerFold[i] == f ? test : train).push_back(i);
     const std::vector<int> innerFold = folds(train, scaffolds, byScaffold, k);
     std::vector<int> innerTrain, innerTest;
-    for (std::size_t j = 0; j < train.size(); ++j) (innerFold[j] == 0 ? innerTest : innerTrain).push_back(train[j]);
+    // The inner test fold turns with the outer one: scaffold folds put the
+    // largest scaffold (often the acyclic molecules) into fold 0.
+    for (std::size_t j = 0; j < train.size(); ++j) (innerFold[j] == f ? innerTest : innerTrain).push_back(train[j]);
     run(innerTrain, innerTest, inner);
     if (outer) run(train, test, outerPool);
   }

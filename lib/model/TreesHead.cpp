@@ -7,25 +7,33 @@
 #include <GraphMol/ROMol.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 
-#include "BoostedTrees.h"
 #include "General.h"
 #include "MoleculeFeatures.h"
 #include "RdkitLog.h"
+#include "TargetTrees.h"
 
 namespace tarnel {
 
 namespace {
 
-FeatureTable table(const std::vector<std::string>& smiles, const std::vector<double>& targets) {
-  FeatureTable t;
+TargetTable table(const std::vector<std::string>& smiles, const std::vector<double>& targets, int k) {
+  TargetTable t;
   t.rows = static_cast<int>(smiles.size());
   t.cols = treeFeatureCount();
+  t.targets = k;
   t.values = treeFeatures(smiles);
   for (double y : targets) t.labels.push_back(static_cast<float>(y));
   return t;
 }
 
 }  // namespace
+
+std::vector<std::string> treesFileNames(int targets) {
+  if (targets == 1) return {kTreesFileName};
+  std::vector<std::string> names;
+  for (int k = 1; k <= targets; ++k) names.push_back("trees-" + std::to_string(k) + ".json");
+  return names;
+}
 
 int treeFeatureCount() { return static_cast<int>(descriptorNames().size()) + kTreeMorganSlots; }
 
@@ -60,36 +68,39 @@ TreesHead& TreesHead::operator=(TreesHead&&) noexcept = default;
 
 TreesHead TreesHead::train(const std::vector<std::string>& trainSmiles, const std::vector<double>& trainTargets,
                            const std::vector<std::string>& validationSmiles,
-                           const std::vector<double>& validationTargets, int seed) {
+                           const std::vector<double>& validationTargets, int targets, bool classification, int seed) {
   TreeSettings settings;
   settings.seed = seed;
+  settings.classification = classification;
   TreesHead head;
   try {
-    head.trees_ = std::make_unique<BoostedTrees>(BoostedTrees::train(
-        table(trainSmiles, trainTargets), table(validationSmiles, validationTargets), settings));
+    head.trees_ = std::make_unique<TargetTrees>(TargetTrees::train(
+        table(trainSmiles, trainTargets, targets), table(validationSmiles, validationTargets, targets), settings));
   } catch (const std::runtime_error& e) {
     fatal(std::string("training the trees head failed: ") + e.what() + "\n");
   }
   return head;
 }
 
-TreesHead TreesHead::load(const std::string& json, const std::string& path) {
+TreesHead TreesHead::load(const std::vector<std::string>& models, const std::string& path) {
   TreesHead head;
   try {
-    head.trees_ = std::make_unique<BoostedTrees>(BoostedTrees::load(json));
+    head.trees_ = std::make_unique<TargetTrees>(TargetTrees::load(models));
   } catch (const std::runtime_error& e) {
     fatal(path + ": not a trees head (" + e.what() + ")\n");
   }
   return head;
 }
 
-std::string TreesHead::save() const { return trees_->save(); }
+std::vector<std::string> TreesHead::saveAll() const { return trees_->save(); }
 
 std::vector<double> TreesHead::predict(const std::vector<float>& features) const {
   const int cols = treeFeatureCount();
   return trees_->predict(features.data(), static_cast<int>(features.size() / static_cast<std::size_t>(cols)), cols);
 }
 
-int TreesHead::rounds() const { return trees_->rounds(); }
+int TreesHead::targets() const { return trees_->targets(); }
+
+int TreesHead::rounds() const { return trees_->target(0).rounds(); }
 
 }  // namespace tarnel
