@@ -10,8 +10,8 @@
 // Usage: treesFolds CSV --smiles COL --target COL [--target COL ...]
 //          [--task regression|classification] [--split random|scaffold]
 //          [--folds K] [--outer] [--cache FILE] [key=value ...]
-// Keys: rate depth rounds colsample subsample minchild lambda threads (the
-// trees), descriptors extra autocorr (0|1: RDKit's 2D descriptors, the wider
+// Keys: rate depth rounds colsample subsample minchild lambda threads loss
+// (the trees; loss 0 squared, 1 absolute, 2 pseudo-Huber error), descriptors extra autocorr (0|1: RDKit's 2D descriptors, the wider
 // set, the autocorrelations) and morgan (0, 1024 or 2048 count slots).
 // Prints one line: the settings, the inner and outer scores, seconds per booster.
 
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
   int k = 5;
   bool outer = false;
   std::map<std::string, double> s = {{"rate", 0.05},    {"depth", 6},       {"rounds", 2000}, {"colsample", 0.5},
-                                     {"subsample", 0.8}, {"minchild", 1},    {"lambda", 1},    {"threads", 1},
+                                     {"subsample", 0.8}, {"minchild", 1},    {"lambda", 1},    {"threads", 1},  {"loss", 0},
                                      {"descriptors", 1}, {"extra", 0},       {"autocorr", 0},  {"morgan", 1024}};
   std::vector<std::string> settingsText;
   for (int i = 1; i < argc; ++i) {
@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
   settings.minChildWeight = s["minchild"];
   settings.lambda = s["lambda"];
   settings.threads = static_cast<int>(s["threads"]);
+  settings.loss = static_cast<TreeSettings::Loss>(static_cast<int>(s["loss"]));
 
   double seconds = 0;
   int boosters = 0;

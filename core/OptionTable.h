@@ -59,4 +59,6 @@
   X(treesHead, int, 0, 0, 0, 1, "trees-head", "trees_head",                                                   \
     "boosted trees over RDKit descriptors and Morgan counts, averaged with each seed network; "        \
     "tarnel train, tarnel cv and Python turn it on when every molecule has SMILES")                 \
-  X(treesAlone, int, 0, 0, 0, 1, "trees-alone", "trees_alone", "with treesHead: the trees predict alone")
+  X(treesAlone, int, 0, 0, 0, 1, "trees-alone", "trees_alone", "with treesHead: the trees predict alone")   \
+  X(treesFeatures, int, 0, 0, 0, 1, "trees-features", "trees_features",                                       \
+    "with treesHead: 1 adds BCUT2D, Gasteiger charge and functional-group counts to the trees' descriptors")

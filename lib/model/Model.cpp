@@ -89,7 +89,7 @@ struct Model::Impl {
     for (std::size_t j = 0; j < accepted.size(); ++j)
       if (smiles != nullptr) text[j] = smiles[position[j]];
     std::vector<char> read;
-    const std::vector<float> features = treeFeatures(text, &read);
+    const std::vector<float> features = trees->features(text, &read);
     for (std::size_t j = 0; j < accepted.size(); ++j)
       if (text[j].empty())
         out[position[j]].status = "the model's trees head needs the molecule's SMILES";
@@ -281,9 +281,13 @@ Model::Model(const std::string& modelDir) : Model() {
   }
   d.finishLoading();
   d.treesAlone = d.manifest.options.treesAlone != 0;
-  if (d.manifest.options.treesHead != 0)
+  if (d.manifest.options.treesHead != 0) {
+    std::vector<std::string> models;
+    for (const std::string& file : treesFileNames(d.manifest.options.ONN_OUTPUTS_NUMBER))
+      models.push_back(checked.texts.at(file));
     d.trees = std::make_unique<TreesHead>(
-        TreesHead::load(checked.texts.at(kTreesFileName), modelDir + "/" + kTreesFileName));
+        TreesHead::load(models, modelDir + "/" + kTreesFileName, d.manifest.options.treesFeatures != 0));
+  }
 }
 
 std::vector<SeedModelPaths> runLayoutModels(const std::string& dir, int fold, const std::vector<int>& models) {

@@ -16,12 +16,12 @@ namespace tarnel {
 
 namespace {
 
-TargetTable table(const std::vector<std::string>& smiles, const std::vector<double>& targets, int k) {
+TargetTable table(const std::vector<std::string>& smiles, const std::vector<double>& targets, int k, bool wider) {
   TargetTable t;
   t.rows = static_cast<int>(smiles.size());
-  t.cols = treeFeatureCount();
+  t.cols = treeFeatureCount(wider);
   t.targets = k;
-  t.values = treeFeatures(smiles);
+  t.values = treeFeatures(smiles, wider);
   for (double y : targets) t.labels.push_back(static_cast<float>(y));
   return t;
 }
@@ -35,11 +35,13 @@ std::vector<std::string> treesFileNames(int targets) {
   return names;
 }
 
-int treeFeatureCount() { return static_cast<int>(descriptorNames().size()) + kTreeMorganSlots; }
+int treeFeatureCount(bool wider) {
+  return static_cast<int>(descriptorNames().size() + (wider ? extraDescriptorNames().size() : 0)) + kTreeMorganSlots;
+}
 
-std::vector<float> treeFeatures(const std::vector<std::string>& smiles, std::vector<char>* read) {
-  const std::size_t width = static_cast<std::size_t>(treeFeatureCount());
-  const std::size_t nDescriptors = descriptorNames().size();
+std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read) {
+  const std::size_t width = static_cast<std::size_t>(treeFeatureCount(wider));
+  const std::size_t nDescriptors = width - kTreeMorganSlots;
   std::vector<float> values(smiles.size() * width, std::numeric_limits<float>::quiet_NaN());
   std::vector<double> row(width);
   if (read != nullptr) read->assign(smiles.size(), 0);
@@ -54,6 +56,7 @@ std::vector<float> treeFeatures(const std::vector<std::string>& smiles, std::vec
     if (!mol) continue;
     if (read != nullptr) (*read)[i] = 1;
     descriptors(*mol, row.data());
+    if (wider) extraDescriptors(*mol, row.data() + descriptorNames().size());
     morganCounts(*mol, row.data() + nDescriptors, kTreeMorganSlots);
     for (std::size_t c = 0; c < width; ++c)
       values[i * width + c] = std::isfinite(row[c]) ? static_cast<float>(row[c]) : std::numeric_limits<float>::quiet_NaN();
@@ -68,22 +71,25 @@ TreesHead& TreesHead::operator=(TreesHead&&) noexcept = default;
 
 TreesHead TreesHead::train(const std::vector<std::string>& trainSmiles, const std::vector<double>& trainTargets,
                            const std::vector<std::string>& validationSmiles,
-                           const std::vector<double>& validationTargets, int targets, bool classification, int seed) {
+                           const std::vector<double>& validationTargets, const Task& task) {
   TreeSettings settings;
-  settings.seed = seed;
-  settings.classification = classification;
+  settings.seed = task.seed;
+  settings.classification = task.classification;
   TreesHead head;
+  head.wider_ = task.wider;
   try {
-    head.trees_ = std::make_unique<TargetTrees>(TargetTrees::train(
-        table(trainSmiles, trainTargets, targets), table(validationSmiles, validationTargets, targets), settings));
+    head.trees_ = std::make_unique<TargetTrees>(
+        TargetTrees::train(table(trainSmiles, trainTargets, task.targets, task.wider),
+                           table(validationSmiles, validationTargets, task.targets, task.wider), settings));
   } catch (const std::runtime_error& e) {
     fatal(std::string("training the trees head failed: ") + e.what() + "\n");
   }
   return head;
 }
 
-TreesHead TreesHead::load(const std::vector<std::string>& models, const std::string& path) {
+TreesHead TreesHead::load(const std::vector<std::string>& models, const std::string& path, bool wider) {
   TreesHead head;
+  head.wider_ = wider;
   try {
     head.trees_ = std::make_unique<TargetTrees>(TargetTrees::load(models));
   } catch (const std::runtime_error& e) {
@@ -95,7 +101,7 @@ TreesHead TreesHead::load(const std::vector<std::string>& models, const std::str
 std::vector<std::string> TreesHead::saveAll() const { return trees_->save(); }
 
 std::vector<double> TreesHead::predict(const std::vector<float>& features) const {
-  const int cols = treeFeatureCount();
+  const int cols = treeFeatureCount(wider_);
   return trees_->predict(features.data(), static_cast<int>(features.size() / static_cast<std::size_t>(cols)), cols);
 }
 

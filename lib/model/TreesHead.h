@@ -19,12 +19,14 @@ constexpr int kTreeMorganSlots = 1024;
 // The head's files: trees.json for one target, trees-1.json ... trees-K.json for K.
 std::vector<std::string> treesFileNames(int targets);
 
-// Features per molecule: the descriptors, then the hashed Morgan counts.
-int treeFeatureCount();
-// One row of treeFeatureCount() values per SMILES; a SMILES RDKit cannot read
-// gives a row of NaN (missing to the trees); RDKit's messages are dropped.
+// Features per molecule: the descriptors (with `wider`, option treesFeatures
+// 1, also the BCUT2D, Gasteiger charge and functional-group descriptors), then
+// the hashed Morgan counts.
+int treeFeatureCount(bool wider = false);
+// One row of treeFeatureCount(wider) values per SMILES; a SMILES RDKit cannot
+// read gives a row of NaN (missing to the trees); RDKit's messages are dropped.
 // `read`, when given, gets 1 per SMILES RDKit read, else 0.
-std::vector<float> treeFeatures(const std::vector<std::string>& smiles, std::vector<char>* read = nullptr);
+std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read = nullptr);
 
 class TargetTrees;
 
@@ -35,27 +37,39 @@ class TreesHead {
   TreesHead(TreesHead&&) noexcept;
   TreesHead& operator=(TreesHead&&) noexcept;
 
-  // Targets come row after row, `targets` per molecule, NaN where not measured;
-  // classification labels are 0 or 1. Throws Fatal when XGBoost fails.
+  struct Task {
+    int targets = 1;
+    bool classification = false;
+    bool wider = false;  // the features of treeFeatures(smiles, true)
+    int seed = 1;
+  };
+  // Targets come row after row, task.targets per molecule, NaN where not
+  // measured; classification labels are 0 or 1. Throws Fatal when XGBoost fails.
   static TreesHead train(const std::vector<std::string>& trainSmiles, const std::vector<double>& trainTargets,
                          const std::vector<std::string>& validationSmiles,
-                         const std::vector<double>& validationTargets, int targets, bool classification, int seed);
-  // One regression target.
+                         const std::vector<double>& validationTargets, const Task& task);
+  // One regression target over the original features.
   static TreesHead train(const std::vector<std::string>& trainSmiles, const std::vector<double>& trainTargets,
                          const std::vector<std::string>& validationSmiles,
                          const std::vector<double>& validationTargets, int seed) {
-    return train(trainSmiles, trainTargets, validationSmiles, validationTargets, 1, false, seed);
+    Task task;
+    task.seed = seed;
+    return train(trainSmiles, trainTargets, validationSmiles, validationTargets, task);
   }
   // The texts of treesFileNames(K), in order; `path` names them in messages.
-  static TreesHead load(const std::vector<std::string>& models, const std::string& path);
+  static TreesHead load(const std::vector<std::string>& models, const std::string& path, bool wider = false);
   static TreesHead load(const std::string& json, const std::string& path) {
     return load(std::vector<std::string>{json}, path);
+  }
+  // treeFeatures() of the head's own kind.
+  std::vector<float> features(const std::vector<std::string>& smiles, std::vector<char>* read = nullptr) const {
+    return treeFeatures(smiles, wider_, read);
   }
   // One text per file of treesFileNames(targets()).
   std::vector<std::string> saveAll() const;
   std::string save() const { return saveAll().front(); }  // one target
 
-  // targets() predictions per row of treeFeatures(), row after row: values,
+  // targets() predictions per row of features(), row after row: values,
   // or for classification probabilities of class 1.
   std::vector<double> predict(const std::vector<float>& features) const;
   int targets() const;
@@ -63,6 +77,7 @@ class TreesHead {
 
  private:
   std::unique_ptr<TargetTrees> trees_;
+  bool wider_ = false;
 };
 
 // A seed network's prediction with the head: the mean of the two, or the trees' alone.

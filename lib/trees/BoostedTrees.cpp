@@ -95,9 +95,18 @@ BoostedTrees BoostedTrees::train(const FeatureTable& trainIn, const FeatureTable
   auto work = std::make_unique<Handle>();
   DMatrixHandle both[] = {dtrain.get(), dval.get()};
   check(XGBoosterCreate(both, 2, &work->h), "cannot create a booster");
+  using Loss = TreeSettings::Loss;
+  const char* objective = s.classification              ? "binary:logistic"
+                          : s.loss == Loss::absolute ? "reg:absoluteerror"
+                          : s.loss == Loss::huber    ? "reg:pseudohubererror"
+                                                     : "reg:squarederror";
+  const char* metric = s.classification              ? "logloss"
+                       : s.loss == Loss::absolute ? "mae"
+                       : s.loss == Loss::huber    ? "mphe"
+                                                  : "rmse";
   const std::pair<const char*, std::string> params[] = {
-      {"objective", s.classification ? "binary:logistic" : "reg:squarederror"},
-      {"eval_metric", s.classification ? "logloss" : "rmse"},
+      {"objective", objective},
+      {"eval_metric", metric},
       {"tree_method", "hist"},
       {"nthread", std::to_string(s.threads)},
       {"seed", std::to_string(s.seed)},

@@ -13,7 +13,10 @@
 namespace tarnel {
 
 struct TreeSettings {
-  bool classification = false;  // binary:logistic on 0/1 labels, else squared error
+  bool classification = false;  // binary:logistic on 0/1 labels, else a regression
+  // A regression's loss, and its validation score: squared error (RMSE),
+  // absolute error (MAE) or the pseudo-Huber loss (its own mean).
+  enum class Loss { squared, absolute, huber } loss = Loss::squared;
   int maxRounds = 2000;
   int earlyStopping = 100;      // rounds without a better validation loss
   double learningRate = 0.05;

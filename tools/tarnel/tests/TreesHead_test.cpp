@@ -155,13 +155,13 @@ TEST(TreesHeadTest, SettingsItCannotServeAreRefusedBeforeAnythingIsMade) {
   EXPECT_NE(fatalMessage([&] { trainModelDirectory(records, treesSettings(true), description(), scratch.path("m")); })
                 .find("needs every molecule's SMILES"),
             std::string::npos);
-  TrainSettings classes = treesSettings(true);
-  classes.options.classification = 1;
-  EXPECT_NE(fatalMessage([&] { checkTrainSettings(classes); }).find("no classification"), std::string::npos);
   const TrainingTable table = esolTable(30);
-  EXPECT_NE(fatalMessage([&] { trainModelDirectory(table, treesSettings(false, true), description(), scratch.path("m")); })
-                .find("needs the trees head"),
-            std::string::npos);
+  TrainSettings wider = treesSettings(false);
+  wider.options.treesFeatures = 1;
+  for (const TrainSettings& without : {treesSettings(false, true), wider})
+    EXPECT_NE(fatalMessage([&] { trainModelDirectory(table, without, description(), scratch.path("m")); })
+                  .find("needs the trees head"),
+              std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(scratch.path("m")));
 }
 
