@@ -151,22 +151,28 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
 }
 
 void defaultTreesHead(const CliArgs& args, const TrainingTable& table, TrainSettings& settings) {
-  // Only a single measured value has a trees head.
-  if (args.has("trees-head") || settings.options.classification != 0 || settings.options.ONN_OUTPUTS_NUMBER != 1) return;
-  if (args.has("options")) {
+  // Whether the options file sets the key (one it leaves out keeps -1).
+  const auto inFile = [&](int tarnel::ModelOptions::*key) {
+    if (!args.has("options")) return false;
     tarnel::ModelOptions named;
-    named.treesHead = -1;  // left so unless the file names the key
+    named.*key = -1;
     try {
       readModelOptions(args.text("options"), named);
     } catch (const tarnel::OptionError&) {
-      return;  // trainingSettings has refused it already
+      return true;  // trainingSettings has refused it already
     }
-    if (named.treesHead != -1) return;
-  }
-  if (table.molecules() == 0) return;
-  for (int i = 0; i < table.molecules(); ++i)
-    if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty()) return;
-  settings.options.treesHead = 1;
+    return named.*key != -1;
+  };
+  // Only a single measured value has a trees head by default.
+  const bool chosen = args.has("trees-head") || inFile(&tarnel::ModelOptions::treesHead);
+  bool allSmiles = table.molecules() > 0;
+  for (int i = 0; i < table.molecules() && allSmiles; ++i)
+    allSmiles = i < static_cast<int>(table.smiles.size()) && !table.smiles[i].empty();
+  if (!chosen && allSmiles && settings.options.classification == 0 && settings.options.ONN_OUTPUTS_NUMBER == 1)
+    settings.options.treesHead = 1;
+  // The wider descriptors gained on every data set and fold kind measured.
+  if (settings.options.treesHead != 0 && !args.has("trees-features") && !inFile(&tarnel::ModelOptions::treesFeatures))
+    settings.options.treesFeatures = 1;
 }
 
 TrainSettings trainingSettings(const CliArgs& args) {
