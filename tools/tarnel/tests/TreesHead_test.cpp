@@ -55,6 +55,20 @@ EsolRows esolRows(int count) {
   return rows;
 }
 
+// The first `count` molecules of the bundled Ames set: SMILES and 0/1 labels.
+EsolRows amesRows(int count) {
+  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/ames_train.csv");
+  std::string line;
+  std::getline(in, line);
+  EsolRows rows;
+  while (static_cast<int>(rows.smiles.size()) < count && std::getline(in, line)) {
+    const std::size_t last = line.rfind(','), before = line.rfind(',', last - 1);
+    rows.smiles.push_back(line.substr(before + 1, last - before - 1));
+    rows.targets.push_back(std::stod(line.substr(last + 1)));
+  }
+  return rows;
+}
+
 TrainingTable esolTable(int count) {
   const EsolRows rows = esolRows(count);
   TrainingTable table = tableFromSmiles(rows.smiles, rows.targets, {}, RecordSettings(), nullptr);
@@ -108,6 +122,36 @@ TEST(TreesHeadTest, PredictionsCombineNetworkAndTreesAsTheModeSays) {
       EXPECT_EQ(spread, 0.0);
     }
   }
+}
+
+TEST(TreesHeadTest, AClassifiersHeadAddsProbabilitiesAndPredictsWhatItSaved) {
+  const EsolRows rows = amesRows(160);
+  const TrainingTable table = tableFromSmiles(rows.smiles, rows.targets, {}, RecordSettings(), nullptr);
+  ASSERT_EQ(table.molecules(), 160);
+  TrainSettings settings = treesSettings(true);
+  settings.options.classification = 1;
+  settings.options.treesFeatures = 1;
+  Scratch scratch;
+  trainModelDirectory(table, settings, description(), scratch.path("m"));
+  const Model predictor(scratch.path("m"));
+  const std::vector<MoleculePrediction> out = predictor.predictSmiles(rows.smiles, {}, 1);
+  // The saved head, read back on its own, gives the model's trees numbers bit for bit.
+  const TreesHead saved =
+      TreesHead::load({readText(scratch.path("m/") + kTreesFileName)}, "trees.json", /*wider=*/true);
+  const std::vector<double> again = saved.predict(saved.features(rows.smiles));
+  int right = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(out[i].ok()) << out[i].status;
+    EXPECT_EQ(out[i].trees, again[i]);
+    for (double p : {out[i].trees, out[i].network, out[i].prediction}) {
+      EXPECT_GT(p, 0.0);
+      EXPECT_LT(p, 1.0);
+    }
+    EXPECT_NEAR(out[i].prediction, withTrees(false, out[i].network, out[i].trees), 1e-12);
+    right += (out[i].trees >= 0.5) == (rows.targets[i] == 1.0);
+  }
+  // Trees fit the molecules they trained on (nine in ten of these).
+  EXPECT_GT(right, 130);
 }
 
 TEST(TreesHeadTest, TrainingIsRepeatableAndTheFileIsChecked) {
