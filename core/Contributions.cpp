@@ -40,14 +40,20 @@ namespace {
 template <typename NextModel>
 std::vector<MoleculeContributions> explainEach(Tarnel& layout, Molecule* const* molecules, int count,
                                                const std::vector<double>& bounds, int panels, double tolerance,
-                                               NextModel next) {
+                                               int target, NextModel next) {
+  if (target < 0 || target >= layout.targetCount()) fatal("explain: the model has no output " + std::to_string(target) + "\n");
+  // The logP input is scaled with the first target's bounds, the output with its own target's.
+  const std::vector<double> outputBounds = Tarnel::targetBounds(target, bounds);
+  // A logit is explained as it is; a regression output in target units.
+  const bool logit = layout.classification();
+  const auto reported = [&](double y) { return logit ? y : Tarnel::denormalize(y, outputBounds); };
   // The prediction's own evaluation, whatever inputs the model's options give its networks.
   FastPath fast(layout, {{molecules, count}});
   OutputSplitter splitter(*layout.ONN, panels, tolerance);
   const int n = layout.MNN->nOutputs;
   const bool withLogP = layout.popertiesNum == 1;
   // Target units per unit of the network's output (the scaling back is affine).
-  const double scale = (bounds[1] - bounds[0]) / (bounds[3] - bounds[2]);
+  const double scale = logit ? 1.0 : (outputBounds[1] - outputBounds[0]) / (outputBounds[3] - outputBounds[2]);
   const double baselineLogP[1] = {withLogP ? layout.normalizeLogP(0.0, bounds) : 0.0};
 
   std::vector<MoleculeContributions> result(static_cast<std::size_t>(count));
@@ -60,17 +66,18 @@ std::vector<MoleculeContributions> explainEach(Tarnel& layout, Molecule* const* 
       const int roots = fast.graphs().molecule(m).numRoots;
       double onnAttributes[1] = {molecules[m]->logP};
       if (withLogP) onnAttributes[0] = model->normalizeLogP(molecules[m]->logP, bounds);
-      const double y = fast.forward(*model, m, onnAttributes, nullptr);
+      const double first = fast.forward(*model, m, onnAttributes, nullptr);
+      const double y = target == 0 ? first : model->ONN->outputs()[static_cast<std::size_t>(target)];
       outputSums[m] += y;
       states.resize(static_cast<std::size_t>(roots) * n);
       for (int r = 0; r < roots; ++r) {
         const double* s = fast.rootOutput(m, r);
         std::copy(s, s + n, states.begin() + static_cast<std::ptrdiff_t>(r) * n);
       }
-      splitter.split(*model->ONN, onnAttributes, baselineLogP, states.data(), roots, split);
+      splitter.split(*model->ONN, onnAttributes, baselineLogP, states.data(), roots, split, target);
       Contributions c;
-      c.prediction = Tarnel::denormalize(y, bounds);
-      c.baseline = Tarnel::denormalize(split.baseline, bounds);
+      c.prediction = reported(y);
+      c.baseline = reported(split.baseline);
       c.logP = withLogP ? scale * split.attributes[0] : 0.0;
       c.atoms.resize(split.roots.size());
       for (std::size_t a = 0; a < split.roots.size(); ++a) c.atoms[a] = scale * split.roots[a];
@@ -87,7 +94,7 @@ std::vector<MoleculeContributions> explainEach(Tarnel& layout, Molecule* const* 
       own.push_back(c.prediction);
     }
     // The ensemble prediction as the prediction program forms it.
-    r.mean.prediction = Tarnel::denormalize(outputSums[m] / M, bounds);
+    r.mean.prediction = reported(outputSums[m] / M);
     r.spread = sampleSpread(own);
   }
   return result;
@@ -99,7 +106,7 @@ std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* c
                                                       int count, const std::vector<double>& bounds,
                                                       int nModels, int panels, double tolerance) {
   const std::vector<std::string> names = model.readModelNames(nModels);
-  return explainEach(model, molecules, count, bounds, panels, tolerance, [&](int i) -> Tarnel* {
+  return explainEach(model, molecules, count, bounds, panels, tolerance, 0, [&](int i) -> Tarnel* {
     if (i >= static_cast<int>(names.size())) return nullptr;
     model.read(model.filePath("ONN" + names[i]), model.filePath("MNN" + names[i]));
     return &model;
@@ -108,9 +115,9 @@ std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* c
 
 std::vector<MoleculeContributions> explainLoadedModels(const std::vector<Tarnel*>& kept, Molecule* const* molecules,
                                                        int count, const std::vector<double>& bounds, int panels,
-                                                       double tolerance) {
+                                                       double tolerance, int target) {
   if (kept.empty()) fatal("explainLoadedModels: no kept model\n");
-  return explainEach(*kept[0], molecules, count, bounds, panels, tolerance, [&](int i) -> Tarnel* {
+  return explainEach(*kept[0], molecules, count, bounds, panels, tolerance, target, [&](int i) -> Tarnel* {
     return i < static_cast<int>(kept.size()) ? kept[i] : nullptr;
   });
 }

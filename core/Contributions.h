@@ -41,11 +41,14 @@ std::vector<MoleculeContributions> explainPredictions(Tarnel& model, Molecule* c
                                                       double tolerance = OutputSplitter::kDefaultTolerance);
 
 // The same for kept models whose weights are loaded already (one network
-// each, all of one layout), in their order.
+// each, all of one layout), in their order, of output `target` (one per
+// target). A classification model's contributions are in logit units: they
+// add up to the mean of the kept models' logits, which mean.prediction holds.
 std::vector<MoleculeContributions> explainLoadedModels(const std::vector<Tarnel*>& kept, Molecule* const* molecules,
                                                        int count, const std::vector<double>& bounds,
                                                        int panels = OutputSplitter::kDefaultPanels,
-                                                       double tolerance = OutputSplitter::kDefaultTolerance);
+                                                       double tolerance = OutputSplitter::kDefaultTolerance,
+                                                       int target = 0);
 
 // The mean of several ensembles' contributions for one molecule (one per seed):
 // predictions, baselines and terms averaged, spread the sample sd of the

@@ -63,11 +63,18 @@ double FastPath::forward(Tarnel& model, int m, const double* onnAttributes, doub
   return eval_.forward(*model.MNN, *model.ONN, graphs_.molecule(m), onnAttributes, descriptors);
 }
 
-void FastPath::forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs) {
+void FastPath::forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs,
+                            int width) {
   eval_.prepare(*model.MNN);
   for (int i = 0; i < count; ++i) {
     const double onnAttributes[1] = {attributes[i]};
-    outputs[i] = eval_.forwardPrepared(*model.MNN, *model.ONN, graphs_.molecule(first + i), onnAttributes);
+    const double y = eval_.forwardPrepared(*model.MNN, *model.ONN, graphs_.molecule(first + i), onnAttributes);
+    if (width == 1) {
+      outputs[i] = y;
+      continue;
+    }
+    const std::vector<double>& all = model.ONN->outputs();
+    std::copy(all.begin(), all.begin() + width, outputs + static_cast<std::ptrdiff_t>(i) * width);
   }
 }
 

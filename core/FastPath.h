@@ -28,7 +28,9 @@ class FastPath {
   // forward's outputs of molecules first .. first + count - 1 into outputs, the
   // network's weights made ready once for all of them (they must not change
   // meanwhile); attributes[i] is molecule first + i's ONN attribute (logP).
-  void forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs);
+  // With `width` above 1, molecule first + i's first `width` outputs (one per
+  // target) go to outputs[i * width] on.
+  void forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs, int width = 1);
   // Root r's output state of molecule m from the last forward of m.
   const double* rootOutput(int m, int r) const { return eval_.rootOutput(graphs_.molecule(m), r); }
   double trainStep(Tarnel& model, int m, const Molecule& molecule, double* onnAttributes);

@@ -96,26 +96,33 @@ std::string targetWords(const SourceRecord& s, std::string& words) {
   return labelled ? "" : "no target value in any of the " + std::to_string(cells.size()) + " target columns";
 }
 
-// The data set's header of several targets: "targets K" and the K names, each
-// one word (blanks and control characters become underscores).
+// The data set's header of several targets, for the converter's options.
 std::string targetsHeader(const ConvertOptions& o) {
   const bool sd = o.format == ConvertOptions::Format::sdf;
   std::vector<std::string> names = {sd ? o.targetProp : o.targetCol};
   const std::vector<std::string>& more = sd ? o.moreTargetProps : o.moreTargetCols;
   names.insert(names.end(), more.begin(), more.end());
+  try {
+    return dataSetTargetsHeader(names);
+  } catch (const Fatal& e) {
+    fatal(std::string("tarnelConvert: ") + e.message());
+  }
+}
+
+}  // namespace
+
+std::string dataSetTargetsHeader(const std::vector<std::string>& names) {
   std::string header = "targets " + std::to_string(names.size());
   std::vector<std::string> words;
   for (const std::string& name : names) {
     const std::string word = recordName(name, 0);
     if (std::find(words.begin(), words.end(), word) != words.end())
-      fatal("tarnelConvert: the target columns \"" + name + "\" and another are both written as " + word + "\n");
+      fatal("the target columns \"" + name + "\" and another are both written as " + word + "\n");
     words.push_back(word);
     header += " " + word;
   }
   return header + "\n";
 }
-
-}  // namespace
 
 std::string targetRefusal(double target) {
   static constexpr double kLargestTarget = 1e150;

@@ -27,6 +27,11 @@ struct ConvertedData {
   std::vector<std::string> smiles;   // per record: its SMILES as given ("" for SD input)
 };
 
+// The header of a data set file of several targets: "targets K" and the K
+// names, each one word (blanks and control characters become underscores).
+// Throws Fatal when two names come out as one word.
+std::string dataSetTargetsHeader(const std::vector<std::string>& names);
+
 // Why a target cannot be learnt ("" when it can): beyond 1e150 in size the
 // trainer's scaling and squared errors leave the doubles' range.
 std::string targetRefusal(double target);

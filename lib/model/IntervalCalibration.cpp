@@ -89,6 +89,10 @@ Interval constantInterval(const IntervalCalibration& c, double prediction, doubl
   return {prediction - half, prediction + half};
 }
 
+std::string intervalsFileName(int target) {
+  return target == 0 ? std::string(kIntervalsName) : std::string(kIntervalsName) + "." + std::to_string(target);
+}
+
 bool manifestHasIntervals(const Manifest& m) {
   for (const auto& file : m.files)
     if (file.first == kIntervalsName) return true;

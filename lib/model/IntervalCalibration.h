@@ -15,6 +15,9 @@
 namespace tarnel {
 
 inline const char* kIntervalsName = "intervals";
+// The file of target k's calibration: kIntervalsName for the first target (as
+// a model of one target has it), "intervals.<k>" for the others.
+std::string intervalsFileName(int target);
 constexpr double kDefaultCoverage = 0.9;
 
 struct IntervalCalibration {

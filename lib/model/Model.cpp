@@ -75,7 +75,8 @@ struct Model::Impl {
   std::vector<Fit> fits;                          // per seed
   std::vector<std::unique_ptr<NetworkSet>> sets;  // one per thread, made when first needed
   mutable std::mutex running;                     // one batch at a time uses the sets
-  std::unique_ptr<IntervalCalibration> intervals;
+  std::vector<std::unique_ptr<IntervalCalibration>> intervals;  // per target, null where none
+  std::vector<std::string> targetNames;
   std::unique_ptr<ApplicabilityDomain> domain;
   bool descriptors = false;  // fill MoleculePrediction::descriptor
   std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
@@ -118,6 +119,7 @@ struct Model::Impl {
   }
 
   void finishLoading() {
+    targetNames = manifest.targetNames();
     sets.push_back(load());
     for (std::size_t k = 0; k < seeds.size(); ++k) {
       const Tarnel& first = *sets[0]->epochs[k][0];
@@ -179,6 +181,7 @@ struct Model::Impl {
                                                    {accepted.data(), static_cast<int>(accepted.size())}});
     }
     const std::size_t seedCount = set.epochs.size();
+    const std::size_t K = static_cast<std::size_t>(std::max(first.targetCount(), 1));
     const std::vector<double> treesValues =
         trees ? treesPredictions(accepted, position, smiles, out) : std::vector<double>();
     // Network by network over the whole block: each network's weights are
@@ -186,56 +189,70 @@ struct Model::Impl {
     // the kept epochs' outputs summed in their order, the mean scaled back
     // (a classification model's mean probability as it is).
     const std::size_t batch = accepted.size();
-    std::vector<double> sums(batch * seedCount, 0.0), attributes(batch), outputs(batch);
+    std::vector<double> sums(batch * seedCount * K, 0.0), attributes(batch), outputs(batch * K);
     for (std::size_t k = 0; k < seedCount; ++k) {
       const std::vector<double>& bounds = seeds[k].bounds;
       for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
         for (std::size_t j = 0; j < batch; ++j)
           attributes[j] = model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP;
-        path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data());
+        path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data(), static_cast<int>(K));
         // A classification model's kept epochs are averaged as probabilities.
         for (std::size_t j = 0; j < batch; ++j)
-          sums[j * seedCount + k] += model->classification() ? OutputLoss::sigmoid(outputs[j]) : outputs[j];
+          for (std::size_t t = 0; t < K; ++t)
+            sums[(j * seedCount + k) * K + t] +=
+                model->classification() ? OutputLoss::sigmoid(outputs[j * K + t]) : outputs[j * K + t];
       }
     }
     for (std::size_t j = 0; j < batch; ++j) {
       MoleculePrediction& p = out[position[j]];
       if (!p.ok()) continue;
-      p.perSeed.assign(seedCount, 0.0);
+      p.perSeedTargets.assign(seedCount * K, 0.0);
       for (std::size_t k = 0; k < seedCount; ++k)
-        p.perSeed[k] = set.epochs[k].front()->ensembleValue(sums[j * seedCount + k],
-                                                            static_cast<int>(set.epochs[k].size()), 0, seeds[k].bounds);
-      if (trees) {
+        for (std::size_t t = 0; t < K; ++t)
+          p.perSeedTargets[k * K + t] = set.epochs[k].front()->ensembleValue(
+              sums[(j * seedCount + k) * K + t], static_cast<int>(set.epochs[k].size()), static_cast<int>(t),
+              seeds[k].bounds);
+      if (trees) {  // one regression target
         p.trees = treesValues[j];
         p.network = 0.0;
-        for (double& y : p.perSeed) {
+        for (double& y : p.perSeedTargets) {
           p.network += y / static_cast<double>(seedCount);
           y = withTrees(treesAlone, y, p.trees);
         }
       }
       // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
-      if (!std::all_of(p.perSeed.begin(), p.perSeed.end(), [](double y) { return std::isfinite(y); })) {
+      if (!std::all_of(p.perSeedTargets.begin(), p.perSeedTargets.end(), [](double y) { return std::isfinite(y); })) {
         p.status = "the prediction is not a finite number";
-        p.perSeed.clear();
+        p.perSeedTargets.clear();
         continue;
       }
-      double mean = 0.0;
-      for (double y : p.perSeed) mean += y;
-      mean /= static_cast<double>(seedCount);
-      double squares = 0.0;
-      for (double y : p.perSeed) squares += (y - mean) * (y - mean);
-      p.prediction = mean;
-      p.spread = seedCount > 1 ? std::sqrt(squares / static_cast<double>(seedCount - 1))
-                               : std::numeric_limits<double>::quiet_NaN();
-      // Finite seed predictions far apart can still overflow their mean or squares.
-      const char* why = !std::isfinite(mean)                        ? "the prediction is not a finite number"
-                        : seedCount > 1 && !std::isfinite(p.spread) ? "the spread is not a finite number"
-                                                                    : nullptr;
+      p.predictions.assign(K, 0.0);
+      p.spreads.assign(K, 0.0);
+      const char* why = nullptr;
+      for (std::size_t t = 0; t < K && why == nullptr; ++t) {
+        double mean = 0.0;
+        for (std::size_t k = 0; k < seedCount; ++k) mean += p.perSeedTargets[k * K + t];
+        mean /= static_cast<double>(seedCount);
+        double squares = 0.0;
+        for (std::size_t k = 0; k < seedCount; ++k)
+          squares += (p.perSeedTargets[k * K + t] - mean) * (p.perSeedTargets[k * K + t] - mean);
+        p.predictions[t] = mean;
+        p.spreads[t] = seedCount > 1 ? std::sqrt(squares / static_cast<double>(seedCount - 1))
+                                     : std::numeric_limits<double>::quiet_NaN();
+        // Finite seed predictions far apart can still overflow their mean or squares.
+        why = !std::isfinite(mean)                               ? "the prediction is not a finite number"
+              : seedCount > 1 && !std::isfinite(p.spreads[t]) ? "the spread is not a finite number"
+                                                                 : nullptr;
+      }
       if (why != nullptr) {
         p = MoleculePrediction();
         p.status = why;
         continue;
       }
+      p.prediction = p.predictions[0];
+      p.spread = p.spreads[0];
+      p.perSeed.resize(seedCount);
+      for (std::size_t k = 0; k < seedCount; ++k) p.perSeed[k] = p.perSeedTargets[k * K];
       if (descriptors) {
         // The domain's descriptor: one more pass of seed model 0's first kept epoch.
         p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
@@ -271,8 +288,11 @@ Model::Model(const std::string& modelDir) : Model() {
     const auto it = checked.texts.find(name);
     return it == checked.texts.end() ? nullptr : &it->second;
   };
-  if (const std::string* intervals = text(kIntervalsName))
-    d.intervals = std::make_unique<IntervalCalibration>(parseIntervals(*intervals, modelDir + "/" + kIntervalsName));
+  d.intervals.resize(static_cast<std::size_t>(d.manifest.targets()));
+  for (int t = 0; t < d.manifest.targets(); ++t)
+    if (const std::string* intervals = text(intervalsFileName(t).c_str()))
+      d.intervals[static_cast<std::size_t>(t)] = std::make_unique<IntervalCalibration>(
+          parseIntervals(*intervals, modelDir + "/" + intervalsFileName(t)));
   if (const std::string* domain = text(kDomainName)) {
     d.domain = std::make_unique<ApplicabilityDomain>(ApplicabilityDomain::parse(*domain, modelDir + "/" + kDomainName));
     if (d.domain->descriptorLength() != d.manifest.options.MNN_OUTPUTS_NUMBER)
@@ -322,6 +342,15 @@ std::unique_ptr<Model> Model::openRunLayout(const std::vector<SeedModelPaths>& p
       Tarnel layout(nullptr, seed.options, 0, seed.dir, 1);
       seed.epochs = layout.readModelNames(kKeptEpochs);
       layout.checkWeightPairs(seed.epochs);
+      if (d.seeds.empty()) {
+        // The outputs as the first seed model has them; names from its targets file.
+        d.manifest.options.ONN_OUTPUTS_NUMBER = seed.options.ONN_OUTPUTS_NUMBER;
+        d.manifest.options.classification = seed.options.classification;
+        layout.readTargetNames();
+        if (layout.targetCount() > 1)
+          for (int t = 0; t < layout.targetCount(); ++t) d.manifest.targetSources.push_back(layout.targetName(t));
+        if (!d.manifest.targetSources.empty()) d.manifest.targetSource = d.manifest.targetSources[0];
+      }
     }
     for (const std::string& epoch : seed.epochs)
       seed.weights.emplace_back(readWholeFile(seed.dir + "/ONN" + epoch), readWholeFile(seed.dir + "/MNN" + epoch));
@@ -348,7 +377,17 @@ int Model::seedModels() const { return static_cast<int>(impl_->seeds.size()); }
 
 const std::vector<std::pair<std::string, std::string>>& Model::files() const { return impl_->files; }
 
-const IntervalCalibration* Model::intervals() const { return impl_->intervals.get(); }
+const IntervalCalibration* Model::intervals(int target) const {
+  const auto& all = impl_->intervals;
+  return target >= 0 && static_cast<std::size_t>(target) < all.size() ? all[static_cast<std::size_t>(target)].get()
+                                                                       : nullptr;
+}
+
+int Model::targets() const { return impl_->manifest.targets(); }
+
+const std::vector<std::string>& Model::targetNames() const { return impl_->targetNames; }
+
+bool Model::classification() const { return impl_->manifest.classification(); }
 
 const ApplicabilityDomain* Model::domain() const { return impl_->domain.get(); }
 
@@ -471,8 +510,10 @@ std::vector<MoleculePrediction> Model::predictSmiles(const std::vector<std::stri
 }
 
 std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int count, int panels,
-                                              double tolerance) const {
+                                              double tolerance, int target) const {
   Impl& d = *impl_;
+  if (target < 0 || target >= targets())
+    fatal("the model has no target " + std::to_string(target) + " (it has " + std::to_string(targets()) + ")\n");
   const std::lock_guard<std::mutex> hold(d.running);
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
@@ -496,7 +537,7 @@ std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int co
     std::vector<Tarnel*> kept;
     for (const std::unique_ptr<Tarnel>& network : set.epochs[k]) kept.push_back(network.get());
     const std::vector<MoleculeContributions> explained =
-        explainLoadedModels(kept, fit.data(), static_cast<int>(fit.size()), d.seeds[k].bounds, panels, tolerance);
+        explainLoadedModels(kept, fit.data(), static_cast<int>(fit.size()), d.seeds[k].bounds, panels, tolerance, target);
     for (std::size_t j = 0; j < fit.size(); ++j) perSeed[where[j]].push_back(explained[j]);
   }
   for (std::size_t i = 0; i < out.size(); ++i) {

@@ -30,8 +30,14 @@ namespace tarnel {
 
 struct MoleculePrediction {
   std::string status = "ok";  // "ok", or why there is no prediction
-  double prediction = 0, spread = 0;  // spread: NaN with a single seed model
-  std::vector<double> perSeed;        // each seed model's prediction (empty unless ok)
+  // Of the first target: the mean over the seed models and their sample
+  // standard deviation (NaN with a single seed model), and each seed model's
+  // own (empty unless ok). Classification: the probability of class 1.
+  double prediction = 0, spread = 0;
+  std::vector<double> perSeed;
+  // The same of every target, in the manifest's order (K values each, empty
+  // unless ok); perSeedTargets holds seed s's value of target t at s * K + t.
+  std::vector<double> predictions, spreads, perSeedTargets;
   // The learned descriptor of seed model 0's first kept epoch (the sum of
   // root states), which the applicability domain measures: empty unless ok
   // and the model has a domain (or keepDescriptors was called).
@@ -77,12 +83,18 @@ class Model {
   // For a run layout: the conversion given, the first seed model's options.
   const Manifest& manifest() const;
   int seedModels() const;
+  // The outputs: K targets in the manifest's order, all regression or all
+  // classification (each a probability of class 1).
+  int targets() const;
+  const std::vector<std::string>& targetNames() const;
+  bool classification() const;
   // Every file the model was read from, as it was checked: path relative to
   // the directory, bytes (empty for a run layout).
   const std::vector<std::pair<std::string, std::string>>& files() const;
-  // The interval calibration and the applicability domain the model
-  // directory holds; null when it has none (an older directory, a run layout).
-  const IntervalCalibration* intervals() const;
+  // The interval calibration of a target and the applicability domain the
+  // model directory holds; null when it has none (an older directory, a run
+  // layout, a classification target).
+  const IntervalCalibration* intervals(int target = 0) const;
   const ApplicabilityDomain* domain() const;
   // Predictions also fill each molecule's descriptor.
   void keepDescriptors();
@@ -125,10 +137,12 @@ class Model {
   // Converts each SMILES as the manifest says and predicts it.
   std::vector<MoleculePrediction> predictSmiles(const std::vector<std::string>& smiles,
                                                 const std::vector<double>& logP, int threads) const;
-  // Contributions of every seed model, with the loaded weights, and their mean.
+  // Contributions to target `target`'s output of every seed model, with the
+  // loaded weights, and their mean; for classification they are in logit
+  // units and add up to the mean of the models' logits.
   std::vector<ExplainedMolecule> explain(Molecule* const* molecules, int count,
                                          int panels = OutputSplitter::kDefaultPanels,
-                                         double tolerance = OutputSplitter::kDefaultTolerance) const;
+                                         double tolerance = OutputSplitter::kDefaultTolerance, int target = 0) const;
 
   struct Impl;
 

@@ -1,5 +1,6 @@
 #include "ModelCalibration.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "ApplicabilityDomain.h"
@@ -19,7 +20,7 @@ namespace tarnel {
 namespace {
 
 struct Predicted {
-  std::vector<double> measured;
+  std::vector<double> measured;  // per molecule K labels (NaN: missing), target t at i * K + t
   std::vector<MoleculePrediction> out;
 };
 
@@ -35,7 +36,9 @@ Predicted predictSet(const Model& predictor, const std::string& set, const std::
     predictor.predict(molecules.data(), smiles.data(), static_cast<int>(molecules.size()), threads, p.out.data());
   else
     predictor.predict(molecules.data(), static_cast<int>(molecules.size()), threads, p.out.data());
-  for (const Molecule* m : molecules) p.measured.push_back(m->rawTarget);
+  const int K = data.targetCount();
+  for (const Molecule* m : molecules)
+    for (int t = 0; t < K; ++t) p.measured.push_back(m->rawTargetAt(t));
   return p;
 }
 
@@ -57,15 +60,18 @@ void calibrateModelDirectory(const std::string& dir, const CalibrationInput& in,
   // is no error bar. Its calibration belongs here instead, on the same
   // validation predictions: PlattScaling::fit (lib/stats) on the labels and
   // probabilities, kept in a file of its own beside these.
-  if (in.intervals && m.options.classification == 0) {
+  // Each target is calibrated on its own, on the molecules that have its label.
+  const std::size_t K = static_cast<std::size_t>(m.targets());
+  for (std::size_t t = 0; in.intervals && !m.classification() && t < K; ++t) {
     std::vector<double> measured, predicted, spread;
     for (std::size_t i = 0; i < validation.out.size(); ++i) {
-      if (!validation.out[i].ok()) continue;
-      measured.push_back(validation.measured[i]);
-      predicted.push_back(validation.out[i].prediction);
-      spread.push_back(validation.out[i].spread);
+      const double label = validation.measured[i * K + t];
+      if (!validation.out[i].ok() || std::isnan(label)) continue;
+      measured.push_back(label);
+      predicted.push_back(validation.out[i].predictions[t]);
+      spread.push_back(validation.out[i].spreads[t]);
     }
-    addFile(dir, kIntervalsName, intervalsText(calibrateIntervals(measured, predicted, spread)), m);
+    addFile(dir, intervalsFileName(static_cast<int>(t)), intervalsText(calibrateIntervals(measured, predicted, spread)), m);
   }
   if (!in.domain) return;
   const Predicted train = predictSet(predictor, in.trainSet, in.trainSmiles, "training molecules", threads);

@@ -50,7 +50,7 @@ void checkSeedModel(const std::string& root, int k, const Manifest& m,
   if (wordsOf(text("totalAtoms")) != m.vocabulary) mismatch(dir + "totalAtoms", "another vocabulary");
   if (wordsOf(text("MAX_CHILDREN")) != std::vector<std::string>{std::to_string(m.maxChildren)})
     mismatch(dir + "MAX_CHILDREN", "another child-slot count");
-  std::vector<std::string> bounds = {"6"};
+  std::vector<std::string> bounds = {std::to_string(m.bounds.size())};
   for (double b : m.bounds) bounds.push_back(shortestDecimal(b));
   if (wordsOf(text("bound")) != bounds) mismatch(dir + "bound", "other bounds");
   std::vector<std::string> epochs;
@@ -105,7 +105,6 @@ CheckedModelDirectory readModelDirectory(const std::string& dir) {
   checked.texts[kManifestName] = std::move(manifestText);
   const Manifest& m = checked.manifest;
   const std::string manifestPath = dir + "/" + kManifestName;
-  if (m.options.ONN_OUTPUTS_NUMBER != 1) fatal(manifestPath + ": ONN_OUTPUTS_NUMBER must be 1\n");
   std::set<std::string> needed;
   for (std::size_t k = 0; k < m.models.size(); ++k) {
     if (m.models[k].keptEpochs.empty()) fatal(manifestPath + ": model " + std::to_string(k) + " keeps no epoch\n");

@@ -68,7 +68,7 @@ class Reader {
       const std::size_t space = text.find(' ');
       const std::string key = text.substr(0, space);
       Line line{number, space == std::string::npos ? "" : text.substr(space + 1)};
-      if (key == "option" || key == "model" || key == "file")
+      if (key == "option" || key == "model" || key == "file" || key == "target")
         lists_[key].push_back(line);
       else if (!single_.emplace(key, line).second)
         fail(number, "the key " + key + " appears twice");
@@ -132,6 +132,10 @@ class Reader {
 
 }  // namespace
 
+std::vector<std::string> Manifest::targetNames() const {
+  return targetSources.empty() ? std::vector<std::string>{targetSource} : targetSources;
+}
+
 std::string manifestText(const Manifest& m) {
   std::ostringstream out;
   out << kMagic << ' ' << m.formatVersion << '\n'
@@ -141,7 +145,13 @@ std::string manifestText(const Manifest& m) {
       << "input-sha256 " << m.inputSha256 << '\n'
       << "input-format " << m.conversion.inputFormat << '\n'
       << "smiles-column " << escaped(m.conversion.smilesColumn) << '\n'
-      << "target-source " << escaped(m.targetSource) << '\n'
+      << "target-source " << escaped(m.targetSource) << '\n';
+  // Lines a model of one regression target has no use for are left out, so
+  // its manifest reads as before.
+  if (m.targetSources.size() > 1)
+    for (std::size_t k = 0; k < m.targetSources.size(); ++k) out << "target " << k << ' ' << escaped(m.targetSources[k]) << '\n';
+  if (m.classification()) out << "task classification\n";
+  out
       << "logp-source " << escaped(m.conversion.logPSource.empty() ? "crippen" : "column") << '\n';
   if (!m.conversion.logPSource.empty()) out << "logp-column " << escaped(m.conversion.logPSource) << '\n';
   out << "explicit-h " << yesNo(m.conversion.record.explicitH) << '\n'
@@ -190,6 +200,17 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
     r.fail(r.line("input-format").number, "input-format must be csv, sdf, smiles or dataset");
   m.conversion.smilesColumn = r.text("smiles-column");
   m.targetSource = r.text("target-source");
+  for (const Line& l : r.list("target")) {
+    const std::size_t space = l.value.find(' ');
+    std::string name;
+    if (space == std::string::npos || !unescaped(l.value.substr(space + 1), name))
+      r.fail(l.number, "expected \"target K NAME\"");
+    if (r.integerOf(l, l.value.substr(0, space), "the target number", 0, 1024) != static_cast<long>(m.targetSources.size()))
+      r.fail(l.number, "target lines must be numbered 0, 1, ... in order");
+    m.targetSources.push_back(name);
+  }
+  const bool classificationTask = r.has("task") && r.text("task") == "classification";
+  if (r.has("task") && !classificationTask) r.fail(r.line("task").number, "task must be classification (or absent, for regression)");
   const std::string logPSource = r.text("logp-source");
   if (logPSource == "column") {
     m.conversion.logPSource = r.text("logp-column");
@@ -247,8 +268,20 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
       if (!parseWholeReal(word, value)) r.fail(l.number, "bound \"" + word.substr(0, 40) + "\" is not a number");
       m.bounds.push_back(value);
     }
-    if (m.bounds.size() != 6) r.fail(l.number, "bounds must hold 6 numbers");
+    const std::size_t expected = 6 + 2 * static_cast<std::size_t>(m.targets() - 1);
+    if (m.bounds.size() != expected)
+      r.fail(l.number, "bounds must hold " + std::to_string(expected) + " numbers (6, and 2 per further target)");
   }
+  if (classificationTask != m.classification())
+    r.failWhole(classificationTask ? "task classification, but the option classification is 0"
+                                   : "the option classification is 1, but there is no task classification line");
+  if (!m.targetSources.empty() && static_cast<int>(m.targetSources.size()) != m.targets())
+    r.failWhole("the model has " + std::to_string(m.targets()) + " outputs but " +
+                std::to_string(m.targetSources.size()) + " target lines");
+  if (m.targetSources.empty() && m.targets() > 1)
+    r.failWhole("the model has " + std::to_string(m.targets()) + " outputs but no target lines");
+  if (!m.targetSources.empty() && m.targetSources[0] != m.targetSource)
+    r.failWhole("target 0 is not the target-source");
   const long models = r.integer("models", 1, 10000);
   const std::vector<Line>& modelLines = r.list("model");
   if (static_cast<long>(modelLines.size()) != models)

@@ -41,7 +41,10 @@ struct Manifest {
   std::string input;        // the input file as given
   std::string inputSha256;
   ConversionSettings conversion;
-  std::string targetSource;  // CSV column or SD data item of the target
+  std::string targetSource;  // CSV column or SD data item of the (first) target
+  // With several targets, every target's column or data item in output order
+  // (the first is targetSource); empty for a model of one target.
+  std::vector<std::string> targetSources;
   long moleculesRead = 0, moleculesSkipped = 0;
   int trainingMolecules = 0, validationMolecules = 0;
   double validationShare = 0.1;
@@ -49,9 +52,16 @@ struct Manifest {
   tarnel::ModelOptions options;  // seed: that of model 0
   std::vector<std::string> vocabulary;
   int maxChildren = 0;
-  std::vector<double> bounds;  // the trainer's six: target min, max, scaled min, max, logP min, max
+  // The trainer's six (target min, max, scaled min, max, logP min, max), then
+  // the lowest and highest training value of each further target.
+  std::vector<double> bounds;
   std::vector<SeedModel> models;
   std::vector<std::pair<std::string, std::string>> files;  // path relative to the directory, SHA-256
+
+  int targets() const { return options.ONN_OUTPUTS_NUMBER; }
+  bool classification() const { return options.classification != 0; }
+  // The K targets' names in output order.
+  std::vector<std::string> targetNames() const;
 };
 
 // The manifest's file name inside a model directory.

@@ -1,6 +1,7 @@
 #include "TrainModels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,8 @@
 #include "DirectoryLock.h"
 #include "General.h"
 #include "LineSink.h"
+#include "NumberText.h"
+#include "TextHelpers.h"
 #include "ModelCalibration.h"
 #include "ModelDirectory.h"
 #include "Molecule.h"
@@ -114,13 +117,17 @@ void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& 
 }  // namespace
 
 std::string TrainingTable::dataSetText() const {
-  std::string text = std::to_string(records.size()) + "\n";
+  std::string text;
+  if (targetNames.size() > 1) text = dataSetTargetsHeader(targetNames);
+  text += std::to_string(records.size()) + "\n";
   for (const std::string& r : records) text += r;
   return text;
 }
 
 TrainingTable TrainingTable::subset(const std::vector<int>& positions) const {
   TrainingTable part;
+  part.targetNames = targetNames;
+  part.classification = classification;
   for (int p : positions) {
     part.records.push_back(records[p]);
     part.ids.push_back(p < static_cast<int>(ids.size()) ? ids[p] : "");
@@ -191,10 +198,25 @@ TrainingTable dataSetTable(const std::string& text, const std::string& path) {
   return table;
 }
 
+std::string classLabelRefusal(const std::string& label, int target, int targets) {
+  const std::string cell = trimmed(label);
+  if (cell.empty() || cell == "NA" || cell == "0" || cell == "1") return "";
+  double value = 0;
+  if (parseNumber(cell, value) && (value == 0 || value == 1)) return "";
+  return (targets > 1 ? "target " + std::to_string(target + 1) + " " : std::string("label ")) + "\"" +
+         cell.substr(0, 40) + "\" is not a class: classification takes 0 and 1";
+}
+
 void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const RecordSettings& settings) {
   Record record;
   ++table.read;
-  const std::string why = convertRecord(row, settings, record);
+  std::string why;
+  const int K = table.targets();
+  if (static_cast<int>(row.moreTargets.size()) + 1 != K && row.error.empty())
+    why = "the row has " + std::to_string(row.moreTargets.size() + 1) + " targets, the table " + std::to_string(K);
+  for (int k = 0; why.empty() && table.classification && k < K && row.error.empty(); ++k)
+    why = classLabelRefusal(k == 0 ? row.target.value_or("") : row.moreTargets[static_cast<std::size_t>(k - 1)], k, K);
+  if (why.empty()) why = convertRecord(row, settings, record);
   if (!why.empty()) {
     ++table.skipped;
     table.statuses.push_back(why);
@@ -208,18 +230,27 @@ void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const Reco
   table.statuses.emplace_back("ok");
 }
 
-TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std::vector<double>& targets,
-                              const std::vector<double>& logP, const RecordSettings& settings,
-                              std::vector<std::string>* skipped) {
-  if (targets.size() != smiles.size()) fatal("one target per SMILES is needed\n");
+TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std::vector<std::vector<double>>& targets,
+                              const std::vector<std::string>& names, const std::vector<double>& logP,
+                              const RecordSettings& settings, std::vector<std::string>* skipped,
+                              bool classification) {
+  if (targets.empty()) fatal("at least one target is needed\n");
+  if (names.size() != targets.size()) fatal("one name per target is needed\n");
+  for (const std::vector<double>& column : targets)
+    if (column.size() != smiles.size()) fatal("one value of each target per SMILES is needed\n");
   if (!logP.empty() && logP.size() != smiles.size()) fatal("one logP per SMILES is needed\n");
   TrainingTable table;
+  if (targets.size() > 1) table.targetNames = names;
+  table.classification = classification;
   RdkitLogCapture log;
+  // NaN is a missing label; the converter writes it NA.
+  const auto cell = [](double value) { return std::isnan(value) ? std::string() : shortestDecimal(value); };
   for (std::size_t i = 0; i < smiles.size(); ++i) {
     SourceRecord source;
     source.row = static_cast<long>(i);
     source.smiles = smiles[i];
-    source.target = shortestDecimal(targets[i]);
+    source.target = targets.size() > 1 ? cell(targets[0][i]) : shortestDecimal(targets[0][i]);
+    for (std::size_t k = 1; k < targets.size(); ++k) source.moreTargets.push_back(cell(targets[k][i]));
     if (!logP.empty()) source.logP = shortestDecimal(logP[i]);
     if (smiles[i].empty())
       source.error = "empty SMILES";
@@ -232,8 +263,33 @@ TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std:
   return table;
 }
 
-ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& settings, Manifest m, std::string dir)
-    : settings_(settings), manifest_(std::move(m)), dir_(std::move(dir)) {
+TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std::vector<double>& targets,
+                              const std::vector<double>& logP, const RecordSettings& settings,
+                              std::vector<std::string>* skipped) {
+  if (targets.size() != smiles.size()) fatal("one target per SMILES is needed\n");
+  return tableFromSmiles(smiles, std::vector<std::vector<double>>{targets}, {""}, logP, settings, skipped);
+}
+
+namespace {
+
+// The settings with one output per target of the table: an output count left
+// at 1 follows the table, any other must be its.
+TrainSettings settingsForTable(const TrainingTable& table, TrainSettings settings) {
+  int& outputs = settings.options.ONN_OUTPUTS_NUMBER;
+  if (outputs == 1) outputs = table.targets();
+  if (outputs != table.targets())
+    fatal("the options give ONN_OUTPUTS_NUMBER " + std::to_string(outputs) + " but the molecules have " +
+          std::to_string(table.targets()) + (table.targets() == 1 ? " target\n" : " targets\n"));
+  if (table.classification && settings.options.classification == 0)
+    fatal("the labels were read as classes, but the options train a regression (classification 0)\n");
+  return settings;
+}
+
+}  // namespace
+
+ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& given, Manifest m, std::string dir)
+    : settings_(settingsForTable(table, given)), manifest_(std::move(m)), dir_(std::move(dir)) {
+  const TrainSettings& settings = settings_;
   checkTrainSettings(settings);
   if (settings.options.treesAlone != 0 && settings.options.treesHead == 0)
     fatal("treesAlone 1 needs the trees head (treesHead 1)\n");
@@ -265,6 +321,10 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& se
 
   Manifest& out = manifest_;
   out.options = settings.options;
+  if (table.targets() > 1) {
+    out.targetSources = table.targetNames;
+    out.targetSource = table.targetNames[0];
+  }
   out.validationShare = settings.validationShare;
   out.splitSeed = settings.splitSeed;
   out.moleculesRead = table.read;

@@ -24,9 +24,16 @@ struct TrainingTable {
   // Per input row, when the table was built row by row: "ok", or why the row
   // was left out.
   std::vector<std::string> statuses;
+  // With several targets their names, in the records' order (empty: one target).
+  std::vector<std::string> targetNames;
+  // Rows added are checked as labels of classes 0 and 1 (a row with another
+  // label is left out with its reason).
+  bool classification = false;
 
   int molecules() const { return static_cast<int>(records.size()); }
-  // The data set file: the count line, then the records.
+  int targets() const { return targetNames.empty() ? 1 : static_cast<int>(targetNames.size()); }
+  // The data set file: the targets header with several targets, the count
+  // line, then the records.
   std::string dataSetText() const;
   // The molecules at these positions, in this order.
   TrainingTable subset(const std::vector<int>& positions) const;
@@ -100,8 +107,12 @@ TrainingTable dataSetTable(const std::string& text, const std::string& path);
 
 // Converts one read row (its molecule, target and logP texts) and appends it
 // to the table: its record, or the reason it is left out (in statuses and
-// counted in skipped).
+// counted in skipped). With several targets, row.moreTargets holds the second
+// and later labels' texts ("" for a missing one).
 void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const RecordSettings& settings);
+
+// Why a label text cannot be a class ("" when it is 0, 1 or missing).
+std::string classLabelRefusal(const std::string& label, int target, int targets);
 
 // Converts SMILES with their targets (and logP, when not empty) as the
 // converter converts a CSV of them. Molecules that cannot be converted are left
@@ -109,5 +120,12 @@ void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const Reco
 TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std::vector<double>& targets,
                               const std::vector<double>& logP, const RecordSettings& settings,
                               std::vector<std::string>* skipped);
+// The same with several targets: targets[k] holds target k's value per SMILES
+// (NaN: a missing label), names[k] its name; with one column the table is the
+// one above. With `classification`, labels must be 0, 1 or missing.
+TrainingTable tableFromSmiles(const std::vector<std::string>& smiles, const std::vector<std::vector<double>>& targets,
+                              const std::vector<std::string>& names, const std::vector<double>& logP,
+                              const RecordSettings& settings, std::vector<std::string>* skipped,
+                              bool classification = false);
 
 }  // namespace tarnel

@@ -30,15 +30,21 @@ void checkLengths(std::size_t molecules, std::size_t values, const char* what) {
 
 }  // namespace
 
-TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, const std::vector<double>& targets,
-                            const std::vector<double>& logP, const RecordSettings& settings) {
-  checkLengths(molecules.size(), targets.size(), "targets");
+TrainingTable trainingTable(const std::vector<MoleculeText>& molecules, const std::vector<std::vector<double>>& targets,
+                            const std::vector<std::string>& names, const std::vector<double>& logP,
+                            const RecordSettings& settings, bool classification) {
+  if (targets.empty()) fatal("at least one target is needed\n");
+  if (names.size() != targets.size()) fatal("one name per target is needed\n");
+  for (const std::vector<double>& column : targets) checkLengths(molecules.size(), column.size(), "targets");
   if (!logP.empty()) checkLengths(molecules.size(), logP.size(), "logP values");
   TrainingTable table;
+  if (targets.size() > 1) table.targetNames = names;
+  table.classification = classification;
   RdkitLogCapture log;
   for (std::size_t i = 0; i < molecules.size(); ++i) {
     SourceRecord source = sourceOfText(molecules[i], static_cast<long>(i), log);
-    source.target = numberField(targets[i]);
+    source.target = numberField(targets[0][i]);
+    for (std::size_t k = 1; k < targets.size(); ++k) source.moreTargets.push_back(numberField(targets[k][i]));
     if (!logP.empty()) source.logP = numberField(logP[i]);
     appendTrainingRow(table, source, settings);
   }

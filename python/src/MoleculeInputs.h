@@ -14,11 +14,15 @@
 
 namespace tarnel {
 
-// Rows with their targets and logP (empty: computed from the structure; else
-// one per row), converted as `tarnel train` converts them; each record is
-// named after its row; statuses says, per row, "ok" or why it was left out.
+// Rows with their targets (targets[k]: target k's value per row, NaN for a
+// missing label; names[k] its name) and logP (empty: computed from the
+// structure; else one per row), converted as `tarnel train` converts them;
+// each record is named after its row; statuses says, per row, "ok" or why it
+// was left out. With `classification` the labels must be 0, 1 or missing.
 // Throws Fatal when the lengths differ.
-tarnel::TrainingTable trainingTable(const std::vector<tarnel::MoleculeText>& molecules, const std::vector<double>& targets,
-                                    const std::vector<double>& logP, const RecordSettings& settings);
+tarnel::TrainingTable trainingTable(const std::vector<tarnel::MoleculeText>& molecules,
+                                    const std::vector<std::vector<double>>& targets,
+                                    const std::vector<std::string>& names, const std::vector<double>& logP,
+                                    const RecordSettings& settings, bool classification);
 
 }  // namespace tarnel

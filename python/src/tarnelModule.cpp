@@ -101,6 +101,8 @@ py::dict manifestDict(const Manifest& m) {
   d["logp_source"] = m.conversion.logPSource;
   d["smiles_column"] = m.conversion.smilesColumn;
   d["target_source"] = m.targetSource;
+  d["targets"] = m.targetNames();
+  d["task"] = m.classification() ? "classification" : "regression";
   d["molecules_read"] = m.moleculesRead;
   d["molecules_skipped"] = m.moleculesSkipped;
   d["training_molecules"] = m.trainingMolecules;
@@ -254,6 +256,29 @@ Converted converted(const std::vector<std::unique_ptr<Molecule>>& molecules,
   return out;
 }
 
+// A 1-D array as one target column, a 2-D (rows, K) array as K columns.
+std::vector<std::vector<double>> targetColumns(const py::array_t<double, py::array::c_style | py::array::forcecast>& y) {
+  if (y.ndim() == 1) {
+    const double* v = y.data();
+    return {std::vector<double>(v, v + y.shape(0))};
+  }
+  if (y.ndim() != 2 || y.shape(1) < 1) throw py::value_error("targets must be a 1-D array or a 2-D array of rows");
+  const py::ssize_t rows = y.shape(0), K = y.shape(1);
+  std::vector<std::vector<double>> columns(static_cast<std::size_t>(K), std::vector<double>(static_cast<std::size_t>(rows)));
+  const double* v = y.data();
+  for (py::ssize_t i = 0; i < rows; ++i)
+    for (py::ssize_t k = 0; k < K; ++k) columns[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = v[i * K + k];
+  return columns;
+}
+
+// "y" for one target (as a model trained from Python has always named it), y0, y1, ... for several.
+std::vector<std::string> defaultTargetNames(std::size_t K) {
+  if (K == 1) return {"y"};
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < K; ++k) names.push_back("y" + std::to_string(k));
+  return names;
+}
+
 // Predictions: mean and spread over the seed models, each molecule's status,
 // and each seed model's own prediction (NaN where the status is not ok).
 py::tuple predict(const Model& model, const std::vector<std::string>& texts,
@@ -277,19 +302,27 @@ py::tuple predict(const Model& model, const std::vector<std::string>& texts,
   }
   const auto n = static_cast<py::ssize_t>(out.size());
   const auto seeds = static_cast<py::ssize_t>(predictor.seedModels());
-  py::array_t<double> mean(n), spread(n), perSeed({n, seeds});
-  auto meanView = mean.mutable_unchecked<1>();
-  auto spreadView = spread.mutable_unchecked<1>();
-  auto seedView = perSeed.mutable_unchecked<2>();
+  const auto K = static_cast<py::ssize_t>(predictor.targets());
+  // One target: (n), (n), (n, seeds) as before; K targets: (n, K), (n, K), (n, seeds, K).
+  const std::vector<py::ssize_t> shape = K == 1 ? std::vector<py::ssize_t>{n} : std::vector<py::ssize_t>{n, K};
+  const std::vector<py::ssize_t> seedShape =
+      K == 1 ? std::vector<py::ssize_t>{n, seeds} : std::vector<py::ssize_t>{n, seeds, K};
+  py::array_t<double> mean(shape), spread(shape), perSeed(seedShape);
+  double* meanView = mean.mutable_data();
+  double* spreadView = spread.mutable_data();
+  double* seedView = perSeed.mutable_data();
   py::list statuses;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (py::ssize_t i = 0; i < n; ++i) {
     const MoleculePrediction& p = out[static_cast<std::size_t>(i)];
-    meanView(i) = p.ok() ? p.prediction : nan;
-    spreadView(i) = p.ok() ? p.spread : nan;
-    for (py::ssize_t k = 0; k < seeds; ++k)
-      seedView(i, k) = p.ok() && k < static_cast<py::ssize_t>(p.perSeed.size())
-                           ? p.perSeed[static_cast<std::size_t>(k)] : nan;
+    for (py::ssize_t t = 0; t < K; ++t) {
+      meanView[i * K + t] = p.ok() ? p.predictions[static_cast<std::size_t>(t)] : nan;
+      spreadView[i * K + t] = p.ok() ? p.spreads[static_cast<std::size_t>(t)] : nan;
+      for (py::ssize_t k = 0; k < seeds; ++k) {
+        const auto at = static_cast<std::size_t>(k * K + t);
+        seedView[(i * seeds + k) * K + t] = p.ok() && at < p.perSeedTargets.size() ? p.perSeedTargets[at] : nan;
+      }
+    }
     statuses.append(p.status);
   }
   return py::make_tuple(mean, spread, statuses, perSeed);
@@ -344,9 +377,15 @@ py::tuple domainOf(const Model& predictor, const std::vector<std::string>& texts
 // Each molecule's prediction interval from its mean and spread, as tarnel
 // predict writes it (NaN where the mean is NaN).
 py::tuple intervalBounds(const Model& model, const py::array_t<double>& mean, const py::array_t<double>& spread,
-                         double coverage) {
-  const IntervalCalibration* c = model.intervals();
-  if (c == nullptr) throw py::value_error("the model has no intervals (it was trained before they were calibrated)");
+                         double coverage, int target) {
+  if (target < 0 || target >= model.targets())
+    throw py::value_error("the model has no target " + std::to_string(target) + " (it has " +
+                          std::to_string(model.targets()) + ")");
+  const IntervalCalibration* c = model.intervals(target);
+  if (c == nullptr)
+    throw py::value_error(model.classification()
+                              ? "a classification model has no intervals: its predictions are probabilities"
+                              : "the model has no intervals (it was trained before they were calibrated)");
   checkCoverage(coverage, "coverage");
   if (mean.ndim() != 1 || spread.ndim() != 1 || mean.shape(0) != spread.shape(0))
     throw py::value_error("mean and spread must be 1-D arrays of one length");
@@ -368,7 +407,10 @@ py::tuple intervalBounds(const Model& model, const py::array_t<double>& mean, co
 // Per-atom contributions, averaged over the seed models: per molecule a dict,
 // or the reason it has none.
 py::list explain(const Model& model, const std::vector<std::string>& texts,
-                 const std::vector<bool>& molBlocks, const std::vector<double>& logP) {
+                 const std::vector<bool>& molBlocks, const std::vector<double>& logP, int target) {
+  if (target < 0 || target >= model.targets())
+    throw py::value_error("the model has no target " + std::to_string(target) + " (it has " +
+                          std::to_string(model.targets()) + ")");
   const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
   std::vector<std::string> statuses;
   std::vector<ExplainedMolecule> explained(inputs.size());
@@ -376,7 +418,9 @@ py::list explain(const Model& model, const std::vector<std::string>& texts,
     py::gil_scoped_release unlocked;
     const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(model, inputs, logP, statuses);
     const Converted ok = converted(molecules);
-    std::vector<ExplainedMolecule> done = model.explain(ok.molecules.data(), static_cast<int>(ok.molecules.size()));
+    std::vector<ExplainedMolecule> done =
+        model.explain(ok.molecules.data(), static_cast<int>(ok.molecules.size()), OutputSplitter::kDefaultPanels,
+                      OutputSplitter::kDefaultTolerance, target);
     for (std::size_t j = 0; j < done.size(); ++j) explained[ok.rows[j]] = std::move(done[j]);
   }
   py::list out;
@@ -450,18 +494,26 @@ PYBIND11_MODULE(_tarnel, m) {
 
   m.def("training_table",
         [](const std::vector<std::string>& texts, const std::vector<bool>& molBlocks,
-           const std::vector<double>& targets, const std::vector<double>& logP, const RecordSettings& settings) {
+           const py::array_t<double, py::array::c_style | py::array::forcecast>& targets, const std::vector<double>& logP,
+           const RecordSettings& settings, std::vector<std::string> names, bool classification) {
           const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
+          const std::vector<std::vector<double>> columns = targetColumns(targets);
+          if (names.empty()) names = defaultTargetNames(columns.size());
+          if (names.size() != columns.size())
+            throw py::value_error(std::to_string(columns.size()) + " target columns but " +
+                                  std::to_string(names.size()) + " target names");
           TrainingTable t;
           {
             py::gil_scoped_release unlocked;
-            t = trainingTable(inputs, targets, logP, settings);
+            t = trainingTable(inputs, columns, names, logP, settings, classification);
           }
           std::vector<std::string> statuses = std::move(t.statuses);
           return py::make_tuple(std::move(t), statuses);
         },
         py::arg("texts"), py::arg("mol_blocks"), py::arg("targets"), py::arg("logp"), py::arg("settings"),
-        "Converts the rows as `tarnel train` converts them: (table, status per row).");
+        py::arg("target_names") = std::vector<std::string>(), py::arg("classification") = false,
+        "Converts the rows as `tarnel train` converts them: (table, status per row). targets: one value per row, "
+        "or a 2-D array of one column per target (NaN: a missing label).");
 
   m.def("train", &train, py::arg("table"), py::arg("dir"), py::arg("options"), py::arg("models"),
         py::arg("validation"), py::arg("split_seed"), py::arg("threads"), py::arg("settings"),
@@ -488,10 +540,14 @@ PYBIND11_MODULE(_tarnel, m) {
       .def_property_readonly("manifest", [](const Model& l) { return manifestDict(l.manifest()); })
       .def_property_readonly("seed_models", [](const Model& l) { return l.seedModels(); })
       .def_property_readonly("has_intervals", [](const Model& l) { return l.intervals() != nullptr; })
+      .def_property_readonly("targets", [](const Model& l) { return l.targetNames(); },
+                             "The targets' names, in the order of the prediction columns.")
+      .def_property_readonly("classification", [](const Model& l) { return l.classification(); },
+                             "Whether every target is a 0/1 class (predictions are probabilities of class 1).")
       .def_property_readonly("has_domain", [](const Model& l) { return l.domain() != nullptr; })
       .def("domain", &domainOf, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("threads"),
            "(similarity, descriptor distance, in domain) per molecule")
-      .def("intervals", &intervalBounds, py::arg("mean"), py::arg("spread"), py::arg("coverage"),
+      .def("intervals", &intervalBounds, py::arg("mean"), py::arg("spread"), py::arg("coverage"), py::arg("target") = 0,
            "(lower, upper) of each molecule's prediction interval")
       .def_property_readonly("files",
                              [](const Model& l) {
@@ -501,9 +557,11 @@ PYBIND11_MODULE(_tarnel, m) {
                              },
                              "Every file the model was read from: {relative path: bytes}.")
 #ifdef TARNEL_HAVE_EXPLAIN
-      .def("explain", &explain, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"),
-           "Per molecule a dict of its contributions, or the reason it has none (a str).")
+      .def("explain", &explain, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("target") = 0,
+           "Per molecule a dict of its contributions to target `target`, or the reason it has none (a str). "
+           "A classification model's contributions are in logit units.")
 #endif
       .def("predict", &predict, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("threads"),
-           "(mean, spread, status per molecule, per-seed predictions)");
+           "(mean, spread, status per molecule, per-seed predictions): shapes (n), (n), (n, seeds) for a model of "
+           "one target, (n, K), (n, K), (n, seeds, K) for K targets; classification: probabilities of class 1");
 }
