@@ -212,13 +212,18 @@ struct Model::Impl {
           p.perSeedTargets[k * K + t] = set.epochs[k].front()->ensembleValue(
               sums[(j * seedCount + k) * K + t], static_cast<int>(set.epochs[k].size()), static_cast<int>(t),
               seeds[k].bounds);
-      if (trees) {  // one regression target
-        p.trees = treesValues[j];
-        p.network = 0.0;
-        for (double& y : p.perSeedTargets) {
-          p.network += y / static_cast<double>(seedCount);
-          y = withTrees(treesAlone, y, p.trees);
-        }
+      if (trees) {
+        p.networks.assign(K, 0.0);
+        p.treesValues.assign(treesValues.begin() + static_cast<long>(j * K),
+                             treesValues.begin() + static_cast<long>((j + 1) * K));
+        for (std::size_t k = 0; k < seedCount; ++k)
+          for (std::size_t t = 0; t < K; ++t) {
+            double& y = p.perSeedTargets[k * K + t];
+            p.networks[t] += y / static_cast<double>(seedCount);
+            y = withTrees(treesAlone, y, p.treesValues[t]);
+          }
+        p.network = p.networks[0];
+        p.trees = p.treesValues[0];
       }
       // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
       if (!std::all_of(p.perSeedTargets.begin(), p.perSeedTargets.end(), [](double y) { return std::isfinite(y); })) {

@@ -126,7 +126,7 @@ TEST(TreesHeadTest, PredictionsCombineNetworkAndTreesAsTheModeSays) {
 
 TEST(TreesHeadTest, AClassifiersHeadAddsProbabilitiesAndPredictsWhatItSaved) {
   const EsolRows rows = amesRows(160);
-  const TrainingTable table = tableFromSmiles(rows.smiles, rows.targets, {}, RecordSettings(), nullptr);
+  const TrainingTable table = tableFromSmiles(rows.smiles, {rows.targets}, {""}, {}, RecordSettings(), nullptr, true);
   ASSERT_EQ(table.molecules(), 160);
   TrainSettings settings = treesSettings(true);
   settings.options.classification = 1;
@@ -152,6 +152,40 @@ TEST(TreesHeadTest, AClassifiersHeadAddsProbabilitiesAndPredictsWhatItSaved) {
   }
   // Trees fit the molecules they trained on (nine in ten of these).
   EXPECT_GT(right, 130);
+}
+
+TEST(TreesHeadTest, SeveralTargetsGetABoosterEachAndEachTargetItsOwnMean) {
+  // logS, and a second target measured on two molecules in three.
+  const EsolRows rows = esolRows(120);
+  std::vector<double> second;
+  for (std::size_t i = 0; i < rows.targets.size(); ++i) second.push_back(i % 3 == 0 ? NAN : 1 - 2 * rows.targets[i]);
+  const TrainingTable table =
+      tableFromSmiles(rows.smiles, {rows.targets, second}, {"logS", "other"}, {}, RecordSettings(), nullptr);
+  Scratch scratch;
+  trainModelDirectory(table, treesSettings(true), description(), scratch.path("m"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("m/") + kTreesFileName));
+  const std::vector<std::string> files = treesFileNames(2);
+  const TreesHead saved = TreesHead::load(
+      {readText(scratch.path("m/") + files[0]), readText(scratch.path("m/") + files[1])}, "trees", false);
+  const std::vector<std::string> smiles(rows.smiles.begin(), rows.smiles.begin() + 15);
+  const std::vector<double> again = saved.predict(saved.features(smiles));
+  const std::vector<MoleculePrediction> out = Model(scratch.path("m")).predictSmiles(smiles, {}, 1);
+  double ownError = 0, firstsError = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(out[i].ok()) << out[i].status;
+    ASSERT_EQ(out[i].treesValues.size(), 2u);
+    for (std::size_t t = 0; t < 2; ++t) {
+      EXPECT_EQ(out[i].treesValues[t], again[i * 2 + t]);
+      EXPECT_NEAR(out[i].predictions[t], withTrees(false, out[i].networks[t], out[i].treesValues[t]), 1e-12);
+    }
+    if (std::isnan(second[i])) continue;
+    ownError += std::abs(out[i].treesValues[1] - second[i]);
+    firstsError += std::abs(out[i].treesValues[0] - second[i]);
+  }
+  // The second target's booster learned the second target, not the first.
+  EXPECT_LT(ownError, firstsError / 4);
+  std::filesystem::remove(scratch.path("m/") + files[1]);
+  EXPECT_NE(fatalMessage([&] { openModelDirectory(scratch.path("m")); }).find(files[1]), std::string::npos);
 }
 
 TEST(TreesHeadTest, TrainingIsRepeatableAndTheFileIsChecked) {
