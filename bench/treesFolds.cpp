@@ -6,10 +6,13 @@
 // test folds) is the one settings are chosen on; --outer also trains on each
 // whole outer training part and scores its outer test fold. Training stops
 // early on a tenth of the training molecules, as a model's trees head does.
+// With --network M the same folds train model directories instead (M seed
+// networks of the default options with the trees head, treesFeatures 1) and
+// the networks alone, the trees alone and blends of the two are scored.
 //
 // Usage: treesFolds CSV --smiles COL --target COL [--target COL ...]
 //          [--task regression|classification] [--split random|scaffold]
-//          [--folds K] [--outer] [--cache FILE] [key=value ...]
+//          [--folds K] [--outer] [--cache FILE] [--network M --work DIR] [key=value ...]
 // Keys: rate depth rounds colsample subsample minchild lambda threads loss
 // (the trees; loss 0 squared, 1 absolute, 2 pseudo-Huber error), descriptors extra autocorr (0|1: RDKit's 2D descriptors, the wider
 // set, the autocorrelations) and morgan (0, 1024 or 2048 count slots).
@@ -32,11 +35,14 @@
 #include "CsvReader.h"
 #include "EndpointScores.h"
 #include "GroupFolds.h"
+#include "Model.h"
 #include "MoleculeFeatures.h"
+#include "MoleculeToRecord.h"
 #include "RdkitLog.h"
 #include "Scaffold.h"
 #include "SplitMix64.h"
 #include "TargetTrees.h"
+#include "TrainModels.h"
 #include "ValidationSplit.h"
 
 using namespace tarnel;
@@ -207,11 +213,21 @@ TargetTable rows(const std::vector<int>& idx, const std::vector<float>& stored, 
   return out;
 }
 
-// Pooled predictions of test molecules, per target.
+// Pooled predictions of test molecules, per target (and the networks' beside
+// the trees', with --network).
 struct Pool {
-  std::vector<std::vector<double>> measured, predicted;
-  explicit Pool(int targets) : measured(targets), predicted(targets) {}
+  std::vector<std::vector<double>> measured, predicted, network;
+  explicit Pool(int targets) : measured(targets), predicted(targets), network(targets) {}
 };
+
+// The pool with the trees' share w of each blend (0: the networks alone).
+Pool blended(const Pool& pool, double w) {
+  Pool out = pool;
+  for (std::size_t k = 0; k < pool.measured.size(); ++k)
+    for (std::size_t i = 0; i < pool.predicted[k].size(); ++i)
+      out.predicted[k][i] = w * pool.predicted[k][i] + (1 - w) * pool.network[k][i];
+  return out;
+}
 
 std::string score(const Pool& pool, bool classification) {
   double a = 0, b = 0;
@@ -235,7 +251,8 @@ std::string score(const Pool& pool, bool classification) {
 int main(int argc, char** argv) {
   std::string csv, smilesCol, task = "regression", split = "random", cache;
   std::vector<std::string> targetCols;
-  int k = 5;
+  int k = 5, networkModels = 0;
+  std::string work;
   bool outer = false;
   std::map<std::string, double> s = {{"rate", 0.05},    {"depth", 6},       {"rounds", 2000}, {"colsample", 0.5},
                                      {"subsample", 0.8}, {"minchild", 1},    {"lambda", 1},    {"threads", 1},  {"loss", 0},
@@ -254,6 +271,8 @@ int main(int argc, char** argv) {
     else if (a == "--folds") k = std::stoi(value());
     else if (a == "--cache") cache = value();
     else if (a == "--outer") outer = true;
+    else if (a == "--network") networkModels = std::stoi(value());
+    else if (a == "--work") work = value();
     else if (a.find('=') != std::string::npos && s.count(a.substr(0, a.find('='))) != 0) {
       s[a.substr(0, a.find('='))] = std::stod(a.substr(a.find('=') + 1));
       settingsText.push_back(a);
@@ -266,6 +285,7 @@ int main(int argc, char** argv) {
   if (task != "regression" && task != "classification") fail("--task takes regression or classification");
   if (split != "random" && split != "scaffold") fail("--split takes random or scaffold");
   if (k < 2) fail("--folds takes 2 or more");
+  if (networkModels > 0 && work.empty()) fail("--network needs --work DIR for the model directories");
   const bool classification = task == "classification", byScaffold = split == "scaffold";
 
   const Table table = readTable(csv, smilesCol, targetCols);
@@ -286,7 +306,52 @@ int main(int argc, char** argv) {
   settings.loss = static_cast<TreeSettings::Loss>(static_cast<int>(s["loss"]));
 
   double seconds = 0;
-  int boosters = 0;
+  int boosters = 0, runs = 0;
+  // Model directories of the default options with the trees head on `train`;
+  // their networks' and trees' predictions of `test` go to the pool.
+  const auto runNetwork = [&](const std::vector<int>& train, const std::vector<int>& test, Pool& pool) {
+    std::vector<std::string> smiles;
+    std::vector<std::vector<double>> labels(static_cast<std::size_t>(table.targets));
+    for (int i : train) {
+      smiles.push_back(table.smiles[i]);
+      for (int j = 0; j < table.targets; ++j)
+        labels[j].push_back(table.labels[static_cast<std::size_t>(i) * table.targets + j]);
+    }
+    std::vector<std::string> skippedRows;
+    const TrainingTable part =
+        tableFromSmiles(smiles, labels, targetCols, {}, RecordSettings(), &skippedRows, classification);
+    if (part.molecules() == 0) fail("no molecule of " + std::to_string(smiles.size()) + " converts: " + (skippedRows.empty() ? std::string() : skippedRows[0]));
+    TrainSettings ts;
+    ts.options = defaultTrainOptions();
+    ts.options.classification = classification ? 1 : 0;
+    ts.options.treesHead = 1;
+    ts.options.treesFeatures = 1;
+    ts.models = networkModels;
+    ts.threads = settings.threads;
+    ts.intervals = ts.domain = false;
+    Manifest description;
+    description.programVersion = "treesFolds";
+    description.commandLine = "treesFolds";
+    description.input = csv;
+    description.targetSource = targetCols[0];
+    const std::string dir = work + "/run" + std::to_string(runs++);
+    std::filesystem::remove_all(dir);
+    const auto start = std::chrono::steady_clock::now();
+    trainModelDirectory(part, ts, description, dir);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    boosters += table.targets;
+    std::vector<std::string> testSmiles;
+    for (int i : test) testSmiles.push_back(table.smiles[i]);
+    const std::vector<MoleculePrediction> out = Model(dir).predictSmiles(testSmiles, {}, settings.threads);
+    for (std::size_t r = 0; r < test.size(); ++r) {
+      if (!out[r].ok()) continue;
+      for (int j = 0; j < table.targets; ++j) {
+        pool.measured[j].push_back(table.labels[static_cast<std::size_t>(test[r]) * table.targets + j]);
+        pool.predicted[j].push_back(out[r].treesValues[j]);
+        pool.network[j].push_back(out[r].networks[j]);
+      }
+    }
+  };
   // Trains on `train` (a tenth of it validating) and adds the predictions of `test` to the pool.
   const auto run = [&](const std::vector<int>& train, const std::vector<int>& test, Pool& pool) {
     const TrainValidation tv = splitValidation(static_cast<int>(train.size()), 0.1, 1);
@@ -319,13 +384,25 @@ int main(int argc, char** argv) {
     // The inner test fold turns with the outer one: scaffold folds put the
     // largest scaffold (often the acyclic molecules) into fold 0.
     for (std::size_t j = 0; j < train.size(); ++j) (innerFold[j] == f ? innerTest : innerTrain).push_back(train[j]);
-    run(innerTrain, innerTest, inner);
-    if (outer) run(train, test, outerPool);
+    const auto either = [&](const std::vector<int>& a, const std::vector<int>& b, Pool& pool) {
+      if (networkModels > 0) runNetwork(a, b, pool);
+      else run(a, b, pool);
+    };
+    either(innerTrain, innerTest, inner);
+    if (outer) either(train, test, outerPool);
   }
   std::printf("%s %s %s", std::filesystem::path(csv).filename().c_str(), split.c_str(), task.c_str());
   for (const std::string& t : settingsText) std::printf(" %s", t.c_str());
-  std::printf(" | inner %s", score(inner, classification).c_str());
-  if (outer) std::printf(" | outer %s", score(outerPool, classification).c_str());
-  std::printf(" | %.1f s/booster\n", seconds / boosters);
+  if (networkModels > 0) {
+    for (const double w : {0.0, 0.5, 0.7, 0.8, 1.0}) {
+      std::printf(" | inner w%.1f %s", w, score(blended(inner, w), classification).c_str());
+      if (outer) std::printf(" outer %s", score(blended(outerPool, w), classification).c_str());
+    }
+  } else {
+    std::printf(" | inner %s", score(inner, classification).c_str());
+    if (outer) std::printf(" | outer %s", score(outerPool, classification).c_str());
+  }
+  std::printf(networkModels > 0 ? " | %.1f s/model directory per target\n" : " | %.1f s/booster\n",
+              seconds / boosters);
   return 0;
 }

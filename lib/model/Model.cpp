@@ -80,7 +80,7 @@ struct Model::Impl {
   std::unique_ptr<ApplicabilityDomain> domain;
   bool descriptors = false;  // fill MoleculePrediction::descriptor
   std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
-  bool treesAlone = false;
+  TreesBlend treesBlend = TreesBlend::mean;
   mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
 
   // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
@@ -220,7 +220,7 @@ struct Model::Impl {
           for (std::size_t t = 0; t < K; ++t) {
             double& y = p.perSeedTargets[k * K + t];
             p.networks[t] += y / static_cast<double>(seedCount);
-            y = withTrees(treesAlone, y, p.treesValues[t]);
+            y = withTrees(treesBlend, y, p.treesValues[t]);
           }
         p.network = p.networks[0];
         p.trees = p.treesValues[0];
@@ -305,7 +305,9 @@ Model::Model(const std::string& modelDir) : Model() {
     d.descriptors = true;
   }
   d.finishLoading();
-  d.treesAlone = d.manifest.options.treesAlone != 0;
+  d.treesBlend = d.manifest.options.treesAlone != 0      ? TreesBlend::alone
+                 : d.manifest.options.treesWeighted != 0 ? TreesBlend::weighted
+                                                         : TreesBlend::mean;
   if (d.manifest.options.treesHead != 0) {
     std::vector<std::string> models;
     for (const std::string& file : treesFileNames(d.manifest.options.ONN_OUTPUTS_NUMBER))

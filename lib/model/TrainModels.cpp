@@ -295,6 +295,10 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
     fatal("treesAlone 1 needs the trees head (treesHead 1)\n");
   if (settings.options.treesFeatures != 0 && settings.options.treesHead == 0)
     fatal("treesFeatures 1 needs the trees head (treesHead 1)\n");
+  if (settings.options.treesWeighted != 0 && settings.options.treesHead == 0)
+    fatal("treesWeighted 1 needs the trees head (treesHead 1)\n");
+  if (settings.options.treesWeighted != 0 && settings.options.treesAlone != 0)
+    fatal("treesWeighted and treesAlone both set the trees' share: give one\n");
   if (settings.options.treesHead != 0) {
     for (int i = 0; i < table.molecules(); ++i)
       if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty())

@@ -80,7 +80,16 @@ class TreesHead {
   bool wider_ = false;
 };
 
-// A seed network's prediction with the head: the mean of the two, or the trees' alone.
-inline double withTrees(bool alone, double network, double trees) { return alone ? trees : 0.5 * (network + trees); }
+// A seed network's prediction with the head: the mean of the two, three
+// quarters the trees' (treesWeighted), or the trees' alone (treesAlone). A
+// classifier's are probabilities.
+enum class TreesBlend { mean, weighted, alone };
+inline double withTrees(TreesBlend blend, double network, double trees) {
+  switch (blend) {
+    case TreesBlend::alone: return trees;
+    case TreesBlend::weighted: return 0.75 * trees + 0.25 * network;
+    default: return 0.5 * (network + trees);
+  }
+}
 
 }  // namespace tarnel

@@ -99,17 +99,23 @@ TEST(TreesHeadTest, PredictionsCombineNetworkAndTreesAsTheModeSays) {
   const TrainingTable table = esolTable(150);
   const std::vector<double> targets = esolRows(150).targets;
   const std::vector<std::string> smiles(table.smiles.begin(), table.smiles.begin() + 20);
-  for (bool alone : {false, true}) {
-    SCOPED_TRACE(alone);
+  struct Mode {
+    bool alone;
+    bool weighted;  // treesWeighted
+    double trees;  // the trees' weight in each seed model's prediction
+  };
+  for (const Mode mode : {Mode{false, false, 0.5}, Mode{true, false, 1.0}, Mode{false, true, 0.75}}) {
+    SCOPED_TRACE(mode.trees);
     Scratch scratch;
-    const Manifest m = trainModelDirectory(table, treesSettings(true, alone), description(), scratch.path("model"));
-    EXPECT_EQ(m.options.treesAlone, alone ? 1 : 0);
+    TrainSettings settings = treesSettings(true, mode.alone);
+    settings.options.treesWeighted = mode.weighted ? 1 : 0;
+    trainModelDirectory(table, settings, description(), scratch.path("model"));
     const Model predictor(scratch.path("model"));
     const std::vector<MoleculePrediction> out = predictor.predictSmiles(smiles, {}, 1);
     double treesError = 0, spread = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
       ASSERT_TRUE(out[i].ok()) << out[i].status;
-      EXPECT_NEAR(out[i].prediction, withTrees(alone, out[i].network, out[i].trees), 1e-12);
+      EXPECT_NEAR(out[i].prediction, mode.trees * out[i].trees + (1 - mode.trees) * out[i].network, 1e-12);
       double mean = 0;
       for (double y : out[i].perSeed) mean += y / 2;
       EXPECT_NEAR(mean, out[i].prediction, 1e-12);
@@ -118,7 +124,7 @@ TEST(TreesHeadTest, PredictionsCombineNetworkAndTreesAsTheModeSays) {
     }
     // Trees on training molecules fit them closely; alone they have no spread over seed models.
     EXPECT_LT(treesError, 0.6);
-    if (alone) {
+    if (mode.alone) {
       EXPECT_EQ(spread, 0.0);
     }
   }
@@ -147,7 +153,7 @@ TEST(TreesHeadTest, AClassifiersHeadAddsProbabilitiesAndPredictsWhatItSaved) {
       EXPECT_GT(p, 0.0);
       EXPECT_LT(p, 1.0);
     }
-    EXPECT_NEAR(out[i].prediction, withTrees(false, out[i].network, out[i].trees), 1e-12);
+    EXPECT_NEAR(out[i].prediction, withTrees(TreesBlend::mean, out[i].network, out[i].trees), 1e-12);
     right += (out[i].trees >= 0.5) == (rows.targets[i] == 1.0);
   }
   // Trees fit the molecules they trained on (nine in ten of these).
@@ -176,7 +182,7 @@ TEST(TreesHeadTest, SeveralTargetsGetABoosterEachAndEachTargetItsOwnMean) {
     ASSERT_EQ(out[i].treesValues.size(), 2u);
     for (std::size_t t = 0; t < 2; ++t) {
       EXPECT_EQ(out[i].treesValues[t], again[i * 2 + t]);
-      EXPECT_NEAR(out[i].predictions[t], withTrees(false, out[i].networks[t], out[i].treesValues[t]), 1e-12);
+      EXPECT_NEAR(out[i].predictions[t], withTrees(TreesBlend::mean, out[i].networks[t], out[i].treesValues[t]), 1e-12);
     }
     if (std::isnan(second[i])) continue;
     ownError += std::abs(out[i].treesValues[1] - second[i]);
@@ -234,12 +240,18 @@ TEST(TreesHeadTest, SettingsItCannotServeAreRefusedBeforeAnythingIsMade) {
                 .find("needs every molecule's SMILES"),
             std::string::npos);
   const TrainingTable table = esolTable(30);
-  TrainSettings wider = treesSettings(false);
+  TrainSettings wider = treesSettings(false), share = treesSettings(false), both = treesSettings(true, true);
   wider.options.treesFeatures = 1;
-  for (const TrainSettings& without : {treesSettings(false, true), wider})
-    EXPECT_NE(fatalMessage([&] { trainModelDirectory(table, without, description(), scratch.path("m")); })
-                  .find("needs the trees head"),
-              std::string::npos);
+  share.options.treesWeighted = 1;
+  both.options.treesWeighted = 1;
+  const std::pair<TrainSettings, const char*> refused[] = {{treesSettings(false, true), "needs the trees head"},
+                                                           {wider, "needs the trees head"},
+                                                           {share, "needs the trees head"},
+                                                           {both, "give one"}};
+  for (const auto& [settings, why] : refused)
+    EXPECT_NE(fatalMessage([&] { trainModelDirectory(table, settings, description(), scratch.path("m")); }).find(why),
+              std::string::npos)
+        << why;
   EXPECT_FALSE(std::filesystem::exists(scratch.path("m")));
 }
 
