@@ -163,16 +163,18 @@ void defaultTreesHead(const CliArgs& args, const TrainingTable& table, TrainSett
     }
     return named.*key != -1;
   };
-  // Only a single measured value has a trees head by default.
-  const bool chosen = args.has("trees-head") || inFile(&tarnel::ModelOptions::treesHead);
+  const auto given = [&](const char* flag, int tarnel::ModelOptions::*key) { return args.has(flag) || inFile(key); };
   bool allSmiles = table.molecules() > 0;
   for (int i = 0; i < table.molecules() && allSmiles; ++i)
     allSmiles = i < static_cast<int>(table.smiles.size()) && !table.smiles[i].empty();
-  if (!chosen && allSmiles && settings.options.classification == 0 && settings.options.ONN_OUTPUTS_NUMBER == 1)
-    settings.options.treesHead = 1;
+  if (!given("trees-head", &tarnel::ModelOptions::treesHead) && allSmiles) settings.options.treesHead = 1;
+  if (settings.options.treesHead == 0) return;
   // The wider descriptors gained on every data set and fold kind measured.
-  if (settings.options.treesHead != 0 && !args.has("trees-features") && !inFile(&tarnel::ModelOptions::treesFeatures))
-    settings.options.treesFeatures = 1;
+  if (!given("trees-features", &tarnel::ModelOptions::treesFeatures)) settings.options.treesFeatures = 1;
+  // For classification three quarters trees beat the mean on Ames and Tox21.
+  if (settings.options.classification != 0 && !given("trees-weighted", &tarnel::ModelOptions::treesWeighted) &&
+      !given("trees-alone", &tarnel::ModelOptions::treesAlone))
+    settings.options.treesWeighted = 1;
 }
 
 TrainSettings trainingSettings(const CliArgs& args) {
