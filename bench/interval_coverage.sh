@@ -6,7 +6,8 @@
 # width of the intervals normalised by the spread and of the constant-width
 # ones, and the time; each experiment stays in WORK_DIR/SET.
 # Usage: bench/interval_coverage.sh BUILD_DIR WORK_DIR [SET ...]   SET: esol, aqsoldb (default both)
-# TARNEL_CV_JOBS sets -j (default 4); TARNEL_COVERAGE the coverage (default 0.9).
+# TARNEL_CV_JOBS sets -j (default 4); TARNEL_COVERAGE the coverage (default 0.9);
+# TARNEL_CV_SPLIT the test folds, random (the default) or scaffold.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -22,7 +23,7 @@ for set in "$@"; do
   start=$(date +%s)
   "$build/tarnel" cv "$source_dir/data/$set.csv" --smiles-col "${smiles[$set]}" --target-col "${column[$set]}" \
     -o "$work/$set" -k 10 --models 3 --seed 1 -j "${TARNEL_CV_JOBS:-4}" --coverage "${TARNEL_COVERAGE:-0.9}" \
-    --no-plots > "$work/$set.report" 2> "$work/$set.err"
+    --split "${TARNEL_CV_SPLIT:-random}" --no-plots > "$work/$set.report" 2> "$work/$set.err"
   seconds=$(($(date +%s) - start))
   awk -v set="$set" -v seconds="$seconds" '
     /^Prediction intervals \(/ { nominal = substr($3, 2); n = $(NF - 2) }

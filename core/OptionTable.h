@@ -56,6 +56,8 @@
     "the output unit is the identity instead of tanh")                                                        \
   X(classification, int, 0, 0, 0, 1, "", "", "every target a 0/1 label: a sigmoid output scored by cross-entropy") \
   X(balance, int, 0, 0, 0, 1, "", "", "with classification: each target's rarer class weighted up") \
+  X(calibrateProbabilities, int, 0, 0, 0, 1, "calibrate-probabilities", "calibrate_probabilities",           \
+    "with classification: each target's probabilities Platt-scaled on the validation molecules")             \
   X(treesHead, int, 0, 0, 0, 1, "trees-head", "trees_head",                                                   \
     "boosted trees over RDKit descriptors and Morgan counts, averaged with each seed network; "        \
     "tarnel train, tarnel cv and Python turn it on when every molecule has SMILES")                 \

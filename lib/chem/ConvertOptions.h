@@ -20,6 +20,8 @@ struct ConvertOptions {
   std::vector<std::string> moreTargetProps;  // the same for SD data items (targetProp is the first)
   std::string targetProp, logPProp, idProp;                     // SD data items
   RecordSettings record;
+  // Targets are classes: a row with a label other than 0 or 1 is skipped with its reason.
+  bool classLabels = false;
   bool help = false;  // -h or --help: print the usage and do nothing else
 };
 

@@ -124,6 +124,23 @@ std::string dataSetTargetsHeader(const std::vector<std::string>& names) {
   return header + "\n";
 }
 
+std::string classLabelRefusal(const std::string& label, int target, int targets) {
+  const std::string cell = trimmed(label);
+  if (cell.empty() || cell == "NA" || cell == "0" || cell == "1") return "";
+  double value = 0;
+  if (parseNumber(cell, value) && (value == 0 || value == 1)) return "";
+  return (targets > 1 ? "target " + std::to_string(target + 1) + " " : std::string("label ")) + "\"" +
+         cell.substr(0, 40) + "\" is not a class: classification takes 0 and 1";
+}
+
+std::string classLabelsRefusal(const SourceRecord& row) {
+  if (!row.error.empty() || !row.target) return "";
+  const int K = 1 + static_cast<int>(row.moreTargets.size());
+  std::string why = classLabelRefusal(*row.target, 0, K);
+  for (int k = 1; why.empty() && k < K; ++k) why = classLabelRefusal(row.moreTargets[static_cast<std::size_t>(k - 1)], k, K);
+  return why;
+}
+
 std::string targetRefusal(double target) {
   static constexpr double kLargestTarget = 1e150;
   if (std::fabs(target) <= kLargestTarget) return "";
@@ -181,7 +198,8 @@ ConvertedData convertInMemory(const ConvertOptions& o, std::istream& in, std::os
   while (source->next(sourceRecord)) {
     ++summary.read;
     const SourceRecord& s = sourceRecord;
-    const std::string why = convertRecord(s, o.record, record);
+    std::string why = o.classLabels ? classLabelsRefusal(s) : std::string();
+    if (why.empty()) why = convertRecord(s, o.record, record);
     if (!why.empty()) {
       ++summary.skipped;
       report << "tarnelConvert: " << o.input << ": skipped row " << s.row << " (line " << s.line;

@@ -32,6 +32,12 @@ struct ConvertedData {
 // Throws Fatal when two names come out as one word.
 std::string dataSetTargetsHeader(const std::vector<std::string>& names);
 
+// Why a label text cannot be a class of target `target` of `targets` ("" when
+// it is 0, 1 or missing).
+std::string classLabelRefusal(const std::string& label, int target, int targets);
+// The first such reason among a read row's target texts, or "".
+std::string classLabelsRefusal(const SourceRecord& row);
+
 // Why a target cannot be learnt ("" when it can): beyond 1e150 in size the
 // trainer's scaling and squared errors leave the doubles' range.
 std::string targetRefusal(double target);

@@ -11,8 +11,6 @@
 namespace tarnel {
 
 
-namespace {
-
 int findColumn(const std::vector<std::string>& header, const std::string& name,
                const std::string& path) {
   if (name.empty()) return -1;
@@ -30,6 +28,8 @@ int findColumn(const std::vector<std::string>& header, const std::string& name,
   for (const std::string& h : header) known += (known.empty() ? "\"" : ", \"") + h + "\"";
   fatal(path + ": no column \"" + name + "\" in the header (columns: " + known + ")\n");
 }
+
+namespace {
 
 // Why a SMILES holding this character cannot be used as it stands: the
 // parser would stop there and read a smaller molecule.

@@ -41,6 +41,10 @@ class CsvSource : public MoleculeSource {
   std::vector<std::string> header_, fields_;
 };
 
+// The position of column `name` in a header row (-1 for an empty name);
+// throws Fatal naming `path` when the header lacks it or names it twice.
+int findColumn(const std::vector<std::string>& header, const std::string& name, const std::string& path);
+
 // Parses one SMILES without sanitising it (that comes later, where its failure
 // gives a reason). Null, with the reason in `error`, when it cannot be parsed.
 std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles, RdkitLogCapture& log, std::string& error);

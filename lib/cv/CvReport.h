@@ -1,6 +1,10 @@
 #pragma once
 // The report of a cross-validation experiment from its results in memory:
-// summary.txt, metrics.csv, predictions.csv, the plots and the HTML page.
+// summary.txt, summary.json, metrics.csv, predictions.csv, the plots and the
+// HTML page. With several targets or a classification target the report is
+// per target: summary.txt's table, summary.json, a wide predictions.csv,
+// reliability.csv and a reliability plot per classification target, and the
+// score per similarity bin.
 // `tarnelCV report` reads the results from the runs' files; `tarnel cv` hands
 // over its own predictions.
 
@@ -8,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "EndpointSummary.h"
 #include "Experiment.h"
 #include "Results.h"
 
@@ -19,6 +24,9 @@ struct ReportRequest {
   bool plots = true;
   bool html = false;        // refused where this build cannot draw molecules
   double coverage = 0.9;    // the coverage the folds' intervals (if any) were made for
+  // The targets in the model's order; empty: one regression target named `label`.
+  std::vector<ReportTarget> targets;
+  std::string split = "random";  // how the test folds were chosen: random, scaffold or column
   // Per run, the RMSE of each epoch on the training and validation molecules
   // (the learning curves; empty runs are left out).
   std::vector<std::vector<double>> trainingCurves, validationCurves;

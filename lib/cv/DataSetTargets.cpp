@@ -10,20 +10,24 @@
 
 namespace tarnel {
 
-std::vector<double> readDataSetTargets(const std::string& path) {
+DataSetLabels readDataSetLabels(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw tarnel::Error("cannot open data set " + path);
   std::ostringstream progress;  // the reader's progress lines are of no use here
   const ConsoleRedirect quiet(progress);
   try {
     const DataSet set(in, 1, path);
-    std::vector<double> targets;
-    targets.reserve(set.molecules.size());
-    for (const auto& m : set.molecules) targets.push_back(m->rawTarget);
-    return targets;
+    DataSetLabels out;
+    out.names = set.targetNames;
+    out.labels.resize(static_cast<std::size_t>(set.targetCount()));
+    for (std::size_t k = 0; k < out.labels.size(); ++k)
+      for (const auto& m : set.molecules) out.labels[k].push_back(m->rawTargetAt(static_cast<int>(k)));
+    return out;
   } catch (const Fatal& e) {
     throw tarnel::Error(tarnel::messageLine(e));
   }
 }
+
+std::vector<double> readDataSetTargets(const std::string& path) { return readDataSetLabels(path).labels.at(0); }
 
 }  // namespace tarnel

@@ -168,4 +168,61 @@ std::string drawErrorBySimilarity(const PlotRequest& r) {
   return png;
 }
 
+std::string drawReliability(const PlotRequest& r, const std::string& target, int n, bool calibrated) {
+  const std::string png = r.outDir + "/reliability_" + std::to_string(n) + ".png";
+  const std::string script = r.outDir + "/reliability_" + std::to_string(n) + ".gp";
+  // The rows of this target only: gnuplot compares column 1 with the name as a string.
+  const std::string rows = "(strcol(1) eq " + gnuplotQuote(target) + " ? ";
+  std::ostringstream gp;
+  gp << terminalLines(900, 800) << "set output " << gnuplotQuote(png) << "\n"
+     << "set datafile separator ','\nset datafile missing ''\n"
+     << "set title " << gnuplotQuote("Reliability of " + target + ", " + r.experiment) << "\n"
+     << "set xlabel 'Mean predicted probability of class 1 (bins of 0.1)'\n"
+     << "set ylabel 'Observed share of class 1'\nset y2label 'Test molecules'\nset y2tics\nset ytics nomirror\n"
+     << "set xrange [0:1]\nset yrange [0:1]\nset y2range [0:*]\nset grid\nset key top left\n"
+     << "set style fill transparent solid 0.25 noborder\n"
+     << "plot " << gnuplotQuote(r.outDir + "/reliability.csv") << " every ::1 using " << rows
+     << "($2 + $3) / 2 : NaN):4:($3 - $2) axes x1y2 with boxes lc rgb '#909090' title 'molecules', \\\n"
+     << "     '' every ::1 using " << rows << "$5 : NaN):6 with linespoints lw 2 pt 7 lc rgb '#2060a0' title 'ensemble'";
+  if (calibrated)
+    gp << ", \\\n     '' every ::1 using " << rows
+       << "$8 : NaN):9 with linespoints lw 2 pt 5 lc rgb '#c04010' title 'recalibrated (Platt)'";
+  gp << ", \\\n     x with lines lw 1 dt 2 lc rgb 'black' title 'perfect calibration'\n";
+  tarnel::writeFileAtomically(script, gp.str());
+  runGnuplot(r.outDir, script);
+  return png;
+}
+
+std::string drawScoreBySimilarity(const PlotRequest& r, const std::vector<std::string>& regression,
+                                  const std::vector<std::string>& classification) {
+  const std::string png = r.outDir + "/score_by_similarity.png";
+  const std::string script = r.outDir + "/score_by_similarity.gp";
+  const std::string data = gnuplotQuote(r.outDir + "/score_by_similarity.csv");
+  std::ostringstream gp;
+  gp << terminalLines(1100, 700) << "set output " << gnuplotQuote(png) << "\n"
+     << "set datafile separator ','\nset datafile missing ''\n"
+     << "set title " << gnuplotQuote("Test score by similarity to the fold's training molecules, " + r.experiment) << "\n"
+     << "set xlabel 'Largest Tanimoto similarity to a training molecule (Morgan radius 2)'\n"
+     << "set xrange [0:1]\nset grid\nset key outside right\n";
+  if (!classification.empty()) gp << "set ylabel 'AUROC'\nset yrange [0.4:1]\n";
+  if (!regression.empty()) {
+    gp << (classification.empty() ? "set ylabel " : "set y2tics\nset ytics nomirror\nset y2label ")
+       << gnuplotQuote("Ensemble RMSE (" + r.label + ")") << "\n";
+    if (!classification.empty()) gp << "set y2range [0:*]\n"; else gp << "set yrange [0:*]\n";
+  }
+  gp << "plot ";
+  bool first = true;
+  for (const bool isClassification : {true, false})
+    for (const std::string& name : isClassification ? classification : regression) {
+      gp << (first ? "" : ", \\\n     ") << data << " every ::1 using (strcol(1) eq " << gnuplotQuote(name)
+         << " ? ($3 + $4) / 2 : NaN):6" << (!isClassification && !classification.empty() ? " axes x1y2" : "")
+         << " with linespoints lw 2 title " << gnuplotQuote(name);
+      first = false;
+    }
+  gp << "\n";
+  tarnel::writeFileAtomically(script, gp.str());
+  runGnuplot(r.outDir, script);
+  return png;
+}
+
 }  // namespace tarnel

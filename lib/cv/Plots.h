@@ -30,4 +30,17 @@ std::string drawLearningCurves(const PlotRequest& request, const std::vector<std
 // number of molecules in each.
 std::string drawErrorBySimilarity(const PlotRequest& request);
 
+// Writes reliability_<n>.gp (reading reliability.csv, which must exist in
+// outDir) and runs gnuplot: target `target`'s observed rate of class 1
+// against the mean predicted probability per bin, before and (where the
+// table has it) after recalibration, the diagonal, and the molecules per bin.
+// `n` numbers the file (the target's position), so that any name is safe.
+std::string drawReliability(const PlotRequest& request, const std::string& target, int n, bool calibrated);
+
+// Writes score_by_similarity.gp (reading score_by_similarity.csv, which must
+// exist in outDir) and runs gnuplot: each target's score per similarity bin,
+// RMSE and AUROC on their own axes.
+std::string drawScoreBySimilarity(const PlotRequest& request, const std::vector<std::string>& regression,
+                                  const std::vector<std::string>& classification);
+
 }  // namespace tarnel

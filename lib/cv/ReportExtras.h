@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EndpointPredictions.h"
 #include "Experiment.h"
 #include "Summary.h"
 
@@ -20,6 +21,10 @@ struct HtmlReportInput {
   std::string summaryText;                    // the text table, as printed
   std::vector<std::string> plots;             // PNG files drawn (may be empty)
   int worst = 20;                             // worst-predicted molecules shown
+  // With several targets or a classification target (summary then null):
+  // each target's scores, and the test molecules with every target's columns.
+  const std::vector<EndpointSummary>* endpoints = nullptr;
+  const std::vector<EndpointRow>* rows = nullptr;
 };
 
 struct ReportExtras {

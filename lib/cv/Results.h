@@ -9,6 +9,25 @@
 
 namespace tarnel {
 
+// A target as the report names it.
+struct ReportTarget {
+  std::string name = "value";
+  bool classification = false;
+};
+
+// One target's results for a fold's test molecules.
+struct TargetFold {
+  std::vector<double> measured;                // per test molecule: its label, NaN where it has none
+  std::vector<std::vector<double>> predicted;  // [model][test molecule]; classification: probability of class 1
+  // Regression with calibrated intervals: per test molecule, else empty.
+  std::vector<double> lower, upper;
+  // Classification: per test molecule the ensemble's probability calibrated
+  // on the fold's validation molecules, else empty; and, when `predicted` is
+  // already calibrated (a model that calibrates its probabilities), the
+  // ensemble's probability as it was before, else empty.
+  std::vector<double> calibrated, uncalibrated;
+};
+
 struct FoldResults {
   std::vector<int> testIndices;                // from the fold's test list, in its order
   std::vector<double> measured;                // per test molecule, from the data set
@@ -21,7 +40,15 @@ struct FoldResults {
   // 1 where it is out of the domain, else 0.
   std::vector<double> similarity;
   std::vector<int> outOfDomain;
+  // With several targets or a classification target: each target's results,
+  // in the model's order, per molecule of testIndices (measured, predicted
+  // and the intervals above are then empty). Empty for one regression target.
+  std::vector<TargetFold> targets;
 };
+
+// The experiment's targets: the data set's names ("value" for one without a
+// header) and the task its options give.
+std::vector<ReportTarget> experimentTargets(const Experiment& e);
 
 // Every fold's test list, the data set's targets of its molecules, and every
 // model's logTP ("prediction<TAB>target", one line per test molecule, in

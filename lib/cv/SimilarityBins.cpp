@@ -15,14 +15,17 @@ namespace {
 // finer where the error changes.
 const double kEdges[] = {0.0, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
 constexpr int kBins = static_cast<int>(sizeof kEdges / sizeof kEdges[0]) - 1;
+static_assert(kBins == kSimilarityBins, "one edge more than bins");
 
-int binOf(double similarity) {
+}  // namespace
+
+double similarityBinEdge(int b) { return kEdges[b]; }
+
+int similarityBinOf(double similarity) {
   for (int b = kBins - 1; b > 0; --b)
     if (similarity >= kEdges[b]) return b;
   return 0;
 }
-
-}  // namespace
 
 std::vector<SimilarityBin> similarityBins(const std::vector<PredictionRow>& rows) {
   std::vector<SimilarityBin> bins(static_cast<std::size_t>(kBins));
@@ -31,7 +34,7 @@ std::vector<SimilarityBin> similarityBins(const std::vector<PredictionRow>& rows
   for (const PredictionRow& r : rows) {
     if (std::isnan(r.similarity)) continue;
     any = true;
-    const std::size_t b = static_cast<std::size_t>(binOf(r.similarity));
+    const std::size_t b = static_cast<std::size_t>(similarityBinOf(r.similarity));
     ++bins[b].n;
     bins[b].outOfDomain += r.outOfDomain == 1 ? 1 : 0;
     const double error = r.predicted - r.measured;

@@ -17,6 +17,11 @@ struct SimilarityBin {
   double rmse = 0, coverage = 0;  // NaN without molecules (coverage: without intervals)
 };
 
+// The bins' edges: bin b is [similarityBinEdge(b), similarityBinEdge(b + 1)).
+constexpr int kSimilarityBins = 8;
+double similarityBinEdge(int b);
+int similarityBinOf(double similarity);
+
 // Empty when no row has a similarity.
 std::vector<SimilarityBin> similarityBins(const std::vector<PredictionRow>& rows);
 

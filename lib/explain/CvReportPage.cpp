@@ -142,6 +142,43 @@ void drawWorst(const HtmlReportInput& in, DataSet& data, std::vector<WorstRow>& 
   }
 }
 
+// Why a test molecule's prediction deserves a second look: its measured value
+// outside its prediction interval, or the molecule outside the model's domain.
+std::string moleculeFlags(double measured, double lower, double upper, int outOfDomain) {
+  std::string flags;
+  if (!std::isnan(measured) && !std::isnan(lower) && !(lower <= measured && measured <= upper))
+    flags += "<span class=\"flag\">outside interval</span>";
+  if (outOfDomain == 1) flags += std::string(flags.empty() ? "" : " ") + "<span class=\"flag\">out of domain</span>";
+  return flags;
+}
+
+// The page's count of flagged test molecules ("" without intervals or a domain).
+std::string flagCounts(const std::vector<PredictionRow>& rows) {
+  int intervals = 0, outside = 0, domain = 0, out = 0;
+  for (const PredictionRow& r : rows) {
+    if (!std::isnan(r.lower)) {
+      ++intervals;
+      outside += r.lower <= r.measured && r.measured <= r.upper ? 0 : 1;
+    }
+    if (r.outOfDomain >= 0) {
+      ++domain;
+      out += r.outOfDomain;
+    }
+  }
+  if (intervals == 0 && domain == 0) return "";
+  std::string t = "<h2>Flagged test molecules</h2>\n<p>";
+  if (intervals > 0)
+    t += std::to_string(outside) + " of " + std::to_string(intervals) +
+         " test molecules have their measured value <span class=\"flag\">outside interval</span> (their fold's "
+         "prediction interval). ";
+  if (domain > 0)
+    t += std::to_string(out) + " of " + std::to_string(domain) +
+         " are <span class=\"flag\">out of domain</span>: no training molecule of their fold looks like them "
+         "(similarity or learned descriptor beyond what 95 % of the validation molecules had); read their "
+         "predictions with care.";
+  return t + "</p>\n";
+}
+
 const char* const kStyle =
     "body{font-family:sans-serif;margin:24px;color:#222;max-width:1200px}"
     "h1{font-size:22px}h2{font-size:18px;margin-top:28px}"
@@ -152,7 +189,8 @@ const char* const kStyle =
     "td.label{min-width:100px;max-width:150px;overflow-wrap:anywhere}"
     "img{max-width:100%}.plots img{margin:6px 0;border:1px solid #ddd}"
     // The pictures at their own size, their captions readable; the text columns give way.
-    "td.picture{min-width:420px;padding:2px}td.picture img{max-width:none}";
+    "td.picture{min-width:420px;padding:2px}td.picture img{max-width:none}"
+    ".flag{background:#fde2d8;color:#8a2a0a;border-radius:3px;padding:0 4px;white-space:nowrap;font-size:12px}";
 
 std::string writePage(const HtmlReportInput& in) {
   const Experiment& e = *in.experiment;
@@ -202,22 +240,135 @@ std::string writePage(const HtmlReportInput& in) {
     }
     h << "</div>\n";
   }
+  h << flagCounts(s.rows);
   h << "<h2>The " << worst.size() << " worst-predicted test molecules</h2>\n"
     << "<p>Atoms coloured by their contribution to the prediction of their fold's models (mean over the models): "
        "blue raises the predicted value, red lowers it; the contributions add up to the prediction minus the "
        "prediction for an empty molecule and the logP term.</p>\n"
     << "<table>\n<tr><th>#</th><th>molecule</th><th>label</th><th>SMILES</th><th>fold</th><th>measured</th>"
-    << "<th>predicted</th><th>error</th><th>spread</th><th>structure</th></tr>\n";
+    << "<th>predicted</th><th>error</th><th>spread</th><th>flags</th><th>structure</th></tr>\n";
   for (std::size_t i = 0; i < worst.size(); ++i) {
     const PredictionRow& r = *worst[i].row;
     h << "<tr><td class=\"num\">" << i + 1 << "</td><td class=\"num\">" << r.index << "</td><td class=\"label\">"
       << tarnel::htmlEscaped(r.label) << "</td><td class=\"smiles\">" << tarnel::htmlEscaped(r.smiles) << "</td><td class=\"num\">"
       << r.fold << "</td><td class=\"num\">" << fixedText(r.measured, 2) << "</td><td class=\"num\">"
       << fixedText(r.predicted, 2) << "</td><td class=\"num\">" << fixedText(r.predicted - r.measured, 2)
-      << "</td><td class=\"num\">" << fixedText(r.spread, 2) << "</td><td class=\"picture\">" << worst[i].picture
+      << "</td><td class=\"num\">" << fixedText(r.spread, 2) << "</td><td>"
+      << moleculeFlags(r.measured, r.lower, r.upper, r.outOfDomain) << "</td><td class=\"picture\">" << worst[i].picture
       << "</td></tr>\n";
   }
   h << "</table>\n</body>\n</html>\n";
+  const std::string path = in.outDir + "/report.html";
+  AtomicFile file(path, std::ios::out | std::ios::binary);
+  if (!file.isOpen()) fatal("cannot write " + path + "\n");
+  file.stream() << h.str();
+  file.commit();
+  return path;
+}
+
+std::string scoresTable(const EndpointSummary& s) {
+  std::ostringstream h;
+  const auto cell = [&h](double v) { h << "<td class=\"num\">" << fixedText(v, 3) << "</td>"; };
+  if (s.target.classification) {
+    h << "<table>\n<tr><th></th><th>n</th><th>AUROC</th><th>AUPRC</th><th>accuracy</th><th>MCC</th><th>Brier</th></tr>\n";
+    for (const auto& [name, c] : {std::make_pair("ensemble", &s.ensembleClassification),
+                                  std::make_pair("single", &s.singleClassification)}) {
+      h << "<tr><th>" << name << "</th><td class=\"num\">" << s.n << "</td>";
+      for (const double v : {c->auroc, c->auprc, c->accuracy, c->mcc, c->brier}) cell(v);
+      h << "</tr>\n";
+    }
+    h << "</table>\n<p>" << s.ensembleClassification.positives << " of " << s.n
+      << " labelled test molecules are of class 1. AUPRC is the average precision; accuracy and MCC at 0.5. "
+      << "Ensemble: the mean probability over a fold's models; single: the mean over the models of each model's "
+         "pooled score. Calibration of the ensemble: Brier "
+      << fixedText(s.ensembleClassification.brier, 3) << ", ECE " << fixedText(s.ece, 3) << " (10 equal-width bins)";
+    if (!s.calibratedReliability.empty())
+      h << "; recalibrated on each fold's validation molecules (Platt scaling): Brier " << fixedText(s.calibratedBrier, 3)
+        << ", ECE " << fixedText(s.calibratedEce, 3);
+    h << ".</p>\n";
+  } else {
+    h << "<table>\n<tr><th></th><th>n</th><th>RMSE</th><th>MAE</th><th>R&sup2;</th><th>Spearman &rho;</th></tr>\n";
+    for (const auto& [name, r] : {std::make_pair("ensemble", &s.ensembleRegression),
+                                  std::make_pair("single", &s.singleRegression)}) {
+      h << "<tr><th>" << name << "</th><td class=\"num\">" << s.n << "</td>";
+      for (const double v : {r->rmse, r->mae, r->r2, r->spearman}) cell(v);
+      h << "</tr>\n";
+    }
+    h << "</table>\n<p>R&sup2; is 1 &minus; SS<sub>res</sub>/SS<sub>tot</sub> (not a squared correlation).";
+    if (!std::isnan(s.coverage))
+      h << " Prediction intervals: coverage " << fixedText(s.coverage, 3) << ", mean width " << fixedText(s.width, 3) << ".";
+    h << "</p>\n";
+  }
+  if (!s.bySimilarity.empty()) {
+    h << "<table>\n<tr><th>similarity</th>";
+    for (const SimilarityScore& b : s.bySimilarity)
+      h << "<th>" << fixedText(b.low, 1) << "&ndash;" << fixedText(b.high, 1) << "</th>";
+    h << "</tr>\n<tr><th>n</th>";
+    for (const SimilarityScore& b : s.bySimilarity) h << "<td class=\"num\">" << b.n << "</td>";
+    h << "</tr>\n<tr><th>" << (s.target.classification ? "AUROC" : "RMSE") << "</th>";
+    for (const SimilarityScore& b : s.bySimilarity) cell(b.score);
+    h << "</tr>\n</table>\n";
+  }
+  return h.str();
+}
+
+// The page of several targets or of a classification target: per target its
+// scores, and its worst-predicted test molecules with their flags.
+std::string writeEndpointsPage(const HtmlReportInput& in) {
+  const Experiment& e = *in.experiment;
+  const std::vector<EndpointSummary>& targets = *in.endpoints;
+  const std::vector<EndpointRow>& rows = *in.rows;
+  std::ostringstream h;
+  const std::string title = "Cross-validation of " + e.testDir() + " (data/" + e.data + ")";
+  int outOfDomain = 0, withDomain = 0;
+  for (const EndpointRow& r : rows) {
+    withDomain += r.outOfDomain >= 0 ? 1 : 0;
+    outOfDomain += r.outOfDomain == 1 ? 1 : 0;
+  }
+  h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << tarnel::htmlEscaped(title)
+    << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n<h1>" << tarnel::htmlEscaped(title) << "</h1>\n"
+    << "<p>" << e.folds << " folds &times; " << e.models << " models, " << rows.size() << " test molecules, "
+    << targets.size() << (targets.size() == 1 ? " target" : " targets") << ".";
+  if (withDomain > 0)
+    h << " " << outOfDomain << " of " << withDomain
+      << " test molecules are <span class=\"flag\">out of domain</span>: no training molecule of their fold looks "
+         "like them; read their predictions with care.";
+  h << "</p>\n<h2>Summary</h2>\n<pre>" << tarnel::htmlEscaped(in.summaryText) << "</pre>\n";
+  if (!in.plots.empty()) {
+    h << "<h2>Plots</h2>\n<div class=\"plots\">\n";
+    for (const std::string& plot : in.plots) {
+      const std::string bytes = readBytes(plot);
+      if (!bytes.empty()) h << imageTag(bytes, "image/png", plot, 0) << "<br>\n";
+    }
+    h << "</div>\n";
+  }
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    const EndpointSummary& s = targets[t];
+    h << "<h2>" << tarnel::htmlEscaped(s.target.name) << " (" << (s.target.classification ? "classification" : "regression")
+      << ")</h2>\n" << scoresTable(s);
+    std::vector<const EndpointRow*> ranked;
+    for (const EndpointRow& r : rows)
+      if (std::isfinite(r.predicted[t] - r.measured[t])) ranked.push_back(&r);
+    const auto error = [t](const EndpointRow* r) { return std::fabs(r->predicted[t] - r->measured[t]); };
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [&error](const EndpointRow* a, const EndpointRow* b) { return error(a) > error(b); });
+    if (ranked.size() > static_cast<std::size_t>(in.worst)) ranked.resize(static_cast<std::size_t>(in.worst));
+    h << "<p>The " << ranked.size() << " test molecules predicted worst for this target"
+      << (s.target.classification ? " (largest |probability &minus; label|)" : "") << ":</p>\n"
+      << "<table>\n<tr><th>#</th><th>molecule</th><th>label</th><th>SMILES</th><th>fold</th><th>measured</th>"
+      << "<th>predicted</th><th>spread</th><th>flags</th></tr>\n";
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+      const EndpointRow& r = *ranked[i];
+      h << "<tr><td class=\"num\">" << i + 1 << "</td><td class=\"num\">" << r.index << "</td><td class=\"label\">"
+        << tarnel::htmlEscaped(r.label) << "</td><td class=\"smiles\">" << tarnel::htmlEscaped(r.smiles)
+        << "</td><td class=\"num\">" << r.fold << "</td><td class=\"num\">" << fixedText(r.measured[t], 2)
+        << "</td><td class=\"num\">" << fixedText(r.predicted[t], 2) << "</td><td class=\"num\">"
+        << fixedText(r.spread[t], 2) << "</td><td>" << moleculeFlags(r.measured[t], r.lower[t], r.upper[t], r.outOfDomain)
+        << "</td></tr>\n";
+    }
+    h << "</table>\n";
+  }
+  h << "</body>\n</html>\n";
   const std::string path = in.outDir + "/report.html";
   AtomicFile file(path, std::ios::out | std::ios::binary);
   if (!file.isOpen()) fatal("cannot write " + path + "\n");
@@ -258,7 +409,7 @@ ReportExtras chemistryReportExtras() {
   extras.describe = describe;
   extras.html = [](const HtmlReportInput& in) {
     try {
-      return writePage(in);
+      return in.endpoints != nullptr ? writeEndpointsPage(in) : writePage(in);
     } catch (const Fatal& f) {
       throw tarnel::Error("report.html: " + tarnel::messageLine(f));
     }

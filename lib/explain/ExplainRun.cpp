@@ -1,5 +1,6 @@
 #include "ExplainRun.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -109,6 +110,20 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   const std::unique_ptr<const Model> model = request.seeds.empty()
                                                  ? std::make_unique<const Model>(request.modelDir)
                                                  : Model::openRunLayout(request.seeds, request.conversion);
+  const std::vector<std::string>& names = model->targetNames();
+  int target = 0;
+  if (!request.target.empty()) {
+    const auto at = std::find(names.begin(), names.end(), request.target);
+    if (at == names.end()) {
+      std::string known;
+      for (const std::string& name : names) known += (known.empty() ? "" : ", ") + name;
+      fatal("the model has no target " + request.target + " (its targets: " + known + ")\n");
+    }
+    target = static_cast<int>(at - names.begin());
+  }
+  ExplanationOptions files = request.files;
+  files.logit = model->classification();
+  if (files.logit && files.units == ExplanationOptions().units) files.units = "logit";
   const std::vector<InputMolecule> inputs = readInputMolecules(*model, request.input);
   std::vector<Molecule*> molecules;
   std::vector<std::size_t> where;
@@ -130,20 +145,23 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   tarnel::StagedDirectory staged(request.outDir);
   std::vector<ExplainedMolecule> explained(inputs.size());
   {
-    const std::vector<ExplainedMolecule> some = model->explain(molecules.data(), static_cast<int>(molecules.size()));
+    const std::vector<ExplainedMolecule> some =
+        model->explain(molecules.data(), static_cast<int>(molecules.size()), OutputSplitter::kDefaultPanels,
+                       OutputSplitter::kDefaultTolerance, target);
     for (std::size_t k = 0; k < some.size(); ++k) explained[where[k]] = some[k];
     // The run's log names what was explained with; the networks' own text is not kept.
     std::ofstream log(staged.path() + "/explain.log");
     if (!log) fatal("cannot write " + request.outDir + "/explain.log\n");
     log << "model " << (request.seeds.empty() ? request.modelDir : request.seeds[0].modelDir) << '\n'
         << "input " << request.input.path << '\n';
+    if (names.size() > 1) log << "target " << names[static_cast<std::size_t>(target)] << '\n';
     log.close();
     if (!log) fatal("cannot write " + request.outDir + "/explain.log\n");
   }
   ExplainSummary summary;
   summary.rows = static_cast<long>(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) summary.explained += inputs[i].ok() && explained[i].ok() ? 1 : 0;
-  writeExplanation(staged.path(), inputs, explained, request.files);
+  writeExplanation(staged.path(), inputs, explained, files);
   staged.commit();
   return summary;
 }

@@ -23,6 +23,8 @@ struct ExplainRequest {
   // The input, read as prediction reads it; columns "" are the model's.
   tarnel::InputRequest input;
   std::string outDir;
+  // The target explained, by name ("" = the first).
+  std::string target;
   ExplanationOptions files;
 };
 

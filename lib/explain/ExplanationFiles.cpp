@@ -28,10 +28,15 @@ std::string fixed(double v, int digits) {
 
 std::string csvNumber(double value) { return std::isnan(value) ? "" : shortestDecimal(value); }
 
-std::string pictureCaption(const std::string& name, const Contributions& c, double spread, const std::string& units) {
+std::string pictureCaption(const std::string& name, const Contributions& c, double spread, const std::string& units,
+                           bool logit) {
   // Plain ASCII: RDKit's own drawing font has no plus-minus sign.
-  std::string caption = name + ": predicted " + fixed(c.prediction, 2) + " " + units;
+  std::string caption =
+      logit ? name + ": logit " + fixed(c.prediction, 2) + " (probability of class 1 " +
+                  fixed(1.0 / (1.0 + std::exp(-c.prediction)), 2) + ")"
+            : name + ": predicted " + fixed(c.prediction, 2) + " " + units;
   if (!std::isnan(spread)) caption += ", spread " + fixed(spread, 2);
+  if (logit) caption += "; the contributions add up to the logit";
   // What the colours leave out: for a sugar most of it is in the logP term.
   double atoms = 0.0;
   for (double a : c.atoms) atoms += a;
@@ -70,7 +75,7 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
       ContributionPicture p;
       p.contributions = c.atoms;
       p.caption = pictureCaption(in.label.empty() ? "row " + std::to_string(in.row) : in.label, c, e.result.spread,
-                                 options.units);
+                                 options.units, options.logit);
       p.units = options.units;
       p.foldHydrogens = options.foldHydrogens;
       const std::string stem = "molecules/row" + std::to_string(in.row);

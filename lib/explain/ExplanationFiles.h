@@ -20,6 +20,9 @@ struct ExplanationOptions {
   // Also one column per seed model (seed0, seed1, ...): its prediction,
   // baseline and logP term in predictions.csv, its contribution in contributions.csv.
   bool perSeed = false;
+  // The contributions are to a classification target's logit (the log-odds
+  // of class 1), as the captions say.
+  bool logit = false;
 };
 
 // A number as the CSV files write it: shortest text that reads back exactly;
@@ -32,6 +35,8 @@ void writeExplanation(const std::string& outDir, const std::vector<tarnel::Input
 
 // The caption of a molecule's picture: label (or row), prediction and spread,
 // then the baseline, the logP term and the sum of the atoms' contributions.
-std::string pictureCaption(const std::string& name, const Contributions& c, double spread, const std::string& units);
+// With `logit` the prediction is a logit, given with its probability of class 1.
+std::string pictureCaption(const std::string& name, const Contributions& c, double spread, const std::string& units,
+                           bool logit = false);
 
 }  // namespace tarnel

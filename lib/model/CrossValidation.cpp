@@ -42,23 +42,43 @@ void makeDirectory(const std::string& path) {
   if (error) fatal("cannot create " + path + ": " + error.message() + "\n");
 }
 
+// The molecules at these positions of the table through the model: their
+// predictions, and the molecules (each with its labels) in `data`.
+std::vector<MoleculePrediction> predictPart(const Model& predictor, const TrainingTable& table,
+                                            const std::vector<int>& positions, int threads, const std::string& what,
+                                            std::unique_ptr<DataSet>& data) {
+  const TrainingTable part = table.subset(positions);
+  std::istringstream records(part.dataSetText());
+  data = std::make_unique<DataSet>(records, 1, what);
+  const std::vector<Molecule*> molecules = data->pointers();
+  std::vector<MoleculePrediction> out(molecules.size());
+  // A data set file gives no SMILES; a trees head then says so per molecule.
+  const std::string* smiles = part.smiles.size() == molecules.size() ? part.smiles.data() : nullptr;
+  predictor.predict(molecules.data(), smiles, static_cast<int>(molecules.size()), threads, out.data());
+  return out;
+}
+
 // The fold's test molecules through its model: those with a prediction, each
-// seed model's prediction and the molecule's target; the others in leftOut.
+// seed model's prediction and the molecule's target (with several targets or
+// classes, every target's); the others in leftOut.
 FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable& table, const std::vector<int>& test,
                         int threads, double coverage, std::vector<std::string>& leftOut, std::string& parts) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   const Model predictor(modelDir);
-  const TrainingTable part = table.subset(test);
-  std::istringstream records(part.dataSetText());
-  DataSet data(records, 1, "fold " + std::to_string(f) + " test molecules");
-  const std::vector<Molecule*> molecules = data.pointers();
-  std::vector<MoleculePrediction> out(molecules.size());
-  // A data set file gives no SMILES; a trees head then says so per molecule.
-  const std::string* smiles = part.smiles.size() == molecules.size() ? part.smiles.data() : nullptr;
-  predictor.predict(molecules.data(), smiles, static_cast<int>(molecules.size()), threads, out.data());
+  std::unique_ptr<DataSet> data;
+  const std::vector<MoleculePrediction> out =
+      predictPart(predictor, table, test, threads, "fold " + std::to_string(f) + " test molecules", data);
+  const std::vector<Molecule*> molecules = data->pointers();
+  const std::size_t K = static_cast<std::size_t>(predictor.targets());
+  const bool perTarget = K > 1 || predictor.classification();
   FoldResults fold;
-  fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
+  if (perTarget) {
+    fold.targets.resize(K);
+    for (TargetFold& t : fold.targets) t.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
+  } else {
+    fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
+  }
   std::vector<std::uint64_t> bits(kMorganWords);
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (!out[i].ok()) {
@@ -67,12 +87,27 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
       continue;
     }
     fold.testIndices.push_back(test[i]);
-    fold.measured.push_back(molecules[i]->rawTarget);
+    for (std::size_t t = 0; t < fold.targets.size(); ++t) {
+      TargetFold& target = fold.targets[t];
+      target.measured.push_back(molecules[i]->rawTargetAt(static_cast<int>(t)));
+      for (std::size_t m = 0; m < target.predicted.size(); ++m) target.predicted[m].push_back(out[i].perSeedTargets[m * K + t]);
+      // A model that calibrates its probabilities gives them calibrated, and the ensemble's before.
+      if (!out[i].uncalibrated.empty()) {
+        target.calibrated.push_back(out[i].predictions[t]);
+        target.uncalibrated.push_back(out[i].uncalibrated[t]);
+      }
+      if (const IntervalCalibration* c = predictor.classification() ? nullptr : predictor.intervals(static_cast<int>(t))) {
+        const Interval range = predictionInterval(*c, out[i].predictions[t], out[i].spreads[t], coverage);
+        target.lower.push_back(range.lower);
+        target.upper.push_back(range.upper);
+      }
+    }
+    if (!perTarget) fold.measured.push_back(molecules[i]->rawTarget);
     if (predictor.needsSmiles())
       parts += std::to_string(test[i]) + "," + shortestDecimal(molecules[i]->rawTarget) + "," +
                shortestDecimal(out[i].network) + "," + shortestDecimal(out[i].trees) + "\n";
     for (std::size_t m = 0; m < fold.predicted.size(); ++m) fold.predicted[m].push_back(out[i].perSeed[m]);
-    if (const IntervalCalibration* c = predictor.intervals()) {
+    if (const IntervalCalibration* c = perTarget ? nullptr : predictor.intervals()) {
       const Interval range = predictionInterval(*c, out[i].prediction, out[i].spread, coverage);
       const Interval constant = constantInterval(*c, out[i].prediction, coverage);
       fold.lower.push_back(range.lower);
@@ -113,7 +148,34 @@ void scaffoldTests(const TrainingTable& table, std::vector<FoldLists>& plan) {
   for (int i = 0; i < table.molecules(); ++i) plan[static_cast<std::size_t>(fold[i])].test.push_back(i);
 }
 
+// Test folds as the table numbers them.
+std::vector<FoldLists> columnTests(const CrossValidationSettings& cv, int molecules) {
+  if (static_cast<int>(cv.testFold.size()) != molecules)
+    fatal("the fold column gives " + std::to_string(cv.testFold.size()) + " folds for " + std::to_string(molecules) +
+          " molecules\n");
+  std::vector<FoldLists> plan(static_cast<std::size_t>(cv.folds));
+  for (int i = 0; i < molecules; ++i) {
+    const int f = cv.testFold[static_cast<std::size_t>(i)];
+    if (f >= cv.folds) fatal("molecule " + std::to_string(i) + " is in test fold " + std::to_string(f) + " of " +
+                             std::to_string(cv.folds) + "\n");
+    if (f >= 0) plan[static_cast<std::size_t>(f)].test.push_back(i);
+  }
+  for (int f = 0; f < cv.folds; ++f)
+    if (plan[static_cast<std::size_t>(f)].test.empty())
+      fatal("test fold " + std::to_string(f) + " has no molecule (its rows were all skipped)\n");
+  return plan;
+}
+
 }  // namespace
+
+const char* foldSplitName(FoldSplit split) {
+  switch (split) {
+    case FoldSplit::scaffold: return "scaffold";
+    case FoldSplit::column: return "column";
+    case FoldSplit::random: break;
+  }
+  return "random";
+}
 
 CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSettings& settings,
                                      const CrossValidationSettings& cv, const tarnel::Manifest& description,
@@ -129,6 +191,14 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   e.validationShare = settings.validationShare;
   ReportRequest report = cv.report;
   if (report.outDir.empty()) report.outDir = e.at("report");
+  report.split = foldSplitName(cv.split);
+  if (report.targets.empty()) {
+    const bool classification = settings.options.classification != 0;
+    if (table.targetNames.size() > 1)
+      for (const std::string& name : table.targetNames) report.targets.push_back({name, classification});
+    else
+      report.targets = {{description.targetSource.empty() ? report.label : description.targetSource, classification}};
+  }
 
   // Everything that can be refused is, before the directory is made, so that
   // a corrected rerun finds it as it was.
@@ -137,8 +207,10 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   checkDataName(e.data);
   if (report.html && !reportExtras().html)
     fatal("--html needs the chemistry library (RDKit) to draw the molecules; this program was built without it\n");
-  std::vector<FoldLists> plan = planFolds(e.molecules, cv.folds, settings.validationShare, settings.splitSeed);
-  if (cv.scaffoldFolds) scaffoldTests(table, plan);
+  std::vector<FoldLists> plan = cv.split == FoldSplit::column
+                                    ? columnTests(cv, e.molecules)
+                                    : planFolds(e.molecules, cv.folds, settings.validationShare, settings.splitSeed);
+  if (cv.split == FoldSplit::scaffold) scaffoldTests(table, plan);
   // Each fold trains on the molecules outside its test set, in input order,
   // with the validation choice training makes among them.
   std::vector<std::vector<int>> rests(static_cast<std::size_t>(cv.folds));
@@ -148,6 +220,9 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
     for (int i : plan[f].test) inTest[i] = 1;
     for (int i = 0; i < e.molecules; ++i)
       if (!inTest[i]) rests[f].push_back(i);
+    if (rests[f].size() < 4)
+      fatal("fold " + std::to_string(f) + " leaves " + std::to_string(rests[f].size()) +
+            " molecules outside its test set; training needs at least 4 (2 to validate, 2 to train)\n");
     splits.push_back(splitValidation(static_cast<int>(rests[f].size()), settings.validationShare, settings.splitSeed));
   }
   refuseUsedModelDirectory(cv.dir);
@@ -185,8 +260,8 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   std::string parts;
   for (int f = 0; f < cv.folds; ++f) {
     trainings[f]->finish();
-    results.push_back(
-        predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, report.coverage, outcome.leftOut, parts));
+    results.push_back(predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, report.coverage,
+                                  outcome.leftOut, parts));
     outcome.tested += static_cast<int>(results.back().testIndices.size());
     writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices);
     if (report.plots)

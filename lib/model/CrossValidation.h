@@ -17,12 +17,21 @@
 
 namespace tarnel {
 
+enum class FoldSplit { random, scaffold, column };
+// "random", "scaffold" or "column", as the report names the split.
+const char* foldSplitName(FoldSplit split);
+
 struct CrossValidationSettings {
   std::string dir;                // the experiment directory to create (absent or empty)
   std::string dataName = "data";  // the data set file's name under data/, without ".dat"
   int folds = 10;
-  // Test folds keep each Bemis-Murcko scaffold together (needs every SMILES).
-  bool scaffoldFolds = false;
+  // How the test folds are chosen: chunks of a seeded permutation; whole
+  // Bemis-Murcko scaffolds, largest first into the emptiest fold (needs every
+  // SMILES); or the table's own fold numbers in testFold.
+  FoldSplit split = FoldSplit::random;
+  // With FoldSplit::column: per molecule its test fold 0..folds-1, or -1 for a
+  // molecule that is in no test fold (every fold trains on it).
+  std::vector<int> testFold;
   ReportRequest report;           // outDir "" = dir/report; the curves are the folds' own
 };
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CalibratedProbabilities.h"
 #include "Console.h"
 #include "CsvSource.h"
 #include "Error.h"
@@ -77,6 +78,7 @@ struct Model::Impl {
   mutable std::mutex running;                     // one batch at a time uses the sets
   std::vector<std::unique_ptr<IntervalCalibration>> intervals;  // per target, null where none
   std::vector<std::string> targetNames;
+  std::vector<PlattScaling> probabilities;  // per target, when calibrated
   std::unique_ptr<ApplicabilityDomain> domain;
   bool descriptors = false;  // fill MoleculePrediction::descriptor
   std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
@@ -225,6 +227,17 @@ struct Model::Impl {
         p.network = p.networks[0];
         p.trees = p.treesValues[0];
       }
+      // After the trees: the calibration was fitted on what the model
+      // predicted of its validation molecules, the trees' part included.
+      if (!probabilities.empty()) {
+        p.uncalibrated.assign(K, 0.0);
+        for (std::size_t k = 0; k < seedCount; ++k)
+          for (std::size_t t = 0; t < K; ++t) {
+            double& y = p.perSeedTargets[k * K + t];
+            p.uncalibrated[t] += y / static_cast<double>(seedCount);
+            y = probabilities[t].apply(y);
+          }
+      }
       // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
       if (!std::all_of(p.perSeedTargets.begin(), p.perSeedTargets.end(), [](double y) { return std::isfinite(y); })) {
         p.status = "the prediction is not a finite number";
@@ -298,6 +311,11 @@ Model::Model(const std::string& modelDir) : Model() {
     if (const std::string* intervals = text(intervalsFileName(t).c_str()))
       d.intervals[static_cast<std::size_t>(t)] = std::make_unique<IntervalCalibration>(
           parseIntervals(*intervals, modelDir + "/" + intervalsFileName(t)));
+  if (const std::string* calibrated = text(kProbabilitiesName)) {
+    if (!d.manifest.classification())
+      fatal(modelDir + "/" + kProbabilitiesName + ": calibrated probabilities, but the model is no classification model\n");
+    d.probabilities = parseProbabilities(*calibrated, modelDir + "/" + kProbabilitiesName, d.manifest.targets());
+  }
   if (const std::string* domain = text(kDomainName)) {
     d.domain = std::make_unique<ApplicabilityDomain>(ApplicabilityDomain::parse(*domain, modelDir + "/" + kDomainName));
     if (d.domain->descriptorLength() != d.manifest.options.MNN_OUTPUTS_NUMBER)
@@ -390,6 +408,8 @@ const IntervalCalibration* Model::intervals(int target) const {
                                                                        : nullptr;
 }
 
+bool Model::calibratedProbabilities() const { return !impl_->probabilities.empty(); }
+
 int Model::targets() const { return impl_->manifest.targets(); }
 
 const std::vector<std::string>& Model::targetNames() const { return impl_->targetNames; }
@@ -439,9 +459,12 @@ std::vector<std::unique_ptr<Molecule>> Model::convertTexts(const std::vector<Mol
     // NaN and infinities as no value, which the converter refuses with its own reason.
     if (!logPSource.empty()) source.logP = std::isfinite(logP[i]) ? shortestDecimal(logP[i]) : "";
     if (examined != nullptr) {
-      fingerprints->resize((i + 1) * kMorganWords, 0);
-      examined->push_back(source.mol ? examineInput(*source.mol, fingerprints->data() + i * kMorganWords)
-                                     : InputExamination());
+      std::uint64_t* bits = nullptr;
+      if (fingerprints != nullptr) {
+        fingerprints->resize((i + 1) * kMorganWords, 0);
+        bits = fingerprints->data() + i * kMorganWords;
+      }
+      examined->push_back(source.mol ? examineInput(*source.mol, bits) : InputExamination());
     }
     if (smiles != nullptr) (*smiles)[i] = source.smiles;
     out[i] = convert(source, row, statuses[i]);

@@ -38,6 +38,10 @@ struct MoleculePrediction {
   // The same of every target, in the manifest's order (K values each, empty
   // unless ok); perSeedTargets holds seed s's value of target t at s * K + t.
   std::vector<double> predictions, spreads, perSeedTargets;
+  // With calibrated probabilities (a classification model directory that has
+  // them), the others are calibrated and this holds each target's mean over
+  // the seed models of their probabilities as they were; empty otherwise.
+  std::vector<double> uncalibrated;
   // The learned descriptor of seed model 0's first kept epoch (the sum of
   // root states), which the applicability domain measures: empty unless ok
   // and the model has a domain (or keepDescriptors was called).
@@ -97,6 +101,8 @@ class Model {
   // model directory holds; null when it has none (an older directory, a run
   // layout, a classification target).
   const IntervalCalibration* intervals(int target = 0) const;
+  // Whether the probabilities of a classification model are calibrated.
+  bool calibratedProbabilities() const;
   const ApplicabilityDomain* domain() const;
   // Predictions also fill each molecule's descriptor.
   void keepDescriptors();
@@ -114,9 +120,10 @@ class Model {
   // Molecules handed over in memory (logP: one per molecule when the model
   // reads logP from a column, else empty); null where one cannot be converted.
   // With `examined` given, also what the model cannot see in each input
-  // molecule and its domain fingerprint (kMorganWords words per molecule in
-  // `fingerprints`, zero where examined[i].sanitized is false); `smiles`, when
-  // given, gets each molecule's SMILES (for a trees head).
+  // molecule and, when `fingerprints` is given, its domain fingerprint
+  // (kMorganWords words per molecule, zero where examined[i].sanitized is
+  // false); `smiles`, when given, gets each molecule's SMILES (for a trees
+  // head).
   std::vector<std::unique_ptr<Molecule>> convertTexts(const std::vector<MoleculeText>& molecules,
                                                       const std::vector<double>& logP,
                                                       std::vector<std::string>& statuses,

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ApplicabilityDomain.h"
+#include "CalibratedProbabilities.h"
 #include "Console.h"
 #include "DataSet.h"
 #include "DomainFingerprint.h"
@@ -50,16 +51,19 @@ void addFile(const std::string& dir, const std::string& name, const std::string&
 }  // namespace
 
 void calibrateModelDirectory(const std::string& dir, const CalibrationInput& in, int threads, Manifest& m) {
-  if (!in.intervals && !in.domain) return;
+  if (!in.intervals && !in.domain && !(in.probabilities && m.classification())) return;
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   Model predictor(dir);
   predictor.keepDescriptors();
   const Predicted validation = predictSet(predictor, in.validationSet, in.validationSmiles, "validation molecules", threads);
   // A classification model's outputs are probabilities: an interval of them
-  // is no error bar. Its calibration belongs here instead, on the same
-  // validation predictions: PlattScaling::fit (lib/stats) on the labels and
-  // probabilities, kept in a file of its own beside these.
+  // is no error bar; the probabilities themselves are calibrated instead.
+  if (in.probabilities && m.classification()) {
+    std::vector<std::vector<double>> perSeed;
+    for (const MoleculePrediction& p : validation.out) perSeed.push_back(p.ok() ? p.perSeedTargets : std::vector<double>());
+    addFile(dir, kProbabilitiesName, probabilitiesText(fitProbabilityCalibration(validation.measured, perSeed, m.targets())), m);
+  }
   // Each target is calibrated on its own, on the molecules that have its label.
   const std::size_t K = static_cast<std::size_t>(m.targets());
   for (std::size_t t = 0; in.intervals && !m.classification() && t < K; ++t) {

@@ -17,6 +17,7 @@ struct CalibrationInput {
   std::string trainSet, validationSet;  // data set texts of the two shares
   std::vector<std::string> trainSmiles, validationSmiles;  // "" where not known
   bool intervals = true, domain = true;
+  bool probabilities = true;  // of a classification model
 };
 
 // Writes the files asked for into dir (a finished model directory, manifest

@@ -118,7 +118,7 @@ void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& 
 
 std::string TrainingTable::dataSetText() const {
   std::string text;
-  if (targetNames.size() > 1) text = dataSetTargetsHeader(targetNames);
+  if (!targetNames.empty()) text = dataSetTargetsHeader(targetNames);
   text += std::to_string(records.size()) + "\n";
   for (const std::string& r : records) text += r;
   return text;
@@ -158,6 +158,8 @@ void checkTrainSettings(const TrainSettings& settings) {
     const ConsoleRedirect redirect(quiet);
     myOptions(text).validate();
   }
+  if (settings.options.calibrateProbabilities != 0 && settings.options.classification == 0)
+    fatal("calibrateProbabilities 1 calibrates the probabilities of classes: it needs classification 1\n");
   if (static_cast<long long>(settings.options.seed) + settings.models - 1 > 2147483647LL)
     fatal("the model seeds would pass 2147483647: with " + std::to_string(settings.models) +
           " models the seed of model 0 can be at most " + std::to_string(2147483648LL - settings.models) + "\n");
@@ -181,13 +183,18 @@ TrainingTable dataSetTable(const std::string& text, const std::string& path) {
   std::istringstream in(text);
   std::string word;
   int count = 0;
-  if (!(in >> word) || !parseWholeInt(word, count) || count < 0)
-    fatal(path + ": expected the number of molecules, found \"" + word.substr(0, 40) + "\"\n");
+  in >> word;
   TrainingTable table;
+  table.targetNames = DataSet::readTargetsHeader(in, word, path);
+  if (!parseWholeInt(word, count) || count < 0)
+    fatal(path + ": expected the number of molecules, found \"" + word.substr(0, 40) + "\"\n");
+  const int K = static_cast<int>(table.targetNames.size());
   for (int i = 0; i < count; ++i) {
     const std::streamoff start = in.tellg();
-    const Molecule molecule(in, i, path);
-    const std::string refused = targetRefusal(molecule.target);
+    const Molecule molecule(in, i, path, K);
+    std::string refused;
+    for (int k = 0; refused.empty() && k < std::max(K, 1); ++k)
+      if (!std::isnan(molecule.rawTargetAt(k))) refused = targetRefusal(molecule.rawTargetAt(k));
     if (!refused.empty()) fatal(path + ": molecule " + std::to_string(i) + " (" + molecule.token + "): " + refused + "\n");
     const std::streamoff end = in.eof() ? static_cast<std::streamoff>(text.size()) : std::streamoff(in.tellg());
     table.records.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)) + "\n");
@@ -198,15 +205,6 @@ TrainingTable dataSetTable(const std::string& text, const std::string& path) {
   return table;
 }
 
-std::string classLabelRefusal(const std::string& label, int target, int targets) {
-  const std::string cell = trimmed(label);
-  if (cell.empty() || cell == "NA" || cell == "0" || cell == "1") return "";
-  double value = 0;
-  if (parseNumber(cell, value) && (value == 0 || value == 1)) return "";
-  return (targets > 1 ? "target " + std::to_string(target + 1) + " " : std::string("label ")) + "\"" +
-         cell.substr(0, 40) + "\" is not a class: classification takes 0 and 1";
-}
-
 void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const RecordSettings& settings) {
   Record record;
   ++table.read;
@@ -214,8 +212,7 @@ void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const Reco
   const int K = table.targets();
   if (static_cast<int>(row.moreTargets.size()) + 1 != K && row.error.empty())
     why = "the row has " + std::to_string(row.moreTargets.size() + 1) + " targets, the table " + std::to_string(K);
-  for (int k = 0; why.empty() && table.classification && k < K && row.error.empty(); ++k)
-    why = classLabelRefusal(k == 0 ? row.target.value_or("") : row.moreTargets[static_cast<std::size_t>(k - 1)], k, K);
+  if (why.empty() && table.classification) why = classLabelsRefusal(row);
   if (why.empty()) why = convertRecord(row, settings, record);
   if (!why.empty()) {
     ++table.skipped;
@@ -313,7 +310,9 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
   dataSet_ = table.dataSetText();
   calibration_.intervals = settings.intervals;
   calibration_.domain = settings.domain;
-  if (settings.intervals || settings.domain) {
+  // A classification model's probabilities, when the options ask (the model directory's "probabilities" file).
+  calibration_.probabilities = settings.options.calibrateProbabilities != 0;
+  if (settings.intervals || settings.domain || calibration_.probabilities) {
     const TrainingTable trainPart = table.subset(train_), validationPart = table.subset(validation_);
     calibration_.validationSet = validationPart.dataSetText();
     calibration_.validationSmiles = validationPart.smiles;
@@ -394,7 +393,7 @@ Manifest ModelTraining::finish() {
   }
   saveManifest(dir_, m);
   openModelDirectory(dir_);  // what was written reads back as a model
-  if (settings_.intervals || settings_.domain) {
+  if (settings_.intervals || settings_.domain || calibration_.probabilities) {
     calibrateModelDirectory(dir_, calibration_, settings_.threads, m);
     saveManifest(dir_, m);
     openModelDirectory(dir_);

@@ -20,11 +20,13 @@ namespace tarnel {
 struct TrainingTable {
   std::vector<std::string> records;      // per molecule: its data set record
   std::vector<std::string> ids, smiles;  // per molecule, "" when not known
+  std::vector<long> rows;                 // per molecule, its 0-based input row (empty when not known)
   long read = 0, skipped = 0;            // input molecules, and those conversion skipped
   // Per input row, when the table was built row by row: "ok", or why the row
   // was left out.
   std::vector<std::string> statuses;
-  // With several targets their names, in the records' order (empty: one target).
+  // With several targets (or a data set file's targets header) their names, in
+  // the records' order; empty for one target.
   std::vector<std::string> targetNames;
   // Rows added are checked as labels of classes 0 and 1 (a row with another
   // label is left out with its reason).
@@ -111,8 +113,6 @@ TrainingTable dataSetTable(const std::string& text, const std::string& path);
 // and later labels' texts ("" for a missing one).
 void appendTrainingRow(TrainingTable& table, const SourceRecord& row, const RecordSettings& settings);
 
-// Why a label text cannot be a class ("" when it is 0, 1 or missing).
-std::string classLabelRefusal(const std::string& label, int target, int targets);
 
 // Converts SMILES with their targets (and logP, when not empty) as the
 // converter converts a CSV of them. Molecules that cannot be converted are left

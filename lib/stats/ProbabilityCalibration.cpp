@@ -81,6 +81,15 @@ double PlattScaling::apply(double probability) const {
   return sigmoid(a * logit(probability) + b);
 }
 
+std::vector<double> plattRecalibrated(const std::vector<double>& calibrationLabels,
+                                      const std::vector<double>& calibrationProbability,
+                                      const std::vector<double>& probability) {
+  const PlattScaling platt = PlattScaling::fit(calibrationLabels, calibrationProbability);
+  std::vector<double> out;
+  for (const double p : probability) out.push_back(platt.apply(p));
+  return out;
+}
+
 std::vector<ReliabilityBin> reliabilityBins(const std::vector<double>& labels,
                                             const std::vector<double>& probability, int bins) {
   std::vector<ReliabilityBin> out(static_cast<std::size_t>(std::max(bins, 1)));

@@ -16,6 +16,12 @@ struct PlattScaling {
   double apply(double probability) const;
 };
 
+// `probability` after Platt scaling fitted on the calibration molecules'
+// labels (NaN left out) and probabilities.
+std::vector<double> plattRecalibrated(const std::vector<double>& calibrationLabels,
+                                      const std::vector<double>& calibrationProbability,
+                                      const std::vector<double>& probability);
+
 // The reliability diagram's bins (equal widths over [0, 1]) and the expected
 // calibration error: the bins' |mean probability - observed rate| weighted by
 // their share of the molecules. NaN labels are left out.

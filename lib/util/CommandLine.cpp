@@ -59,7 +59,13 @@ CommandLine::CommandLine(int argc, char** argv, const std::vector<CommandOption>
       continue;
     }
     values_[matched->name] = value;
+    every_[matched->name].push_back(value);
   }
+}
+
+std::vector<std::string> CommandLine::texts(const std::string& name) const {
+  const auto it = every_.find(name);
+  return it == every_.end() ? std::vector<std::string>() : it->second;
 }
 
 std::string CommandLine::text(const std::string& name, const std::string& fallback) const {

@@ -42,10 +42,13 @@ class CommandLine {
   bool has(const std::string& name) const { return values_.count(name) != 0; }
   // The value given (the last one, if given twice), or fallback.
   std::string text(const std::string& name, const std::string& fallback = "") const;
+  // Every value given, in the order given (none: empty).
+  std::vector<std::string> texts(const std::string& name) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:
   std::map<std::string, std::string> values_;
+  std::map<std::string, std::vector<std::string>> every_;
   std::vector<std::string> positional_;
   bool help_ = false;
 };

@@ -16,6 +16,7 @@
 #include "ReportExtras.h"
 #include "FoldPlan.h"
 #include "General.h"
+#include "InputExamination.h"
 #include "ModelManifest.h"
 #include "ModelOptions.h"
 #include "MoleculeFeatures.h"
@@ -103,6 +104,7 @@ py::dict manifestDict(const Manifest& m) {
   d["target_source"] = m.targetSource;
   d["targets"] = m.targetNames();
   d["task"] = m.classification() ? "classification" : "regression";
+  d["balance"] = m.options.balance != 0;
   d["molecules_read"] = m.moleculesRead;
   d["molecules_skipped"] = m.moleculesSkipped;
   d["training_molecules"] = m.trainingMolecules;
@@ -150,8 +152,13 @@ struct PythonTraining {
 PythonTraining pythonTraining(const TrainingTable& table, const py::dict& optionValues, int models,
                               double validationShare, std::uint64_t splitSeed, int threads,
                               const RecordSettings& record, const std::string& logPSource,
-                              const std::string& smilesColumn, const std::string& description) {
-  const tarnel::ModelOptions options = modelOptions(optionValues);
+                              const std::string& smilesColumn, const std::string& description, bool balance) {
+  tarnel::ModelOptions options = modelOptions(optionValues);
+  // The task is the table's (its labels were read as classes or as values).
+  options.classification = table.classification ? 1 : 0;
+  if (balance && !table.classification)
+    throw py::value_error("balance weights the rarer class: it needs a table of classes (classification=True)");
+  options.balance = balance ? 1 : 0;
   if (models < 1) throw py::value_error("n_models must be at least 1");
   if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
   PythonTraining t;
@@ -176,9 +183,10 @@ PythonTraining pythonTraining(const TrainingTable& table, const py::dict& option
 // Trains into dir as `tarnel train` does with the same rows and settings.
 py::dict train(const TrainingTable& table, const std::string& dir, const py::dict& options, int models,
                double validationShare, std::uint64_t splitSeed, int threads, const RecordSettings& record,
-               const std::string& logPSource, const std::string& smilesColumn, const std::string& description) {
+               const std::string& logPSource, const std::string& smilesColumn, const std::string& description,
+               bool balance) {
   const PythonTraining t = pythonTraining(table, options, models, validationShare, splitSeed, threads, record,
-                                          logPSource, smilesColumn, description);
+                                          logPSource, smilesColumn, description, balance);
   Manifest trained;
   {
     py::gil_scoped_release unlocked;
@@ -193,9 +201,9 @@ py::dict crossValidateTable(const TrainingTable& table, const std::string& dir, 
                             int models, double validationShare, std::uint64_t splitSeed, int threads,
                             const RecordSettings& record, const std::string& logPSource,
                             const std::string& smilesColumn, const std::string& description,
-                            const std::string& label, bool plots) {
+                            const std::string& label, bool plots, bool balance) {
   const PythonTraining t = pythonTraining(table, options, models, validationShare, splitSeed, threads, record,
-                                          logPSource, smilesColumn, description);
+                                          logPSource, smilesColumn, description, balance);
   CrossValidationSettings cv;
   cv.dir = dir;
   cv.folds = folds;
@@ -279,26 +287,35 @@ std::vector<std::string> defaultTargetNames(std::size_t K) {
   return names;
 }
 
-// Predictions: mean and spread over the seed models, each molecule's status,
-// and each seed model's own prediction (NaN where the status is not ok).
+// Predictions: mean and spread over the seed models, each molecule's status
+// (tarnel predict's: "ok" with what the model cannot see, or the reason), and
+// each seed model's own prediction (NaN where there is no prediction).
 py::tuple predict(const Model& model, const std::vector<std::string>& texts,
                   const std::vector<bool>& molBlocks, const std::vector<double>& logP, int threads) {
   if (threads < 1) throw py::value_error("n_jobs must give at least one thread");
   const Model& predictor = model;
   const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
   std::vector<MoleculePrediction> out(inputs.size());
+  std::vector<std::string> rowStatuses(inputs.size());  // as tarnel predict's status column
   {
     py::gil_scoped_release unlocked;
     std::vector<std::string> statuses, smiles;
+    std::vector<InputExamination> examined;
     const std::vector<std::unique_ptr<Molecule>> molecules =
-        modelMolecules(predictor, inputs, logP, statuses, nullptr, nullptr, &smiles);
+        modelMolecules(predictor, inputs, logP, statuses, &examined, nullptr, &smiles);
     const Converted ok = converted(molecules, smiles);
     for (std::size_t i = 0; i < molecules.size(); ++i)
-      if (!molecules[i]) out[i].status = statuses[i];
+      if (!molecules[i]) out[i].status = rowStatuses[i] = statuses[i];
     std::vector<MoleculePrediction> predicted(ok.molecules.size());
     predictor.predict(ok.molecules.data(), ok.smiles.data(), static_cast<int>(ok.molecules.size()), threads,
                       predicted.data());
-    for (std::size_t j = 0; j < predicted.size(); ++j) out[ok.rows[j]] = std::move(predicted[j]);
+    const bool largestFragment = predictor.manifest().conversion.record.standardize.largestFragment;
+    for (std::size_t j = 0; j < predicted.size(); ++j) {
+      const std::size_t i = ok.rows[j];
+      rowStatuses[i] = predicted[j].ok() ? okStatus(examined[i])
+                                         : refusalStatus(predicted[j].status, examined[i], largestFragment);
+      out[i] = std::move(predicted[j]);
+    }
   }
   const auto n = static_cast<py::ssize_t>(out.size());
   const auto seeds = static_cast<py::ssize_t>(predictor.seedModels());
@@ -323,7 +340,7 @@ py::tuple predict(const Model& model, const std::vector<std::string>& texts,
         seedView[(i * seeds + k) * K + t] = p.ok() && at < p.perSeedTargets.size() ? p.perSeedTargets[at] : nan;
       }
     }
-    statuses.append(p.status);
+    statuses.append(rowStatuses[static_cast<std::size_t>(i)]);
   }
   return py::make_tuple(mean, spread, statuses, perSeed);
 }
@@ -517,13 +534,14 @@ PYBIND11_MODULE(_tarnel, m) {
 
   m.def("train", &train, py::arg("table"), py::arg("dir"), py::arg("options"), py::arg("models"),
         py::arg("validation"), py::arg("split_seed"), py::arg("threads"), py::arg("settings"),
-        py::arg("logp_source"), py::arg("smiles_column"), py::arg("description"),
-        "Trains a model directory in dir; returns its manifest.");
+        py::arg("logp_source"), py::arg("smiles_column"), py::arg("description"), py::arg("balance") = false,
+        "Trains a model directory in dir; returns its manifest. A table of classes trains a classification "
+        "model; balance weights each target's rarer class up.");
 
   m.def("cross_validate", &crossValidateTable, py::arg("table"), py::arg("dir"), py::arg("folds"),
         py::arg("options"), py::arg("models"), py::arg("validation"), py::arg("split_seed"), py::arg("threads"),
         py::arg("settings"), py::arg("logp_source"), py::arg("smiles_column"), py::arg("description"),
-        py::arg("label"), py::arg("plots"),
+        py::arg("label"), py::arg("plots"), py::arg("balance") = false,
         "Cross-validates training on the table into the new directory dir, report included.");
 
   m.def("test_folds",
@@ -544,6 +562,9 @@ PYBIND11_MODULE(_tarnel, m) {
                              "The targets' names, in the order of the prediction columns.")
       .def_property_readonly("classification", [](const Model& l) { return l.classification(); },
                              "Whether every target is a 0/1 class (predictions are probabilities of class 1).")
+      .def_property_readonly("calibrated_probabilities", [](const Model& l) { return l.calibratedProbabilities(); },
+                             "Whether the probabilities are calibrated (Platt scaling per target, fitted on the "
+                             "validation molecules).")
       .def_property_readonly("has_domain", [](const Model& l) { return l.domain() != nullptr; })
       .def("domain", &domainOf, py::arg("texts"), py::arg("mol_blocks"), py::arg("logp"), py::arg("threads"),
            "(similarity, descriptor distance, in domain) per molecule")

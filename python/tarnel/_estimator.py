@@ -1,36 +1,55 @@
-"""TarnelRegressor: the model as a scikit-learn estimator."""
+"""What the regressor and the classifier share: parameters, training through
+the library, prediction per target, intervals, the domain, explanations, the
+model directory and pickling."""
 
 import os
 from collections import namedtuple
 
 import numpy as np
-from sklearn.base import BaseEstimator, RegressorMixin
+from sklearn.base import BaseEstimator
 from sklearn.utils.validation import check_is_fitted
 
-from . import _inputs, _modeldir
+from . import _inputs, _modeldir, _targets
 from . import _tarnel
 
-from ._options import OPTION_KEYS, OPTIONS, boolean, make_init, option_value, options_doc, real, suggestion, whole
+from ._options import (FRONT_DOOR_DEFAULTS, OPTION_KEYS, OPTIONS, boolean, front_door_value, make_init, option_value,
+                       options_doc, real, seeds, suggestion, whole)
 
 
 Explanation = namedtuple("Explanation", "prediction baseline logp atoms spread")
-Explanation.__doc__ = "A prediction split over the molecule's atoms, in target units."
+Explanation.__doc__ = "A prediction split over the molecule's atoms, in target units (the logit for a label)."
 Domain = namedtuple("Domain", "similarity distance inside")
 Domain.__doc__ = "Per molecule: similarity to the training molecules, descriptor distance, in the domain."
 
+# scikit-learn's estimator checks that do not apply when X is molecules, and why.
+NOT_FOR_MOLECULES = {
+    "check_complex_data": "X is molecules: there are no complex numbers to refuse",
+    "check_dtype_object": "X is molecules: an object array of SMILES is the ordinary input",
+    "check_estimators_empty_data_messages": "X is molecules: an empty X is refused, but there is no feature count "
+                                            "to be zero",
+    "check_estimators_nan_inf": "X is molecules: a missing molecule (None, NaN) gets the reason 'no molecule'",
+    "check_estimator_sparse_data": "X is molecules: there is no sparse matrix of them",
+    "check_fit2d_predict1d": "X is molecules, one per row: a 1-D X is the ordinary input (a number in it is refused "
+                             "as not a molecule, with its position)",
+    "check_n_features_in": "X is molecules: no feature count to record",
+}
 
-def estimator_params(manifest):
-    """The estimator parameters a model directory's manifest records."""
+_INT_RANGE = (-2**31, 2**31 - 1)  # the library's int
+
+
+def estimator_params(manifest, classification=False):
+    """The estimator parameters a model directory's manifest records (None
+    for an option at the value `tarnel train` chooses for its targets)."""
     options = manifest["options"]
     params = {name: options[key] for name, key in OPTION_KEYS.items()}
+    chosen = [name for name in FRONT_DOOR_DEFAULTS if params[name] == front_door_value(name, classification, params)]
+    for name in chosen:
+        params[name] = None
     params.update(n_models=len(manifest["seeds"]), validation=manifest["validation_share"],
                   split_seed=manifest["split_seed"], explicit_h=manifest["explicit_h"],
                   aromatic=manifest["aromatic"], standardize=manifest["standardize"],
                   logp=manifest["logp_source"] or "crippen", smiles_col=manifest["smiles_column"])
     return params
-
-
-_INT_RANGE = (-2**31, 2**31 - 1)  # the library's int
 
 
 def _jobs(n_jobs):
@@ -45,48 +64,29 @@ def _jobs(n_jobs):
     return n_jobs
 
 
-class TarnelRegressor(RegressorMixin, BaseEstimator):
-    """Recursive graph network regressor over molecules.
-
-    X is a sequence of SMILES strings or RDKit Mol objects, or a pandas
-    DataFrame whose `smiles_col` column holds them. `logp` is "crippen" (the
-    Crippen logP RDKit computes from the structure) or the name of a column of
-    the DataFrame X. `fit` trains `n_models` seeds (seed, seed + 1, ...) on the
-    rows, keeping a `validation` share for choosing each seed's kept epochs,
-    exactly as `tarnel train` does on the same rows; predictions are the mean
-    over the seeds. `errors="raise"` refuses a molecule that cannot be used
-    with a ValueError naming its position; `errors="ignore"` leaves it out of
-    training and predicts NaN for it: after `fit`, `skipped_rows_` lists the
-    rows left out of training as (position, reason) pairs, and
-    `predict(X, return_status=True)` gives each row's "ok" or reason.
-
-    The model options and their defaults are `tarnel train`'s
-    (docs/options.md); an option of range 0 or 1 takes True, False, 0 or 1.
-    explicit_h and aromatic take True or False.
-
-    Model options:
-    """
-
-    __init__ = make_init("TarnelRegressor")
+class TarnelEstimator(BaseEstimator):
+    """The estimators' common part; see TarnelRegressor and TarnelClassifier."""
 
     def set_params(self, **params):
         for name in params:
             if name not in self.get_params(deep=False):
-                raise ValueError(f"TarnelRegressor has no parameter {name!r}{suggestion(name)}")
+                raise ValueError(f"{type(self).__name__} has no parameter {name!r}"
+                                 f"{suggestion(name, self.get_params(deep=False))}")
         return super().set_params(**params)
 
     # -- training -----------------------------------------------------------
 
     def fit(self, X, y):
         """Trains on the molecules X with the targets y."""
-        table, training, skipped = self._training_input(X, y)
+        table, training, skipped, targets = self._training_input(X, y)
         scratch = _modeldir.ScratchDirectory()
         path = os.path.join(scratch.path, "model")
-        manifest = _tarnel.train(table, path, *training, self._description("fit"))
+        manifest = _tarnel.train(table, path, *training, self._description("fit"), **targets.training_arguments())
         model = _tarnel.Model(path)
         self.model_files_ = model.files
         self.manifest_ = manifest
         self.skipped_rows_ = skipped
+        targets.fitted(self)
         self._attach(model, scratch)
         return self
 
@@ -98,18 +98,22 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         Returns a dict: molecules, tested (test molecules with a
         prediction), left_out (why the others have none), report (the
         summary table) and skipped_rows (rows left out of training)."""
-        table, training, skipped = self._training_input(X, y)
+        table, training, skipped, targets = self._training_input(X, y)
         n_splits = whole("n_splits", n_splits, 2, 100000)
         result = _tarnel.cross_validate(table, os.fspath(path), n_splits, *training,
-                                        self._description("cross_validate"), str(label), bool(plots))
+                                        self._description("cross_validate"), str(label), bool(plots),
+                                        **targets.training_arguments())
         result["skipped_rows"] = skipped
         return result
 
+    def _targets(self, y, n):
+        """The Targets of y for n molecules (the subclass's reading of y)."""
+        raise NotImplementedError
+
     def _training_input(self, X, y):
         # The training table of X and y, the arguments training takes besides
-        # it, and the rows left out (position, reason).
+        # it, the rows left out (position, reason) and the targets read.
         self._check_errors_param()
-        options = self._model_options()
         n_models = whole("n_models", self.n_models, 1, _INT_RANGE[1])
         validation = real("validation", self.validation)
         if not 0 < validation < 1:
@@ -120,28 +124,41 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
                                            standardize=str(self.standardize))
         texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
         logp = _inputs.logp_values(X, self.logp)
-        y = np.asarray(y, dtype=np.float64)
-        if y.ndim == 2 and y.shape[1] == 1:
-            y = y[:, 0]
-        if y.ndim != 1 or len(y) != len(texts):
-            raise ValueError(f"y must hold one target per molecule: {len(texts)} molecules, y of shape {y.shape}")
-        table, statuses = _tarnel.training_table(texts, blocks, y.tolist(),
-                                                 [] if logp is None else logp.tolist(), settings)
+        if y is None:
+            raise ValueError(f"{type(self).__name__} requires y to be passed, but the target y is None")
+        targets = self._targets(y, len(texts))
+        options = self._model_options(targets)
+        options["seed"], split_seed = seeds(options["seed"], split_seed, self.random_state)
+        table_targets, *table_extra = targets.table_arguments()
+        table, statuses = _tarnel.training_table(texts, blocks, table_targets,
+                                                 [] if logp is None else logp.tolist(), settings, *table_extra)
         skipped = [(i, s) for i, s in enumerate(_inputs.row_statuses(reasons, statuses)) if s != "ok"]
         if skipped and self.errors == "raise":
             raise ValueError(f"molecule {skipped[0][0]}: {skipped[0][1]}")
         if table.molecules == 0:
             raise ValueError(f"none of the {len(texts)} molecules of X can be used for training")
+        if table.molecules < 3:  # two choose the kept epochs, and one at least trains
+            raise ValueError(f"{table.molecules} molecules (n_samples={table.molecules}) are too few to train on: "
+                             "at least 3 are needed")
         training = (options, n_models, validation, split_seed, _jobs(self.n_jobs), settings,
                     "" if logp is None else self.logp, str(self.smiles_col))
-        return table, training, skipped
+        return table, training, skipped, targets
 
     def _description(self, method):
         return "python: tarnel." + " ".join(repr(self).split()) + "." + method
 
-    def _model_options(self):
-        """The model options by options-file key, checked against the table."""
-        options = {row["key"]: option_value(row, getattr(self, row["python"])) for row in OPTIONS}
+    def _model_options(self, targets=None):
+        """The model options by options-file key, checked against the table;
+        those left to tarnel train's choice as it makes it for these targets
+        (without targets, as for one regression target)."""
+        classification = targets is not None and targets.task == "classification"
+        options, chosen = {}, {}
+        for row in OPTIONS:
+            value = getattr(self, row["python"])
+            if value is None and row["python"] in FRONT_DOOR_DEFAULTS:
+                value = front_door_value(row["python"], classification, chosen)
+            options[row["key"]] = option_value(row, value)
+            chosen[row["python"]] = options[row["key"]]
         _tarnel.options_text(options)  # the library's own checks, across options too
         return options
 
@@ -151,38 +168,28 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
 
     # -- prediction ---------------------------------------------------------
 
-    def predict(self, X, return_std=False, return_status=False):
-        """Mean prediction over the seeds for each molecule of X; with
-        return_std, also the sample standard deviation over the seeds (NaN
-        with a single seed); with return_status, also per molecule "ok" or
-        why it has no prediction (with errors="ignore" its prediction is NaN).
-        The arrays come in that order: mean[, std][, status]."""
+    def _predict_targets(self, X):
+        """Per molecule and target the mean over the seeds and its spread
+        (n x K arrays), and per molecule its status; raises for a molecule
+        without a prediction unless errors="ignore"."""
         self._check_errors_param()
         model = self._model()
         texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
-        logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
-        mean, std, statuses, _ = model.predict(texts, blocks, [] if logp is None else logp.tolist(),
-                                               _jobs(self.n_jobs))
+        mean, std, statuses, _ = model.predict(texts, blocks, self._logp_list(X), _jobs(self.n_jobs))
         statuses = _inputs.row_statuses(reasons, statuses)
         for i, status in enumerate(statuses):
-            if status != "ok" and self.errors == "raise":
+            if not _inputs.predicted(status) and self.errors == "raise":
                 raise ValueError(f"molecule {i}: {status}")
-        result = (mean,) + ((std,) if return_std else ()) + ((statuses,) if return_status else ())
-        return result if len(result) > 1 else mean
+        n = len(texts)
+        return np.reshape(mean, (n, -1)), np.reshape(std, (n, -1)), statuses
 
-    def predict_interval(self, X, coverage=0.9):
-        """Lower and upper bounds of each molecule's prediction interval:
-        calibrated on the validation molecules so that it holds the measured
-        value for the share `coverage` of new molecules like the training
-        ones, wider where the seeds disagree. The same numbers as the lower
-        and upper columns of `tarnel predict --coverage`; NaN where predict
-        gives NaN, -inf and inf where the calibration has too few molecules
-        for the coverage."""
-        model = self._model()
-        if not model.has_intervals:
-            raise ValueError("the model has no intervals (it was trained before they were calibrated)")
-        mean, std = self.predict(X, return_std=True)
-        return model.intervals(mean, std, float(coverage))
+    def _logp_list(self, X):
+        logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
+        return [] if logp is None else logp.tolist()
+
+    def _shaped(self, columns):
+        # One column per target; a single vector when y was one.
+        return columns[:, 0] if self.targets_1d_ else columns
 
     def domain(self, X):
         """Whether each molecule of X looks like the training molecules: a
@@ -191,24 +198,25 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         `distance` (the mean distance of its learned descriptor to the 5
         nearest training descriptors) and `inside` (False when it is less
         similar, or farther, than all but 5 % of the validation molecules
-        were). The same numbers as the similarity, descriptor_distance and
-        domain columns of `tarnel predict`; NaN and False without a
-        prediction."""
+        were). One value per molecule, whatever the number of targets (the
+        descriptor is the one all targets are read from). The same numbers
+        as the similarity, descriptor_distance and domain columns of `tarnel
+        predict`; NaN and False without a prediction."""
         self._check_errors_param()
         model = self._model()
         if not model.has_domain:
             raise ValueError("the model has no applicability domain")
         texts, blocks, reasons = _inputs.molecule_texts(X, self.smiles_col)
-        logp = _inputs.logp_values(X, self.logp) if self.manifest_["logp_source"] else None
-        return Domain(*model.domain(texts, blocks, [] if logp is None else logp.tolist(), _jobs(self.n_jobs)))
+        return Domain(*model.domain(texts, blocks, self._logp_list(X), _jobs(self.n_jobs)))
 
-    def explain(self, molecule, logp=None):
+    def explain(self, molecule, logp=None, target=None):
         """Per-atom contributions to the prediction of one molecule (a SMILES
         or an RDKit Mol), averaged over the seed models: an Explanation whose
         `atoms` holds one value per atom of the converted molecule, in its
         atom order, and prediction = baseline + logp + sum(atoms) (up to the
-        integration's small gap). `logp` is the molecule's logP for a model
-        that read it from a column."""
+        integration's small gap); for a label the parts add up to the logit.
+        `logp` is the molecule's logP for a model that read it from a column;
+        `target` the target's name or position (default: the first)."""
         model = self._model()
         if not hasattr(model, "explain"):
             raise NotImplementedError("this build of tarnel has no explainer (RDKit's drawing library and cairo)")
@@ -216,7 +224,10 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         if self.manifest_["logp_source"] and logp is None:
             raise ValueError(f"the model takes logP from the column {self.manifest_['logp_source']!r}: "
                              "give the molecule's logp")
-        result = model.explain(texts, blocks, [] if logp is None else [float(logp)])[0]
+        arguments = (texts, blocks, [] if logp is None else [float(logp)])
+        if target is not None:
+            arguments += (_targets.position(self.target_names_, target),)
+        result = model.explain(*arguments)[0]
         if isinstance(result, str):
             raise ValueError(f"molecule 0: {reasons[0] or result}")
         return Explanation(**result)
@@ -254,7 +265,13 @@ class TarnelRegressor(RegressorMixin, BaseEstimator):
         return state
 
     def _more_tags(self):
-        return {"X_types": ["string"], "requires_y": True}
+        return {"X_types": ["string"], "requires_y": True, "multioutput": True, "_xfail_checks": NOT_FOR_MOLECULES}
 
 
-TarnelRegressor.__doc__ += options_doc() + "\n    "
+def estimator_doc(cls):
+    """Completes the class's docstring with the model options."""
+    cls.__doc__ += options_doc() + "\n    "
+    return cls
+
+
+__all__ = ["TarnelEstimator", "Domain", "Explanation", "estimator_doc", "estimator_params", "make_init"]

@@ -78,3 +78,9 @@ def row_statuses(reasons, statuses):
     """Per row "ok" or why the row was not used: the reason found here (not a
     molecule at all), else the library's."""
     return [reason or status for reason, status in zip(reasons, statuses)]
+
+
+def predicted(status):
+    """Whether a prediction's status says it has a value ("ok", or "ok; "
+    and what the model could not see)."""
+    return status == "ok" or status.startswith("ok;")

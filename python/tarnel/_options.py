@@ -18,12 +18,25 @@ OPTION_KEYS = {row["python"]: row["key"] for row in OPTIONS}
 # The training and conversion settings, `tarnel train`'s defaults.
 SETTINGS = [("n_models", 5), ("validation", 0.1), ("split_seed", 1), ("explicit_h", False), ("aromatic", False),
             ("standardize", "none"), ("logp", "crippen"), ("smiles_col", "smiles"), ("n_jobs", None),
-            ("errors", "raise")]
+            ("errors", "raise"), ("random_state", None)]
 
-# Where the estimator's defaults differ from the table's: a trees head, as
-# `tarnel train` trains one for molecules given as SMILES (the estimator always
-# has the molecules' SMILES, or writes them from mol blocks).
-FRONT_DOOR_DEFAULTS = {"trees_head": 1}
+# Where the estimator's defaults differ from the table's: what `tarnel train`
+# chooses (None), which trains a trees head (the estimator always has the
+# molecules' SMILES, or writes them from mol blocks) over the wider
+# descriptors, weighted three quarters for labels.
+FRONT_DOOR_DEFAULTS = {"trees_head": None, "trees_features": None, "trees_weighted": None}
+
+
+def front_door_value(name, classification, chosen):
+    """The value `tarnel train` gives an option left to its choice; `chosen`
+    holds the options before it in the table, by parameter name, as chosen."""
+    if name == "trees_head":
+        return 1
+    head = chosen["trees_head"] != 0
+    if name == "trees_features":
+        return 1 if head else 0
+    assert name == "trees_weighted"
+    return 1 if head and classification and chosen["trees_alone"] == 0 else 0
 
 
 def option_default(row):
@@ -53,6 +66,21 @@ def whole(name, value, low, high):
     return number
 
 
+def seeds(seed, split_seed, random_state):
+    """The seed of model 0 and of the validation split: seed and split_seed,
+    or both random_state's (scikit-learn's convention) when it is given; a
+    numpy RandomState gives one number drawn from it."""
+    if random_state is None:
+        return seed, split_seed
+    if isinstance(random_state, numbers.Integral) and not isinstance(random_state, (bool, np.bool_)):
+        value = whole("random_state", random_state, 0, 2**31 - 1)
+    elif isinstance(random_state, np.random.RandomState):
+        value = int(random_state.randint(0, 2**31 - 1))
+    else:
+        raise ValueError(f"random_state must be None, a whole number or a numpy RandomState, not {random_state!r}")
+    return value, value
+
+
 def real(name, value):
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
         raise ValueError(f"{name} must be a number, not {value!r}")
@@ -78,34 +106,41 @@ def option_value(row, value):
     return number
 
 
-def suggestion(word):
-    """" (did you mean X?)" for a misspelt parameter, or ""."""
+def suggestion(word, names=None):
+    """" (did you mean X?)" for a misspelt parameter (of names, default the
+    common ones), or ""."""
     near = _tarnel.option_suggestion(word, "python")
     if near:
         return near
-    near = _tarnel.nearest_name(word, [name for name, _ in PARAMETERS])
+    near = _tarnel.nearest_name(word, sorted(names) if names else [name for name, _ in PARAMETERS])
     return f" (did you mean {near}?)" if near else ""
 
 
-def make_init(cls_name):
-    """An __init__ taking every parameter by keyword, with the signature
-    scikit-learn reads the parameters from."""
-    names = {name for name, _ in PARAMETERS}
+def make_init(cls_name, extra=()):
+    """An __init__ taking every parameter (and the class's own `extra`, as
+    (name, default) pairs) by keyword, with the signature scikit-learn reads
+    the parameters from."""
+    parameters = PARAMETERS + list(extra)
+    names = {name for name, _ in parameters}
 
     def __init__(self, **params):
         for name in params:
             if name not in names:
-                raise TypeError(f"{cls_name}() got an unexpected keyword argument {name!r}{suggestion(name)}")
-        for name, default in PARAMETERS:
+                raise TypeError(f"{cls_name}() got an unexpected keyword argument {name!r}{suggestion(name, names)}")
+        for name, default in parameters:
             setattr(self, name, params.get(name, default))
 
     __init__.__signature__ = inspect.Signature(
         [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
-        + [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=default) for name, default in PARAMETERS])
+        + [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=default) for name, default in parameters])
     return __init__
 
 
 def options_doc():
     """The model options as docstring lines."""
-    return "\n".join(f"    {row['python']}: {row['help']} (default {option_default(row)}; {row['range']}; "
+    def default(row):
+        value = option_default(row)
+        return "None: tarnel train's choice, 1 for one regression target and 0 otherwise" if value is None else value
+
+    return "\n".join(f"    {row['python']}: {row['help']} (default {default(row)}; {row['range']}; "
                      f"options-file key {row['key']})" for row in OPTIONS)

@@ -4,6 +4,8 @@ import csv
 import os
 import subprocess
 
+import numpy as np
+import pandas as pd
 import pytest
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -20,9 +22,55 @@ def esol_rows(count):
     return [r["smiles"] for r in rows], [float(r[TARGET]) for r in rows]
 
 
+def data_rows(name, smiles_col, columns, count):
+    """The first `count` rows of data/<name> whose molecules hold only C, N
+    and O (so that folds of them need no element their training lacks): the
+    SMILES and an array of the columns, NaN where a cell is empty."""
+    from rdkit import Chem
+
+    with open(os.path.join(SOURCE, "data", name), newline="") as f:
+        smiles, values = [], []
+        for row in csv.DictReader(f):
+            mol = Chem.MolFromSmiles(row[smiles_col])
+            if mol is None or not {a.GetSymbol() for a in mol.GetAtoms()} <= {"C", "N", "O"}:
+                continue
+            smiles.append(row[smiles_col])
+            values.append([float(row[c]) if row[c] != "" else np.nan for c in columns])
+            if len(smiles) == count:
+                break
+    return smiles, np.array(values)
+
+
 @pytest.fixture(scope="session")
 def esol60():
     return esol_rows(60)
+
+
+@pytest.fixture(scope="session")
+def esol_two_targets(esol60):
+    """The subset's measured solubility and the ESOL equation's estimate,
+    with gaps in each (never both of a row)."""
+    smiles, y = esol60
+    with open(os.path.join(SOURCE, "data", "esol.csv"), newline="") as f:
+        estimate = [float(r["ESOL predicted log solubility in mols per litre"]) for r in list(csv.DictReader(f))[:60]]
+    Y = np.column_stack([y, estimate])
+    Y[::4, 1] = np.nan
+    Y[1::8, 0] = np.nan
+    return smiles, pd.DataFrame(Y, columns=["logS", "esol"])
+
+
+@pytest.fixture(scope="session")
+def ames60():
+    """60 Ames labels (0/1)."""
+    smiles, y = data_rows("ames_train.csv", "Drug", ["Y"], 60)
+    return smiles, y[:, 0].astype(int)
+
+
+@pytest.fixture(scope="session")
+def tox60():
+    """60 molecules' labels of three Tox21 assays, NaN where not measured."""
+    smiles, Y = data_rows("tox21.csv", "smiles", ["SR-ARE", "NR-AhR", "SR-MMP"], 60)
+    return smiles, pd.DataFrame(Y, columns=["SR-ARE", "NR-AhR", "SR-MMP"])
 
 
 @pytest.fixture(scope="session")

@@ -1,6 +1,6 @@
 """A model trained in Python is the model `tarnel train` makes from the same
-rows, each side predicts the other's model bit for bit, and cross_val_score
-on tarnel's folds is `tarnel cv`."""
+rows (one target, several with gaps, labels), each side predicts the other's
+model bit for bit, and cross_val_score on tarnel's folds is `tarnel cv`."""
 
 import csv
 
@@ -15,44 +15,68 @@ from conftest import QUICK
 
 
 def write_csv(path, smiles, y):
+    """The rows as a CSV: the column logS for a vector y, a DataFrame's own
+    columns (an empty cell for NaN) otherwise."""
+    table = pd.DataFrame({"logS": y}) if np.ndim(y) == 1 else y
     with open(path, "w", newline="") as f:
         out = csv.writer(f)
-        out.writerow(["smiles", "logS"])
-        out.writerows(zip(smiles, map(repr, y)))
+        out.writerow(["smiles", *table.columns])
+        for s, values in zip(smiles, table.itertuples(index=False)):
+            out.writerow([s, *("" if np.isnan(v) else repr(float(v)) for v in values)])
+    return list(table.columns)
 
 
-def read_predictions(path):
+def read_predictions(path, names=("",)):
+    """The prediction column, or one prediction_<name> column per target."""
     with open(path, newline="") as f:
-        return np.array([float(row["prediction"]) for row in csv.DictReader(f)])
+        rows = list(csv.DictReader(f))
+    columns = ["prediction"] if len(names) == 1 else [f"prediction_{n}" for n in names]
+    return np.array([[float(row[c]) for c in columns] for row in rows])
+
+
+def means(model, smiles):
+    """Per molecule and target the mean over the seeds: the value, or the
+    probability of class 1."""
+    if isinstance(model, tarnel.TarnelClassifier):
+        proba = model.predict_proba(smiles)
+        return proba[:, 1:] if model.targets_1d_ else proba
+    return model.predict(smiles).reshape(len(smiles), -1)
 
 
 # The model's extension switches: the defaults (on but parent_bond), the
-# original model (all off), and a mixture.
-SWITCHES = {
-    "defaults": {},
-    "original": dict(child_sums=0, atom_inputs=0, adam=0, linear_output=0),
-    "mixed": dict(parent_bond=1, linear_output=0),
+# original model (all off), and a mixture; then several targets with gaps,
+# labels and several labels with gaps.
+CASES = {
+    "defaults": (tarnel.TarnelRegressor, {}, "esol60"),
+    "original": (tarnel.TarnelRegressor, dict(child_sums=0, atom_inputs=0, adam=0, linear_output=0), "esol60"),
+    "mixed": (tarnel.TarnelRegressor, dict(parent_bond=1, linear_output=0), "esol60"),
+    "two targets": (tarnel.TarnelRegressor, {}, "esol_two_targets"),
+    "labels": (tarnel.TarnelClassifier, {}, "ames60"),
+    "three labels": (tarnel.TarnelClassifier, dict(class_weight="balanced"), "tox60"),
 }
 
 
-@pytest.mark.parametrize("switches", SWITCHES.values(), ids=SWITCHES.keys())
-def test_python_and_command_line_make_and_read_the_same_model(switches, esol60, tmp_path, tarnel_cli):
-    smiles, y = esol60
-    fitted = tarnel.TarnelRegressor(**QUICK, **switches).fit(smiles, y)
-    rows = tmp_path / "rows.csv"
-    write_csv(rows, smiles, y)
+@pytest.mark.parametrize("cls, params, rows", CASES.values(), ids=CASES.keys())
+def test_python_and_command_line_make_and_read_the_same_model(cls, params, rows, request, tmp_path, tarnel_cli):
+    smiles, y = request.getfixturevalue(rows)
+    fitted = cls(**QUICK, **params).fit(smiles, y)
+    csv_path = tmp_path / "rows.csv"
+    names = write_csv(csv_path, smiles, y)
     options = tmp_path / "options"
-    options.write_text(_tarnel.options_text(fitted._model_options()))
-    tarnel_cli("train", rows, "-o", tmp_path / "cli.model", "--target-col", "logS",
+    options.write_text(_tarnel.options_text(fitted.manifest_["options"]))
+    task = ["--task", "classification"] if cls is tarnel.TarnelClassifier else []
+    balance = ["--balance"] if params.get("class_weight") == "balanced" else []
+    targets = [flag for name in names for flag in ("--target-col", name)]
+    tarnel_cli("train", csv_path, "-o", tmp_path / "cli.model", *targets, *task, *balance,
                "--models", QUICK["n_models"], "--options", options)
-    expected = fitted.predict(smiles)
+    expected = means(fitted, smiles)
     cli = tarnel.load(tmp_path / "cli.model")
-    assert cli.get_params() == fitted.get_params()
-    assert np.array_equal(cli.predict(smiles), expected)
+    assert type(cli) is cls and cli.get_params() == fitted.get_params()
+    assert np.array_equal(means(cli, smiles), expected)
 
     fitted.save(tmp_path / "py.model")
-    tarnel_cli("predict", tmp_path / "py.model", rows, "-o", tmp_path / "out.csv")
-    assert np.array_equal(read_predictions(tmp_path / "out.csv"), expected)
+    tarnel_cli("predict", tmp_path / "py.model", csv_path, "-o", tmp_path / "out.csv")
+    assert np.array_equal(read_predictions(tmp_path / "out.csv", names), expected)
 
 
 def test_defaults_are_tarnel_trains(esol60, tmp_path, tarnel_cli):
@@ -118,10 +142,12 @@ def test_predict_interval_is_tarnel_predicts_lower_and_upper(fitted, esol60, tmp
         fitted.predict_interval(smiles, coverage=1.0)
 
 
-def test_domain_is_tarnel_predicts_domain_columns(fitted, esol60, tmp_path, tarnel_cli):
+def test_domain_and_statuses_are_tarnel_predicts(fitted, esol60, tmp_path, tarnel_cli):
     smiles, y = esol60
-    # A 200-carbon chain has the fingerprint bits of a short one, but not its descriptor.
-    new = smiles[:5] + ["C" * 200, "C1CC(", "c1ccccc1[Se]C"]
+    # A 200-carbon chain has the fingerprint bits of a short one, but not its
+    # descriptor; then what the model cannot see, and a salt of an element it
+    # never saw.
+    new = smiles[:5] + ["C" * 200, "C1CC(", "c1ccccc1[Se]C", "C[C@H](N)C(=O)O", "[13CH3]CO", "CC(=O)[O-].[Na+]"]
     rows = tmp_path / "rows.csv"
     write_csv(rows, new, [0.0] * len(new))
     fitted.save(tmp_path / "py.model")
@@ -135,3 +161,11 @@ def test_domain_is_tarnel_predicts_domain_columns(fitted, esol60, tmp_path, tarn
     assert list(got.inside) == [r["domain"] == "in" for r in table]
     assert got.similarity[5] > 0.5 and not got.inside[5]
     assert np.isnan(got.distance[6]) and not got.inside[6]
+    fitted.set_params(errors="ignore")
+    try:
+        mean, statuses = fitted.predict(new, return_status=True)
+    finally:
+        fitted.set_params(errors="raise")
+    assert statuses == [r["status"] for r in table]
+    assert statuses[8:10] == ["ok; stereo ignored", "ok; isotopes ignored"] and np.isfinite(mean[8:10]).all()
+    assert "largest-fragment" in statuses[10] and np.isnan(mean[10])

@@ -44,5 +44,7 @@ CASES
 code=0
 "$T" cv no.csv --target-col x -o out --state-size 2000 2> err || code=$?
 [ $code -eq 1 ] && grep -qF -- "--state-size must lie between 1 and 1024" err || fail "tarnel cv: $(cat err)"
-"$T" train --help | grep -q -- "--learning-rate X" || fail "train --help lists no --learning-rate"
+# Into a file: grep -q stops reading at the match, and pipefail would count the writer's broken pipe.
+"$T" train --help > help.txt
+grep -q -- "--learning-rate X" help.txt || fail "train --help lists no --learning-rate"
 echo "option flags ok"

@@ -25,6 +25,7 @@ int reportCommand(int argc, char** argv) {
   request.label = args.text("label", "value");
   request.plots = !args.has("no-plots");
   request.html = args.has("html");
+  request.targets = experimentTargets(e);
   const std::vector<FoldResults> folds = readResults(e);
   if (request.plots) {
     request.trainingCurves = readEpochCurves(e, "logError");

@@ -21,6 +21,7 @@ class CliArgs {
   bool help() const { return line_.help(); }
   bool has(const std::string& name) const { return line_.has(name); }
   std::string text(const std::string& name, const std::string& fallback = "") const { return line_.text(name, fallback); }
+  std::vector<std::string> texts(const std::string& name) const { return line_.texts(name); }
   long long integer(const std::string& name, long long fallback, long long min, long long max) const;
   double real(const std::string& name, double fallback) const;
   const std::vector<std::string>& positional() const { return line_.positional(); }

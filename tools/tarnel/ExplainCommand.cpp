@@ -29,13 +29,16 @@ const char* const kHelp =
     "are converted as the model's were. DIR receives predictions.csv (per molecule:\n"
     "prediction, spread over the seed models, baseline, logP term, status, picture),\n"
     "contributions.csv (per atom: row, atom index, element, contribution, and the heavy\n"
-    "atom a hydrogen folds onto) and molecules/row<N>.svg and .png.\n"
+    "atom a hydrogen folds onto) and molecules/row<N>.svg and .png. For a classification\n"
+    "model the contributions are to the logit (the log-odds of class 1): they add up to\n"
+    "the logit, whose probability the caption also gives.\n"
     "\n"
     "  -o, --output DIR     the directory to write\n"
     "  --smiles-col NAME    CSV column of the SMILES (default: the model's)\n"
     "  --id-col NAME        CSV column of the molecule names\n"
     "  --logp-col NAME      CSV column of logP (default: the model's)\n"
     "  --label TEXT         units of the predicted quantity, for the pictures\n"
+    "  --target NAME        the target to explain, of a model of several (default: the first)\n"
     "  --no-pictures        the CSV files only\n"
     "  --per-seed           also one column per seed model (its prediction, baseline, logP term\n"
     "                       and contributions; the mean over them is the main column)\n"
@@ -47,7 +50,7 @@ int explainCommand(int argc, char** argv) {
   const CliArgs args("explain", argc, argv,
                      {{"output", 'o', true}, {"smiles-col", 0, true}, {"id-col", 0, true}, {"logp-col", 0, true},
                       {"label", 0, true}, {"no-pictures", 0, false}, {"keep-hydrogens", 0, false},
-                      {"per-seed", 0, false}},
+                      {"per-seed", 0, false}, {"target", 0, true}},
                      2);
   if (args.help()) {
     std::cout << kHelp;
@@ -59,6 +62,7 @@ int explainCommand(int argc, char** argv) {
   r.modelDir = args.positional()[0];
   r.input.path = args.positional()[1];
   r.outDir = args.text("output");
+  r.target = args.text("target");
   r.input.smilesColumn = args.text("smiles-col");
   r.input.idColumn = args.text("id-col");
   r.input.logPColumn = args.text("logp-col");

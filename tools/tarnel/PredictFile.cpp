@@ -37,6 +37,11 @@ std::string numberText(double value) {
   return std::isnan(value) ? "" : shortestDecimal(value);
 }
 
+// A column of target t: the name itself for a model of one target, name_<target> for several.
+std::string targetColumn(const Model& model, const std::string& name, int t) {
+  return model.targets() == 1 ? name : name + "_" + model.targetNames()[static_cast<std::size_t>(t)];
+}
+
 }  // namespace
 
 char inputDelimiter(const PredictFileRequest& request) {
@@ -82,25 +87,41 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   }
   const std::unique_ptr<InputRows> rows = openInputRows(model, in, input);
   const char delimiter = input.delimiter;
+  const int K = model.targets();
   // An earlier output as input would get a second set of these columns.
+  std::vector<std::string> ours = {"status"};
+  for (int t = 0; t < K; ++t)
+    for (const char* name : {"prediction", "spread"}) ours.push_back(targetColumn(model, name, t));
   for (const std::string& column : rows->header())
-    for (const char* ours : {"prediction", "spread", "status"})
-      if (trimmed(column) == ours)
-        fatal(request.input + " already has a column named " + ours +
+    for (const std::string& name : ours)
+      if (trimmed(column) == name)
+        fatal(request.input + " already has a column named " + name +
               " (an earlier output?): remove or rename it, or keep only the input columns\n");
 
   AtomicFile file(request.output, std::ios::out | std::ios::binary);
   if (!file.isOpen()) fatal("cannot write " + request.output + "\n");
   std::ostream& out = file.stream();
   std::vector<std::string> header = rows->header();
-  header.push_back("prediction");
-  header.push_back("spread");
-  header.push_back("status");
-  const IntervalCalibration* intervals = model.intervals();
-  if (intervals != nullptr) {
-    checkCoverage(request.coverage, "the coverage");
-    header.push_back("lower");
-    header.push_back("upper");
+  // Per target its intervals' calibration (none for classification).
+  std::vector<const IntervalCalibration*> intervals(static_cast<std::size_t>(K));
+  for (int t = 0; t < K; ++t) intervals[static_cast<std::size_t>(t)] = model.intervals(t);
+  const bool withIntervals = intervals[0] != nullptr;
+  if (withIntervals) checkCoverage(request.coverage, "the coverage");
+  // One target: prediction, spread, status, lower, upper (as models of one
+  // target always had them); several: each target's four columns, then status.
+  if (K == 1) {
+    header.insert(header.end(), {"prediction", "spread", "status"});
+    if (withIntervals) header.insert(header.end(), {"lower", "upper"});
+  } else {
+    for (int t = 0; t < K; ++t) {
+      header.push_back(targetColumn(model, "prediction", t));
+      header.push_back(targetColumn(model, "spread", t));
+      if (intervals[static_cast<std::size_t>(t)] != nullptr) {
+        header.push_back(targetColumn(model, "lower", t));
+        header.push_back(targetColumn(model, "upper", t));
+      }
+    }
+    header.push_back("status");
   }
   const ApplicabilityDomain* domain = model.domain();
   if (domain != nullptr) {
@@ -110,7 +131,8 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   }
   const bool largestFragment = model.manifest().conversion.record.standardize.largestFragment;
   if (request.perSeed)
-    for (int k = 0; k < model.seedModels(); ++k) header.push_back("model" + std::to_string(k));
+    for (int k = 0; k < model.seedModels(); ++k)
+      for (int t = 0; t < K; ++t) header.push_back(targetColumn(model, "model" + std::to_string(k), t));
   for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvQuoted(header[i], delimiter);
   out << '\n';
 
@@ -154,22 +176,38 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
     for (std::size_t i = 0; i < n; ++i) {
       for (const std::string& f : batch[i].fields) out << csvQuoted(f, delimiter) << delimiter;
       const MoleculePrediction* p = byRow[i];
-      if (p != nullptr && p->ok()) {
-        out << numberText(p->prediction) << delimiter << numberText(p->spread) << delimiter
-            << csvQuoted(okStatus(batch[i].examined), delimiter);
-        ++summary.predicted;
-      } else {
-        const std::string why = p != nullptr ? refusalStatus(p->status, batch[i].examined, largestFragment)
-                                             : batch[i].status;
-        out << delimiter << delimiter << csvQuoted(why, delimiter);
-      }
-      if (intervals != nullptr) {
-        if (p != nullptr && p->ok()) {
-          const Interval range = predictionInterval(*intervals, p->prediction, p->spread, request.coverage);
-          out << delimiter << numberText(range.lower) << delimiter << numberText(range.upper);
+      const bool ok = p != nullptr && p->ok();
+      const std::string status =
+          ok ? okStatus(batch[i].examined)
+             : p != nullptr ? refusalStatus(p->status, batch[i].examined, largestFragment) : batch[i].status;
+      if (ok) ++summary.predicted;
+      // Target t's prediction and spread, and its interval when it has one.
+      const auto numbers = [&](int t) {
+        const std::size_t at = static_cast<std::size_t>(t);
+        if (ok) out << numberText(p->predictions[at]) << delimiter << numberText(p->spreads[at]);
+        else out << delimiter;
+        return at;
+      };
+      const auto interval = [&](std::size_t t) {
+        if (intervals[t] == nullptr) return;
+        out << delimiter;
+        if (ok) {
+          const Interval range = predictionInterval(*intervals[t], p->predictions[t], p->spreads[t], request.coverage);
+          out << numberText(range.lower) << delimiter << numberText(range.upper);
         } else {
-          out << delimiter << delimiter;
+          out << delimiter;
         }
+      };
+      if (K == 1) {
+        numbers(0);
+        out << delimiter << csvQuoted(status, delimiter);
+        interval(0);
+      } else {
+        for (int t = 0; t < K; ++t) {
+          interval(numbers(t));
+          out << delimiter;
+        }
+        out << csvQuoted(status, delimiter);
       }
       if (domain != nullptr) {
         if (p != nullptr && p->ok()) {
@@ -181,8 +219,8 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
         }
       }
       if (request.perSeed)
-        for (int k = 0; k < model.seedModels(); ++k)
-          out << delimiter << (p != nullptr && p->ok() ? numberText(p->perSeed[k]) : "");
+        for (std::size_t k = 0; k < static_cast<std::size_t>(model.seedModels() * K); ++k)
+          out << delimiter << (ok ? numberText(p->perSeedTargets[k]) : "");
       out << '\n';
       batch[i].molecule.reset();
     }

@@ -44,7 +44,7 @@ int trainCommand(int argc, char** argv) {
   TrainSettings settings = trainingSettings(args);
   Manifest manifest;
   manifest.commandLine = "tarnel " + commandLineText(argc, argv);
-  const TrainingTable table = readTrainingInput(args, "train", input, manifest);
+  const TrainingTable table = readTrainingInput(args, "train", input, manifest, settings.options.classification != 0);
   defaultTreesHead(args, table, settings);
   EpochProgress progress(static_cast<double>(settings.models) * settings.options.nEpochs, settings.verbose == nullptr);
   settings.epochsDone = progress.counter();

@@ -22,10 +22,13 @@ namespace tarnel {
 const char* const kInputOptionsHelp =
     "Input (CSV of SMILES, SD file, or a data set file; the format follows the name, or --format):\n"
     "  --smiles-col NAME    CSV column of the SMILES (default smiles)\n"
-    "  --target-col NAME    CSV column of the value to learn (required for CSV)\n"
+    "  --target-col NAME    CSV column of the value to learn (required for CSV); given\n"
+    "                       again, one more target of the same model, in that order\n"
+    "                       (an empty cell is a missing label)\n"
     "  --logp-col NAME      CSV column of logP (default: RDKit's Crippen logP)\n"
     "  --id-col NAME        CSV column of the molecule names\n"
-    "  --target-prop NAME   SD data item of the value to learn (required for SD)\n"
+    "  --target-prop NAME   SD data item of the value to learn (required for SD);\n"
+    "                       repeatable as --target-col\n"
     "  --logp-prop NAME     SD data item of logP (default: RDKit's Crippen logP)\n"
     "  --id-prop NAME       SD data item of the names (default: the title line)\n"
     "  --delimiter C        CSV field separator (default ',', 'tab' for a tab)\n"
@@ -44,6 +47,9 @@ const char* const kTrainingOptionsHelp =
     "                       the flags of the model options below override it\n"
     "  --validation SHARE   share of the molecules that chooses the kept epochs (default 0.1)\n"
     "  --seed S             seed of the validation choice (default 1)\n"
+    "  --task T             regression (default) or classification: every target a\n"
+    "                       0/1 label, predicted as the probability of class 1\n"
+    "  --balance            with classification: each target's rarer class weighted up\n"
     "  -j, --jobs N         models trained at once (default: the cores, at most M)\n"
     "  --verbose            pass the trainer's text through to standard error\n";
 
@@ -55,7 +61,8 @@ std::vector<CliOption> inputOptions() {
 
 std::vector<CliOption> trainingOptions() {
   std::vector<CliOption> known = {{"models", 'M', true}, {"options", 0, true}, {"validation", 0, true},
-                                  {"seed", 0, true},     {"jobs", 'j', true},    {"verbose", 0, false}};
+                                  {"seed", 0, true},     {"jobs", 'j', true},    {"verbose", 0, false},
+                                  {"task", 0, true},     {"balance", 0, false}};
   for (const tarnel::OptionRow& entry : tarnel::optionTable())
     if (*entry.flag != 0) known.push_back({entry.flag, 0, true});
   return known;
@@ -87,8 +94,16 @@ ConvertOptions convertOptionsOf(const CliArgs& args, const std::string& input) {
   std::vector<std::string> words = {"tarnelConvert", input, "-o", "(in memory)"};
   for (const CliOption& o : inputOptions()) {
     if (!args.has(o.name)) continue;
-    words.push_back(std::string("--") + o.name);
-    if (o.takesValue) words.push_back(args.text(o.name));
+    if (!o.takesValue) {
+      words.push_back(std::string("--") + o.name);
+      continue;
+    }
+    // A target flag given again is one more target; any other keeps its last value.
+    const bool repeatable = std::string(o.name) == "target-col" || std::string(o.name) == "target-prop";
+    for (const std::string& value : repeatable ? args.texts(o.name) : std::vector<std::string>{args.text(o.name)}) {
+      words.push_back(std::string("--") + o.name);
+      words.push_back(value);
+    }
   }
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -104,7 +119,7 @@ ConvertOptions convertOptionsOf(const CliArgs& args, const std::string& input) {
 }  // namespace
 
 TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
-                                Manifest& m) {
+                                Manifest& m, bool classification) {
   m.programVersion = kTarnelVersion;
   m.input = input;
   // Read once: a pipe gives its text only once, and the checksum is of what trains.
@@ -120,7 +135,8 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
     return dataSetTable(text, input);
   }
   if (format != "csv" && format != "sdf") args.fail("--format takes csv, sdf or dataset, not " + format);
-  const ConvertOptions o = convertOptionsOf(args, input);
+  ConvertOptions o = convertOptionsOf(args, input);
+  o.classLabels = classification;
   if (o.format == ConvertOptions::Format::csv && o.targetCol.empty())
     args.fail("--target-col is required: the CSV column of the value to learn");
   if (o.format == ConvertOptions::Format::sdf && o.targetProp.empty())
@@ -142,9 +158,16 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
   m.conversion.smilesColumn = csv ? o.smilesCol : "smiles";
   m.targetSource = csv ? o.targetCol : o.targetProp;
   TrainingTable table;
+  const std::vector<std::string>& more = csv ? o.moreTargetCols : o.moreTargetProps;
+  if (!more.empty()) {
+    table.targetNames = {m.targetSource};
+    table.targetNames.insert(table.targetNames.end(), more.begin(), more.end());
+  }
+  table.classification = classification;
   table.records = data.records;
   table.ids = data.ids;
   table.smiles = data.smiles;
+  table.rows = data.rows;
   table.read = data.summary.read;
   table.skipped = data.summary.skipped;
   return table;
@@ -201,6 +224,16 @@ TrainSettings trainingSettings(const CliArgs& args) {
     tarnel::checkModelOptions(s.options, args.has("options") ? args.text("options") + " and the flags" : "the flags");
   } catch (const tarnel::OptionError& e) {
     args.fail(e.what());
+  }
+  if (args.has("task")) {
+    const std::string task = args.text("task");
+    if (task != "regression" && task != "classification")
+      args.fail("--task takes regression or classification, not " + task);
+    s.options.classification = task == "classification" ? 1 : 0;
+  }
+  if (args.has("balance")) {
+    if (s.options.classification == 0) args.fail("--balance weights the rarer class: it needs --task classification");
+    s.options.balance = 1;
   }
   s.models = static_cast<int>(args.integer("models", 5, 1, 1000));
   s.validationShare = args.real("validation", 0.1);

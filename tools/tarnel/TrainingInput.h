@@ -24,8 +24,9 @@ extern const char* const kTrainingOptionsHelp;
 
 // Converts (or reads) `input` as the options say; skipped rows are reported on
 // standard error. Fills the manifest's input, checksum, conversion and target.
+// With `classification`, a row whose label is not 0, 1 or empty is skipped.
 tarnel::TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
-                                        tarnel::Manifest& manifest);
+                                        tarnel::Manifest& manifest, bool classification);
 
 // The model options (defaults, then --options, then their flags), seed models,
 // validation share and split seed; refuses a bad one before any work.

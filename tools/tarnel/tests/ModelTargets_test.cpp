@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Console.h"
+#include "CalibratedProbabilities.h"
 #include "ConvertOptions.h"
 #include "Converter.h"
 #include "CsvReader.h"
@@ -84,6 +85,7 @@ class ModelTargetsTest : public testing::Test {
     trainModelDirectory(two, smallSettings(), description("measured"), path("two"));
     TrainSettings classes = smallSettings();
     classes.options.classification = 1;
+    classes.options.calibrateProbabilities = 1;
     const TrainingTable soluble = tableFromSmiles(c.smiles, {c.soluble}, {"soluble"}, {}, RecordSettings(), nullptr, true);
     trainModelDirectory(soluble, classes, description("soluble"), path("classes"));
   }
@@ -147,12 +149,21 @@ TEST_F(ModelTargetsTest, EverySeedModelsTargetsAreTheTrainersNumbersBitForBit) {
     for (const auto& m : molecules) pointers.push_back(m.get());
     std::vector<MoleculePrediction> out(pointers.size());
     predictor.predict(pointers.data(), static_cast<int>(pointers.size()), 2, out.data());
+    // A classification model's probabilities go through its calibration, as the file holds it.
+    std::vector<PlattScaling> calibration(static_cast<std::size_t>(K));
+    if (predictor.classification()) {
+      ASSERT_TRUE(predictor.calibratedProbabilities());
+      calibration = parseProbabilities(readText(path(name) + "/" + kProbabilitiesName), "probabilities", K);
+      EXPECT_NE(calibration[0].a, 1.0);
+    }
     for (int k = 0; k < predictor.seedModels(); ++k) {
       const std::vector<double> expected = trainerNumbers(path(name), k, pointers.data(), static_cast<int>(pointers.size()));
       for (std::size_t j = 0; j < pointers.size(); ++j)
         for (int t = 0; t < K; ++t) {
           ASSERT_TRUE(out[j].ok()) << out[j].status;
-          ASSERT_EQ(out[j].perSeedTargets[static_cast<std::size_t>(k * K + t)], expected[j * K + t])
+          const double trainer = expected[j * K + t];
+          ASSERT_EQ(out[j].perSeedTargets[static_cast<std::size_t>(k * K + t)],
+                    predictor.classification() ? calibration[static_cast<std::size_t>(t)].apply(trainer) : trainer)
               << "seed " << k << ", molecule " << j << ", target " << t;
         }
     }
@@ -164,6 +175,10 @@ TEST_F(ModelTargetsTest, EverySeedModelsTargetsAreTheTrainersNumbersBitForBit) {
     if (predictor.classification()) {
       EXPECT_GT(p.prediction, 0.0);
       EXPECT_LT(p.prediction, 1.0);
+      ASSERT_EQ(p.uncalibrated.size(), 1u);
+      EXPECT_NE(p.uncalibrated[0], p.prediction);
+    } else {
+      EXPECT_TRUE(p.uncalibrated.empty());
     }
   }
 }
@@ -191,4 +206,25 @@ TEST_F(ModelTargetsTest, TheManifestNamesTheTargetsAndTaskAndEachRegressionTarge
   const std::string broken = replacedLine(text, "task classification", "task regression");
   std::istringstream in(broken);
   EXPECT_NE(fatalMessage([&] { parseManifest(in, "m"); }).find("task must be classification"), std::string::npos);
+}
+
+// A target is calibrated only with enough validation molecules of each class.
+TEST(ProbabilityCalibration, ATargetWithTooFewOfAClassKeepsItsProbabilities) {
+  for (const int ones : {kCalibrationMinimumPerClass - 1, kCalibrationMinimumPerClass}) {
+    SCOPED_TRACE(ones);
+    // Two targets, two seed models: target 1's labels are all present, target 0 misses some.
+    std::vector<double> labels;
+    std::vector<std::vector<double>> perSeed;
+    for (int i = 0; i < 40; ++i) {
+      const double first = i % 2, second = i < ones ? 1 : 0;
+      labels.push_back(i % 5 == 0 ? kMissing : first);
+      labels.push_back(second);
+      perSeed.push_back({first == 1 ? 0.3 : 0.2, second == 1 ? 0.45 : 0.4, first == 1 ? 0.35 : 0.25, second == 1 ? 0.5 : 0.4});
+    }
+    const std::vector<PlattScaling> s = fitProbabilityCalibration(labels, perSeed, 2);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_NE(s[0].a, 1.0);  // 16 of each class present
+    EXPECT_EQ(s[1].a == 1.0 && s[1].b == 0.0, ones < kCalibrationMinimumPerClass);
+    EXPECT_EQ(parseProbabilities(probabilitiesText(s), "p", 2)[1].b, s[1].b);
+  }
 }

@@ -261,7 +261,7 @@ TEST(TreesHeadTest, ScaffoldFoldsKeepEachScaffoldInOneTestFoldAndPartsAreWritten
   CrossValidationSettings cv;
   cv.dir = scratch.path("cv");
   cv.folds = 3;
-  cv.scaffoldFolds = true;
+  cv.split = FoldSplit::scaffold;
   cv.report.plots = false;
   cv.report.html = false;
   TrainSettings settings = treesSettings(true);

@@ -1,0 +1,137 @@
+// tarnel cv of several targets and of classes, in process: each target scored
+// on its own labels, intervals per regression target, classes scored before
+// and after the fold model's calibration of its probabilities, the report's
+// files per target.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "CrossValidation.h"
+#include "CsvReader.h"
+#include "TextHelpers.h"
+#include "trainedModel.h"
+
+using namespace tarnel;
+using namespace trainedModel;
+
+namespace {
+
+const double kMissing = std::nan("");
+
+// The first rows of the bundled ESOL table: SMILES, the measured solubility,
+// the ESOL estimate (every third row's left out) and two classes made of them.
+struct Columns {
+  std::vector<std::string> smiles;
+  std::vector<double> measured, estimated, soluble, estimatedSoluble;
+};
+
+Columns esolColumns(int rows) {
+  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/esol.csv");
+  CsvReader csv(in);
+  CsvRow r;
+  csv.readRow(r);
+  Columns c;
+  for (int row = 0; row < rows && csv.readRow(r); ++row) {
+    c.smiles.push_back(trimmed(r.fields.at(9)));
+    c.measured.push_back(std::stod(r.fields.at(8)));
+    c.estimated.push_back(row % 3 == 0 ? kMissing : std::stod(r.fields.at(1)));
+    c.soluble.push_back(c.measured.back() > -3 ? 1 : 0);
+    c.estimatedSoluble.push_back(row % 3 == 0 ? kMissing : c.estimated.back() > -2 ? 1 : 0);
+  }
+  return c;
+}
+
+Manifest description() {
+  Manifest d;
+  d.programVersion = "test";
+  d.commandLine = "CrossValidationTargets";
+  d.input = "esol.csv";
+  d.targetSource = "measured";
+  return d;
+}
+
+CrossValidationSettings cvSettings(const std::string& dir) {
+  CrossValidationSettings cv;
+  cv.dir = dir;
+  cv.folds = 3;
+  cv.report.plots = false;
+  cv.report.html = false;
+  return cv;
+}
+
+// How many of the molecules the report tested have a label of this target.
+int labelled(const std::string& predictions, int column) {
+  std::istringstream in(predictions);
+  CsvReader csv(in);
+  CsvRow r;
+  csv.readRow(r);
+  int n = 0;
+  while (csv.readRow(r)) n += r.fields.at(static_cast<std::size_t>(column)).empty() ? 0 : 1;
+  return n;
+}
+
+}  // namespace
+
+TEST(CrossValidationTargets, EachTargetIsScoredOnItsOwnLabelsWithItsOwnIntervals) {
+  const Columns c = esolColumns(120);
+  const TrainingTable table =
+      tableFromSmiles(c.smiles, {c.measured, c.estimated}, {"measured", "estimated"}, {}, RecordSettings(), nullptr);
+  Scratch scratch;
+  const CrossValidationSettings cv = cvSettings(scratch.path("cv"));
+  TrainSettings settings = smallSettings();
+  settings.models = 2;
+  settings.validationShare = 0.3;  // enough validation molecules for finite 90 % intervals
+  std::ostringstream text;
+  const CrossValidationOutcome outcome = crossValidate(table, settings, cv, description(), text);
+
+  const std::string predictions = readText(cv.dir + "/report/predictions.csv");
+  EXPECT_EQ(predictions.substr(0, predictions.find('\n')),
+            "index,fold,label,smiles,measured_measured,predicted_measured,spread_measured,lower_measured,"
+            "upper_measured,measured_estimated,predicted_estimated,spread_estimated,lower_estimated,upper_estimated,"
+            "similarity,domain");
+  const int measured = labelled(predictions, 4), estimated = labelled(predictions, 9);
+  EXPECT_EQ(measured, outcome.tested);
+  EXPECT_LT(estimated, measured);  // every third row has no estimate
+  const std::string json = readText(cv.dir + "/report/summary.json");
+  for (const std::string& part : {"\"name\": \"measured\",\n      \"task\": \"regression\",\n      \"n\": " + std::to_string(measured),
+                                 "\"name\": \"estimated\",\n      \"task\": \"regression\",\n      \"n\": " + std::to_string(estimated),
+                                 std::string("\"coverage\": "), std::string("\"split\": \"random\"")})
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\nin\n" << json;
+  EXPECT_NE(text.str().find("mean of 2 targets"), std::string::npos) << text.str();
+}
+
+TEST(CrossValidationTargets, ClassesAreScoredBeforeAndAfterTheModelsCalibration) {
+  const Columns c = esolColumns(120);
+  const TrainingTable table = tableFromSmiles(c.smiles, {c.soluble, c.estimatedSoluble}, {"soluble", "estimated"}, {},
+                                              RecordSettings(), nullptr, true);
+  Scratch scratch;
+  CrossValidationSettings cv = cvSettings(scratch.path("cv"));
+  cv.split = FoldSplit::scaffold;
+  TrainSettings settings = smallSettings();
+  settings.models = 2;
+  settings.options.classification = 1;
+  std::ostringstream text;
+  crossValidate(table, settings, cv, description(), text);
+
+  const std::string predictions = readText(cv.dir + "/report/predictions.csv");
+  EXPECT_EQ(predictions.substr(0, predictions.find('\n')),
+            "index,fold,label,smiles,measured_soluble,predicted_soluble,spread_soluble,calibrated_soluble,"
+            "measured_estimated,predicted_estimated,spread_estimated,calibrated_estimated,similarity,domain");
+  // The model's probabilities are its calibrated ones.
+  std::istringstream rows(predictions);
+  CsvReader csv(rows);
+  CsvRow r;
+  csv.readRow(r);
+  while (csv.readRow(r)) EXPECT_EQ(r.fields.at(5), r.fields.at(7));
+  const std::string json = readText(cv.dir + "/report/summary.json");
+  for (const char* part : {"\"split\": \"scaffold\"", "\"task\": \"classification\"", "\"brier_calibrated\": ",
+                           "\"brier_uncalibrated\": ",
+                           "\"auroc\": ", "\"mean\": {\n    \"classification\": {\n      \"targets\": 2,"})
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\nin\n" << json;
+  // Ten bins per target.
+  const std::string reliability = readText(cv.dir + "/report/reliability.csv");
+  EXPECT_EQ(std::count(reliability.begin(), reliability.end(), '\n'), 1 + 2 * 10);
+}
