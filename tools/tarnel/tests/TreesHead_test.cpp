@@ -37,37 +37,28 @@ struct EsolRows {
   std::vector<double> targets;
 };
 
-// The first `count` molecules of the bundled ESOL CSV.
-EsolRows esolRows(int count) {
-  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/esol.csv");
+// The first `count` molecules of a bundled CSV whose last two columns are its
+// SMILES and its value, in that order or (smilesLast) the other (an ID before
+// them may be quoted).
+EsolRows lastTwoColumns(const std::string& file, int count, bool smilesLast) {
+  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/" + file);
   std::string line;
   std::getline(in, line);
   EsolRows rows;
   while (static_cast<int>(rows.smiles.size()) < count && std::getline(in, line)) {
-    // Compound ID may be quoted; the last two columns are the target and the SMILES.
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     const std::size_t last = line.rfind(',');
     const std::size_t before = line.rfind(',', last - 1);
-    std::string smiles = line.substr(last + 1);
-    while (!smiles.empty() && std::isspace(static_cast<unsigned char>(smiles.back()))) smiles.pop_back();
-    rows.smiles.push_back(smiles);
-    rows.targets.push_back(std::stod(line.substr(before + 1, last - before - 1)));
+    const std::string end = line.substr(last + 1), middle = line.substr(before + 1, last - before - 1);
+    rows.smiles.push_back(smilesLast ? end : middle);
+    rows.targets.push_back(std::stod(smilesLast ? middle : end));
   }
   return rows;
 }
 
-// The first `count` molecules of the bundled Ames set: SMILES and 0/1 labels.
-EsolRows amesRows(int count) {
-  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/ames_train.csv");
-  std::string line;
-  std::getline(in, line);
-  EsolRows rows;
-  while (static_cast<int>(rows.smiles.size()) < count && std::getline(in, line)) {
-    const std::size_t last = line.rfind(','), before = line.rfind(',', last - 1);
-    rows.smiles.push_back(line.substr(before + 1, last - before - 1));
-    rows.targets.push_back(std::stod(line.substr(last + 1)));
-  }
-  return rows;
-}
+EsolRows esolRows(int count) { return lastTwoColumns("esol.csv", count, true); }
+// Ames: SMILES and 0/1 labels.
+EsolRows amesRows(int count) { return lastTwoColumns("ames_train.csv", count, false); }
 
 TrainingTable esolTable(int count) {
   const EsolRows rows = esolRows(count);
