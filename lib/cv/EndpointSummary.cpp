@@ -1,13 +1,13 @@
 #include "EndpointSummary.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "General.h"
 #include "JsonWriter.h"
 #include "NumberText.h"
 #include "SimilarityBins.h"
+#include "TextHelpers.h"
 
 namespace tarnel {
 
@@ -175,15 +175,6 @@ namespace {
 
 std::string f3(double v) { return fixedText(v, 3); }
 
-std::string line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string line(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return std::string(buffer) + "\n";
-}
 
 // The means over the targets of one task.
 struct TaskMeans {
@@ -207,12 +198,12 @@ TaskMeans taskMeans(const std::vector<EndpointSummary>& all, bool classification
 }
 
 std::string regressionRow(const std::string& name, const char* kind, int n, const RegressionScores& r) {
-  return line("  %-24s %-9s %7s %8s %8s %8s %8s", name.c_str(), kind, n < 0 ? "" : std::to_string(n).c_str(), f3(r.rmse).c_str(), f3(r.mae).c_str(),
+  return formattedLine("  %-24s %-9s %7s %8s %8s %8s %8s", name.c_str(), kind, n < 0 ? "" : std::to_string(n).c_str(), f3(r.rmse).c_str(), f3(r.mae).c_str(),
               f3(r.r2).c_str(), f3(r.spearman).c_str());
 }
 
 std::string classificationRow(const std::string& name, const char* kind, int n, const ClassificationScores& c) {
-  return line("  %-24s %-9s %7s %8s %8s %8s %8s %8s", name.c_str(), kind, n < 0 ? "" : std::to_string(n).c_str(), f3(c.auroc).c_str(), f3(c.auprc).c_str(),
+  return formattedLine("  %-24s %-9s %7s %8s %8s %8s %8s %8s", name.c_str(), kind, n < 0 ? "" : std::to_string(n).c_str(), f3(c.auroc).c_str(), f3(c.auprc).c_str(),
               f3(c.accuracy).c_str(), f3(c.mcc).c_str(), f3(c.brier).c_str());
 }
 
@@ -225,44 +216,46 @@ void classificationJson(JsonWriter& j, const ClassificationScores& c) {
   j.key("mcc").value(c.mcc).key("brier").value(c.brier);
 }
 
+// The ensemble and single rows of each target of one task, then their means over the targets.
+template <typename Scores>
+std::string taskRows(const std::vector<EndpointSummary>& all, bool classification, Scores EndpointSummary::*ensemble,
+                     Scores EndpointSummary::*single, Scores TaskMeans::*ensembleMean, Scores TaskMeans::*singleMean,
+                     std::string (*row)(const std::string&, const char*, int, const Scores&)) {
+  std::string t;
+  for (const EndpointSummary& s : all) {
+    if (s.target.classification != classification) continue;
+    t += row(s.target.name, "ensemble", s.n, s.*ensemble);
+    t += row("", "single", s.n, s.*single);
+  }
+  const TaskMeans m = taskMeans(all, classification);
+  if (m.targets > 1) {
+    t += row("mean of " + std::to_string(m.targets) + " targets", "ensemble", -1, m.*ensembleMean);
+    t += row("", "single", -1, m.*singleMean);
+  }
+  return t;
+}
+
 }  // namespace
 
 std::string endpointsText(const std::vector<EndpointSummary>& all) {
   std::string t = "\nScores per target, pooled over the test folds (ensemble: the mean prediction over a fold's models;\n"
                   "single: the mean over the models of each model's pooled score; R² = 1 - SSres/SStot):\n";
-  const bool regression = taskMeans(all, false).targets > 0, classification = taskMeans(all, true).targets > 0;
-  if (regression) {
-    t += line("  %-24s %-9s %7s %8s %8s %8s %8s", "target", "", "n", "RMSE", "MAE", "R²", "Spearman");
-    for (const EndpointSummary& s : all) {
-      if (s.target.classification) continue;
-      t += regressionRow(s.target.name, "ensemble", s.n, s.ensembleRegression);
-      t += regressionRow("", "single", s.n, s.singleRegression);
-    }
-    const TaskMeans m = taskMeans(all, false);
-    if (m.targets > 1) {
-      t += regressionRow("mean of " + std::to_string(m.targets) + " targets", "ensemble", -1, m.ensembleRegression);
-      t += regressionRow("", "single", -1, m.singleRegression);
-    }
-  }
+  const bool classification = taskMeans(all, true).targets > 0;
+  if (taskMeans(all, false).targets > 0)
+    t += formattedLine("  %-24s %-9s %7s %8s %8s %8s %8s", "target", "", "n", "RMSE", "MAE", "R²", "Spearman") +
+         taskRows(all, false, &EndpointSummary::ensembleRegression, &EndpointSummary::singleRegression,
+                  &TaskMeans::ensembleRegression, &TaskMeans::singleRegression, regressionRow);
   if (classification) {
-    t += line("  %-24s %-9s %7s %8s %8s %8s %8s %8s", "target", "", "n", "AUROC", "AUPRC", "accuracy", "MCC", "Brier");
-    for (const EndpointSummary& s : all) {
-      if (!s.target.classification) continue;
-      t += classificationRow(s.target.name, "ensemble", s.n, s.ensembleClassification);
-      t += classificationRow("", "single", s.n, s.singleClassification);
-    }
-    const TaskMeans m = taskMeans(all, true);
-    if (m.targets > 1) {
-      t += classificationRow("mean of " + std::to_string(m.targets) + " targets", "ensemble", -1, m.ensembleClassification);
-      t += classificationRow("", "single", -1, m.singleClassification);
-    }
+    t += formattedLine("  %-24s %-9s %7s %8s %8s %8s %8s %8s", "target", "", "n", "AUROC", "AUPRC", "accuracy", "MCC", "Brier") +
+         taskRows(all, true, &EndpointSummary::ensembleClassification, &EndpointSummary::singleClassification,
+                  &TaskMeans::ensembleClassification, &TaskMeans::singleClassification, classificationRow);
     t += "AUPRC is the average precision (precision summed over the recall steps); accuracy and MCC at 0.5.\n";
     t += "\nCalibration of the ensemble's probabilities (ECE: " + std::to_string(kReliabilityBins) +
          " equal-width bins, weighted by their molecules),\nbefore and after Platt scaling fitted on each fold's validation molecules:\n";
-    t += line("  %-24s %7s %10s %10s %14s %14s", "target", "n", "Brier", "ECE", "Brier after", "ECE after");
+    t += formattedLine("  %-24s %7s %10s %10s %14s %14s", "target", "n", "Brier", "ECE", "Brier after", "ECE after");
     for (const EndpointSummary& s : all)
       if (s.target.classification)
-        t += line("  %-24s %7d %10s %10s %14s %14s", s.target.name.c_str(), s.n, f3(s.uncalibratedBrier).c_str(),
+        t += formattedLine("  %-24s %7d %10s %10s %14s %14s", s.target.name.c_str(), s.n, f3(s.uncalibratedBrier).c_str(),
                   f3(s.ece).c_str(), f3(s.calibratedBrier).c_str(), f3(s.calibratedEce).c_str());
   }
   bool intervals = false;
@@ -278,22 +271,22 @@ std::string endpointsText(const std::vector<EndpointSummary>& all) {
   if (similarity && (all.size() > 1 || all[0].target.classification)) {
     t += "\nScore by similarity to the fold's training molecules (largest Tanimoto, Morgan radius 2;\n"
          "regression: ensemble RMSE, classification: AUROC; n in brackets):\n";
-    std::string head = line("  %-24s", "target");
+    std::string head = formattedLine("  %-24s", "target");
     head.pop_back();
     for (int b = 0; b < kSimilarityBins; ++b) {
       char bin[32];
       std::snprintf(bin, sizeof bin, "[%.1f, %.1f%s", similarityBinEdge(b), similarityBinEdge(b + 1),
                     b + 1 == kSimilarityBins ? "]" : ")");
-      head += line(" %13s", bin);
+      head += formattedLine(" %13s", bin);
       head.pop_back();
     }
     t += head + "\n";
     for (const EndpointSummary& s : all) {
       if (s.bySimilarity.empty()) continue;
-      std::string row = line("  %-24s", s.target.name.c_str());
+      std::string row = formattedLine("  %-24s", s.target.name.c_str());
       row.pop_back();
       for (const SimilarityScore& b : s.bySimilarity) {
-        row += line(" %13s", (f3(b.score) + " (" + std::to_string(b.n) + ")").c_str());
+        row += formattedLine(" %13s", (f3(b.score) + " (" + std::to_string(b.n) + ")").c_str());
         row.pop_back();
       }
       t += row + "\n";

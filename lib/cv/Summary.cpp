@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <sstream>
 
 #include "General.h"
 #include "NumberText.h"
+#include "TextHelpers.h"
 
 namespace tarnel {
 
@@ -60,15 +60,6 @@ Summary summarize(const std::vector<FoldResults>& folds) {
 
 namespace {
 
-std::string row(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string row(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return std::string(buffer) + "\n";
-}
 
 std::string f4(double v) { return fixedText(v, 4); }
 
@@ -91,20 +82,20 @@ std::string summaryTable(const Experiment& e, const Summary& s) {
                   " folds x " + std::to_string(e.models) + " models, " + std::to_string(s.pooledEnsemble.n) +
                   " test molecules\n";
   t += "Ensemble = mean prediction over the models of a fold.\n\n";
-  t += row("%-8s %6s  %-26s  %-26s", "fold", "n", "ensemble RMSE  AAE     r2", "model RMSE mean ± sd (range)");
+  t += formattedLine("%-8s %6s  %-26s  %-26s", "fold", "n", "ensemble RMSE  AAE     r2", "model RMSE mean ± sd (range)");
   for (std::size_t f = 0; f < s.foldEnsemble.size(); ++f) {
     const ErrorStats& ens = s.foldEnsemble[f];
-    t += row("%-8zu %6d  %-7s  %-7s %-7s   %s", f, ens.n, f4(ens.rmse).c_str(), f4(ens.aae).c_str(),
+    t += formattedLine("%-8zu %6d  %-7s  %-7s %-7s   %s", f, ens.n, f4(ens.rmse).c_str(), f4(ens.aae).c_str(),
              f4(ens.r2).c_str(), spreadText(s.perRun[f], &ErrorStats::rmse).c_str());
   }
   t += "\nPooled over all folds:\n";
-  t += row("%-18s %6s  %-7s  %-7s  %-7s", "model", "n", "RMSE", "AAE", "r2");
+  t += formattedLine("%-18s %6s  %-7s  %-7s  %-7s", "model", "n", "RMSE", "AAE", "r2");
   for (std::size_t m = 0; m < s.pooledModel.size(); ++m) {
     const ErrorStats& p = s.pooledModel[m];
-    t += row("%-18zu %6d  %-7s  %-7s  %-7s", m, p.n, f4(p.rmse).c_str(), f4(p.aae).c_str(), f4(p.r2).c_str());
+    t += formattedLine("%-18zu %6d  %-7s  %-7s  %-7s", m, p.n, f4(p.rmse).c_str(), f4(p.aae).c_str(), f4(p.r2).c_str());
   }
   const ErrorStats& ens = s.pooledEnsemble;
-  t += row("%-18s %6d  %-7s  %-7s  %-7s", "ensemble", ens.n, f4(ens.rmse).c_str(), f4(ens.aae).c_str(),
+  t += formattedLine("%-18s %6d  %-7s  %-7s  %-7s", "ensemble", ens.n, f4(ens.rmse).c_str(), f4(ens.aae).c_str(),
            f4(ens.r2).c_str());
   t += "\nAverage over models of the pooled RMSE: " + spreadText(s.pooledModel, &ErrorStats::rmse) + "\n";
   t += "Ensemble RMSE over folds:               " + spreadText(s.foldEnsemble, &ErrorStats::rmse) + "\n";

@@ -192,6 +192,33 @@ const char* const kStyle =
     "td.picture{min-width:420px;padding:2px}td.picture img{max-width:none}"
     ".flag{background:#fde2d8;color:#8a2a0a;border-radius:3px;padding:0 4px;white-space:nowrap;font-size:12px}";
 
+// The page's head and title.
+std::string pageStart(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + tarnel::htmlEscaped(title) +
+         "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>" + tarnel::htmlEscaped(title) + "</h1>\n";
+}
+
+// The plots drawn, inline ("" for none).
+std::string plotsSection(const std::vector<std::string>& plots) {
+  if (plots.empty()) return "";
+  std::string h = "<h2>Plots</h2>\n<div class=\"plots\">\n";
+  for (const std::string& plot : plots) {
+    const std::string bytes = readBytes(plot);
+    if (!bytes.empty()) h += imageTag(bytes, "image/png", plot, 0) + "<br>\n";
+  }
+  return h + "</div>\n";
+}
+
+// Writes report.html into outDir; answers its path.
+std::string savePage(const std::string& outDir, const std::string& html) {
+  const std::string path = outDir + "/report.html";
+  AtomicFile file(path, std::ios::out | std::ios::binary);
+  if (!file.isOpen()) fatal("cannot write " + path + "\n");
+  file.stream() << html;
+  file.commit();
+  return path;
+}
+
 std::string writePage(const HtmlReportInput& in) {
   const Experiment& e = *in.experiment;
   const Summary& s = *in.summary;
@@ -214,8 +241,7 @@ std::string writePage(const HtmlReportInput& in) {
   const SpreadCalibration c = spreadCalibration(s.rows, e.models);
   std::ostringstream h;
   const std::string title = "Cross-validation of " + e.testDir() + " (data/" + e.data + ")";
-  h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << tarnel::htmlEscaped(title)
-    << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n<h1>" << tarnel::htmlEscaped(title) << "</h1>\n"
+  h << pageStart(title)
     << "<p>" << e.folds << " folds &times; " << e.models << " models, " << s.pooledEnsemble.n
     << " test molecules. Pooled ensemble RMSE " << fixedText(s.pooledEnsemble.rmse, 3) << ", r&sup2; "
     << fixedText(s.pooledEnsemble.r2, 3) << " (" << tarnel::htmlEscaped(in.label) << ").</p>\n"
@@ -232,14 +258,7 @@ std::string writePage(const HtmlReportInput& in) {
       << " model predictions. Were the errors normal with that standard deviation, the shares would be 0.683 and "
          "0.954.</p>\n";
   }
-  if (!in.plots.empty()) {
-    h << "<h2>Plots</h2>\n<div class=\"plots\">\n";
-    for (const std::string& plot : in.plots) {
-      const std::string bytes = readBytes(plot);
-      if (!bytes.empty()) h << imageTag(bytes, "image/png", plot, 0) << "<br>\n";
-    }
-    h << "</div>\n";
-  }
+  h << plotsSection(in.plots);
   h << flagCounts(s.rows);
   h << "<h2>The " << worst.size() << " worst-predicted test molecules</h2>\n"
     << "<p>Atoms coloured by their contribution to the prediction of their fold's models (mean over the models): "
@@ -258,12 +277,7 @@ std::string writePage(const HtmlReportInput& in) {
       << "</td></tr>\n";
   }
   h << "</table>\n</body>\n</html>\n";
-  const std::string path = in.outDir + "/report.html";
-  AtomicFile file(path, std::ios::out | std::ios::binary);
-  if (!file.isOpen()) fatal("cannot write " + path + "\n");
-  file.stream() << h.str();
-  file.commit();
-  return path;
+  return savePage(in.outDir, h.str());
 }
 
 std::string scoresTable(const EndpointSummary& s) {
@@ -325,8 +339,7 @@ std::string writeEndpointsPage(const HtmlReportInput& in) {
     withDomain += r.outOfDomain >= 0 ? 1 : 0;
     outOfDomain += r.outOfDomain == 1 ? 1 : 0;
   }
-  h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << tarnel::htmlEscaped(title)
-    << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n<h1>" << tarnel::htmlEscaped(title) << "</h1>\n"
+  h << pageStart(title)
     << "<p>" << e.folds << " folds &times; " << e.models << " models, " << rows.size() << " test molecules, "
     << targets.size() << (targets.size() == 1 ? " target" : " targets") << ".";
   if (withDomain > 0)
@@ -334,14 +347,7 @@ std::string writeEndpointsPage(const HtmlReportInput& in) {
       << " test molecules are <span class=\"flag\">out of domain</span>: no training molecule of their fold looks "
          "like them; read their predictions with care.";
   h << "</p>\n<h2>Summary</h2>\n<pre>" << tarnel::htmlEscaped(in.summaryText) << "</pre>\n";
-  if (!in.plots.empty()) {
-    h << "<h2>Plots</h2>\n<div class=\"plots\">\n";
-    for (const std::string& plot : in.plots) {
-      const std::string bytes = readBytes(plot);
-      if (!bytes.empty()) h << imageTag(bytes, "image/png", plot, 0) << "<br>\n";
-    }
-    h << "</div>\n";
-  }
+  h << plotsSection(in.plots);
   for (std::size_t t = 0; t < targets.size(); ++t) {
     const EndpointSummary& s = targets[t];
     h << "<h2>" << tarnel::htmlEscaped(s.target.name) << " (" << (s.target.classification ? "classification" : "regression")
@@ -369,12 +375,7 @@ std::string writeEndpointsPage(const HtmlReportInput& in) {
     h << "</table>\n";
   }
   h << "</body>\n</html>\n";
-  const std::string path = in.outDir + "/report.html";
-  AtomicFile file(path, std::ios::out | std::ios::binary);
-  if (!file.isOpen()) fatal("cannot write " + path + "\n");
-  file.stream() << h.str();
-  file.commit();
-  return path;
+  return savePage(in.outDir, h.str());
 }
 
 }  // namespace

@@ -381,9 +381,12 @@ Manifest ModelTraining::finish() {
     for (const std::string& epoch : wordsOf(readWholeFile(dir_ + "/" + seedModelPath(k) + "/models")))
       m.models[k].keptEpochs.push_back(std::stoi(epoch));
     std::vector<std::string> files = seedModelFiles(k, m.models[k]);
-    // Written by the trainer only for models with extensions; it tells prediction which.
-    const std::string extensions = seedModelPath(k) + "/extensions";
-    if (fs::exists(dir_ + "/" + extensions)) files.push_back(extensions);
+    // Written by the trainer only for models with extensions (it tells prediction
+    // which) and for several targets (their names, which tarnelPredict reads).
+    for (const char* optional : {"extensions", "targets"}) {
+      const std::string path = seedModelPath(k) + "/" + optional;
+      if (fs::exists(dir_ + "/" + path)) files.push_back(path);
+    }
     for (const std::string& file : files) m.files.emplace_back(file, sha256File(dir_ + "/" + file));
   }
   if (settings_.options.treesHead != 0) {

@@ -1,5 +1,8 @@
 #include "TextHelpers.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace tarnel {
 
 std::string trimmed(const std::string& text) {
@@ -18,6 +21,15 @@ std::string lowercase(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
+}
+
+std::string formattedLine(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return std::string(buffer) + "\n";
 }
 
 }  // namespace tarnel

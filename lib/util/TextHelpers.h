@@ -1,5 +1,6 @@
 #pragma once
-// Small text helpers: blanks trimmed, file-name endings, ASCII lower case.
+// Small text helpers: blanks trimmed, file-name endings, ASCII lower case,
+// printf-formatted table lines.
 
 #include <string>
 
@@ -11,5 +12,8 @@ std::string trimmed(const std::string& text);
 // Whether s ends with tail; s with ASCII capitals made small (for file names).
 bool endsWith(const std::string& s, const std::string& tail);
 std::string lowercase(std::string s);
+
+// One line of a text table: printf's formatting of the arguments, then a line end.
+std::string formattedLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace tarnel

@@ -36,7 +36,7 @@ for f in 0 1 2; do
   # A test molecule with an element its fold never trained on is left out, and said so.
   left=$(grep -c "fold $f: molecule" cv.err || true)
   [ "$(echo "$want" | wc -l)" = $(($(echo "$got" | wc -l) + left)) ] || fail "fold $f tests $got, expected $want"
-  for i in $got; do echo "$want" | grep -qx "$i" || fail "fold $f tests molecule $i"; done
+  for i in $got; do grep -qx "$i" <<< "$want" || fail "fold $f tests molecule $i"; done
 done
 
 # The page flags the molecules outside their intervals and out of the domain.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tarnel train with several target columns and with classes: bad flags and
 # labels refused with their reason, the manifest naming the targets, predict's
-# columns per target, explain --target on the target chosen.
+# columns per target (also in shards), explain --target on the target chosen.
 set -euo pipefail
 build=$1 source=$2
 [ -x "$build/tarnel" ] || { echo "tarnel not built (no RDKit)"; exit 77; }
@@ -60,11 +60,25 @@ tail -n +2 tox.out | awk -F, '$6 == "ok" { for (c = 2; c <= 4; c += 2) if (!($c 
   if ($2 != ($10 + $12) / 2 && sprintf("%.12g", $2) != sprintf("%.12g", ($10 + $12) / 2)) { print "mean " NR; bad = 1 } }
   END { exit bad }' || fail "probabilities"
 tail -1 tox.out | grep -q '^C1CC(,,,,,"cannot parse' || fail "bad row: $(tail -1 tox.out)"
+# Predicted in shards (the array job's tasks run by hand), the joined file is the same.
+"$T" predict tox new.csv -o sharded.out --per-seed --slurm --shards 3 2> /dev/null
+for k in 0 1 2; do SLURM_ARRAY_TASK_ID=$k bash sharded.out.shards/predict.sh || fail "shard $k"; done
+"$T" predict tox new.csv -o sharded.out --per-seed --slurm --shards 3 2> /dev/null
+cmp -s tox.out sharded.out || fail "the shards' joined output differs from one run's"
+# A data set file of several targets trains the same way and, header and all, is predicted.
+"$build/tarnelConvert" tox.csv --target-col NR-AR --target-col SR-p53 -o tox.dat 2> /dev/null
+"$T" train tox.dat --task classification --options short --models 1 -o from_dat 2> /dev/null || fail "train on tox.dat"
+grep -qx 'target 1 SR-p53' from_dat/manifest || fail "the data set's target names"
+"$T" predict from_dat tox.dat -o dat.out 2> /dev/null || fail "predict tox.dat"
+head -1 dat.out | grep -qx 'position,label,prediction_NR-AR,spread_NR-AR,prediction_SR-p53,spread_SR-p53,status' ||
+  fail "data set header: $(head -1 dat.out)"
+
 # Two regression targets: each its own interval; explain --target gives that target's prediction
 # (of the networks: explanations leave a trees head out, so none here).
 "$T" train esol.csv --target-col "$measured" --target-col "$estimated" --options short --models 2 --trees-head 0 \
   -o two 2> /dev/null
 [ -e two/intervals ] && [ -e two/intervals.1 ] || fail "an interval file per target"
+grep -q ' fold0/model1/targets$' two/manifest || fail "the seed models' target names are not checksummed"
 "$T" predict two new.csv -o two.out 2> /dev/null
 [ "$(head -1 two.out)" = "smiles,prediction_$measured,spread_$measured,lower_$measured,upper_$measured,prediction_$estimated,spread_$estimated,lower_$estimated,upper_$estimated,status,similarity,descriptor_distance,domain" ] ||
   fail "regression header: $(head -1 two.out)"

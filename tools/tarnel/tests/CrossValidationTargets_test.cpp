@@ -113,6 +113,7 @@ TEST(CrossValidationTargets, ClassesAreScoredBeforeAndAfterTheModelsCalibration)
   TrainSettings settings = smallSettings();
   settings.models = 2;
   settings.options.classification = 1;
+  settings.options.calibrateProbabilities = 1;
   std::ostringstream text;
   crossValidate(table, settings, cv, description(), text);
 
@@ -134,4 +135,14 @@ TEST(CrossValidationTargets, ClassesAreScoredBeforeAndAfterTheModelsCalibration)
   // Ten bins per target.
   const std::string reliability = readText(cv.dir + "/report/reliability.csv");
   EXPECT_EQ(std::count(reliability.begin(), reliability.end(), '\n'), 1 + 2 * 10);
+
+  // Without the model's calibration there is only the "before".
+  settings.options.calibrateProbabilities = 0;
+  cv.dir = scratch.path("plain");
+  crossValidate(table, settings, cv, description(), text);
+  const std::string header = readText(cv.dir + "/report/predictions.csv");
+  EXPECT_EQ(header.substr(0, header.find('\n')).find("calibrated_"), std::string::npos);
+  const std::string plain = readText(cv.dir + "/report/summary.json");
+  EXPECT_EQ(plain.find("\"brier_calibrated\""), std::string::npos);
+  EXPECT_NE(plain.find("\"brier_uncalibrated\""), std::string::npos);
 }
