@@ -1,8 +1,9 @@
 // Reference (per-visit) against fast evaluation on whole data sets: one training
 // epoch, prediction throughput, a cost model of the fast path from counted
 // multiply-adds and tanh evaluations times unit costs measured here, and memory.
-// Usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE]
-// OPTIONS_FILE: a model's myOptions (its network sizes and inputs) instead of the demo's.
+// Usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE [KEPT_EPOCH]]
+// OPTIONS_FILE: a model's myOptions (its network sizes and inputs) instead of the demo's;
+// KEPT_EPOCH: that seed model's weights of this kept epoch instead of seeded ones.
 #include <unistd.h>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -79,15 +80,28 @@ double epochSeconds(Tarnel& model, const std::vector<Molecule*>& molecules) {
 }
 
 // Seconds per prediction pass over all molecules (repeated until about `budget` s).
+// With the fast path open, as tarnel predict runs it: the network's weights made
+// ready once per block of 64 molecules.
 double predictionSeconds(Tarnel& model, const std::vector<Molecule*>& molecules, double budget) {
   double attributes[1] = {0.0};
   double checksum = 0;
   int passes = 0;
+  const int count = static_cast<int>(molecules.size()), block = 64;
+  std::vector<double> logP(molecules.size()), outputs(block);
+  for (std::size_t m = 0; m < molecules.size(); ++m) logP[m] = molecules[m]->logP;
   const auto start = Clock::now();
   do {
-    for (Molecule* m : molecules) {
-      attributes[0] = m->logP;
-      checksum += model.forward(m, attributes, nullptr);
+    if (model.fastPath) {
+      for (int first = 0; first < count; first += block) {
+        const int n = std::min(block, count - first);
+        model.fastPath->forwardBatch(model, first, n, logP.data() + first, outputs.data());
+        for (int i = 0; i < n; ++i) checksum += outputs[i];
+      }
+    } else {
+      for (Molecule* m : molecules) {
+        attributes[0] = m->logP;
+        checksum += model.forward(m, attributes, nullptr);
+      }
     }
     ++passes;
   } while (secondsSince(start) < budget);
@@ -127,7 +141,7 @@ double multiplyAddSeconds() {
     b[static_cast<size_t>(r) % b.size()] += 1e-12;  // keeps the loop from being hoisted
   }
   const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(a.size()));
-  if (s[0] + s[7] == 12345.678) std::cout << s[0];
+  if (s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6] + s[7] == 12345.678) std::cout << s[0];
   return seconds;
 }
 
@@ -153,20 +167,51 @@ __attribute__((target("avx2"))) double multiplyAddSecondsAvx2() {
     w[static_cast<size_t>(r) % w.size()] += 1e-12;  // keeps the loop from being hoisted
   }
   const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(w.size()));
+  // Every sum is read, or the compiler drops the ones that are not.
+  __m256d all = s[0];
+  for (int j = 1; j < 8; ++j) all = _mm256_add_pd(all, s[j]);
   double total[4];
-  _mm256_storeu_pd(total, _mm256_add_pd(s[0], s[7]));
+  _mm256_storeu_pd(total, all);
+  if (total[0] == 12345.678) std::cout << total[0];
+  return seconds;
+}
+
+// The same with eight lanes per register, as the AVX-512 build of the passes
+// runs the hidden sums. Zero where the processor has no AVX-512.
+__attribute__((target("avx512f"))) double multiplyAddSecondsAvx512() {
+  if (!VectorTanh::haveAvx512()) return 0;
+  std::vector<double> w(1024), x(64);
+  for (size_t i = 0; i < w.size(); ++i) w[i] = std::sin(0.37 * static_cast<double>(i)) * 1e-3;
+  for (size_t i = 0; i < x.size(); ++i) x[i] = std::cos(0.11 * static_cast<double>(i));
+  __m512d s[8];
+  for (__m512d& v : s) v = _mm512_setzero_pd();
+  const long repetitions = 20000;
+  const auto start = Clock::now();
+  for (long r = 0; r < repetitions; ++r) {
+    for (size_t i = 0; i < w.size(); i += 64) {
+      const __m512d input = _mm512_set1_pd(x[(i / 64 + static_cast<size_t>(r)) % x.size()]);
+      for (int j = 0; j < 8; ++j) s[j] = _mm512_add_pd(s[j], _mm512_mul_pd(_mm512_loadu_pd(&w[i + 8 * j]), input));
+    }
+    w[static_cast<size_t>(r) % w.size()] += 1e-12;  // keeps the loop from being hoisted
+  }
+  const double seconds = secondsSince(start) / (static_cast<double>(repetitions) * static_cast<double>(w.size()));
+  __m512d all = s[0];
+  for (int j = 1; j < 8; ++j) all = _mm512_add_pd(all, s[j]);
+  double total[8];
+  _mm512_storeu_pd(total, all);
   if (total[0] == 12345.678) std::cout << total[0];
   return seconds;
 }
 #else
 double multiplyAddSecondsAvx2() { return 0; }
+double multiplyAddSecondsAvx512() { return 0; }
 #endif
 
-// The fast path's tanh on the given values, 16 at a time (whole vectors, its
-// best rate; the default network calls it on 16 and 20); its cost depends on
-// the argument's range.
+// The fast path's tanh on the given values, 320 at a time (whole vectors, its
+// best rate; the passes call it on the hidden or output sums of a run of cells
+// of one level, 16 or 20 per cell).
 double tanhSeconds(const std::vector<double>& values) {
-  const int width = 16;
+  const int width = 320;
   std::vector<double> in(values), out(values.size());
   const int repetitions = static_cast<int>(4e6 / static_cast<double>(values.size())) + 1;
   const int n = static_cast<int>(values.size());
@@ -270,13 +315,35 @@ struct TanhPrices {
   double seeded = 0, epoch = 0, trained = 0;  // seconds
 };
 
+// The arguments the fast path's tanh gets in a prediction pass over up to
+// `count` molecules with the model's current weights.
+std::vector<double> fastTanhArguments(Tarnel& model, const std::vector<Molecule*>& molecules, size_t count) {
+  std::vector<double> values;
+  VectorTanh::keepArguments(&values);
+  double attributes[1] = {0.0};
+  for (size_t m = 0; m < molecules.size() && m < count; ++m) {
+    attributes[0] = molecules[m]->logP;
+    model.forward(molecules[m], attributes, nullptr);
+  }
+  VectorTanh::keepArguments(nullptr);
+  return values;
+}
+
+double shareBelowSplit(const std::vector<double>& values) {
+  double below = 0;
+  for (double x : values) below += std::fabs(x) < 0.55 ? 1 : 0;
+  return values.empty() ? 0 : below / static_cast<double>(values.size());
+}
+
 TanhPrices tanhPrices(Tarnel& model, const std::vector<Molecule*>& molecules) {
   if (model.options.changesNodeInputs()) {
-    // No reference pass to take the sums from; the fast path's tanh runs the
-    // same instructions whatever its argument, so any spread of them prices it.
-    std::vector<double> arguments(9000);
-    for (size_t i = 0; i < arguments.size(); ++i) arguments[i] = std::sin(0.7 * static_cast<double>(i)) * 3.0;
+    // No reference pass: the sums come from the fast path itself, with the
+    // weights the prediction pass runs with. The AVX-512 build's cost depends
+    // on how many lie below the split of its two formulas.
+    const std::vector<double> arguments = fastTanhArguments(model, molecules, 500);
     const double best = bestOfThree([&] { return tanhSeconds(arguments); });
+    std::printf("tanh arguments of a prediction pass: %.1f%% below the split of the two formulas (|x| < 0.55)\n",
+                100 * shareBelowSplit(arguments));
     return {best, best, best};
   }
   std::vector<WeightSnapshot> points;
@@ -300,8 +367,15 @@ TanhPrices tanhPrices(Tarnel& model, const std::vector<Molecule*>& molecules) {
   return prices;
 }
 
+// A kept epoch's weights from a model directory (ONN<epoch>, MNN<epoch>), or
+// none: the networks keep their seeded weights.
+struct TrainedWeights {
+  std::string onn, mnn, where;
+};
+
 // dataKiB: what reading the data set added to the resident set.
-void runSet(const std::string& name, DataSet& data, double dataKiB, bool withReference, const myOptions& options) {
+void runSet(const std::string& name, DataSet& data, double dataKiB, bool withReference, const myOptions& options,
+            const TrainedWeights& weights) {
   const std::vector<Molecule*> all = data.pointers();
   const int count = data.numMolecules;
   double atoms = 0;
@@ -310,6 +384,12 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
       (std::filesystem::temp_directory_path() / ("tarnel-bench-" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);
   auto model = quietly([&] { return std::make_unique<Tarnel>(all.data(), options, count, dir, 0); });
+  if (!weights.mnn.empty()) {
+    std::istringstream onn(weights.onn), mnn(weights.mnn);
+    model->ONN->read(onn, weights.where + " ONN");
+    model->MNN->read(mnn, weights.where + " MNN");
+    std::printf("weights: %s (prediction and the epoch start from them)\n", weights.where.c_str());
+  }
 
   std::printf("\n== %s: %d molecules, %.1f atoms per molecule, MAX_CHILDREN %d, vocabulary %d\n",
               name.c_str(), count, atoms / count, model->MAX_CHILDREN, model->ATOM_NUMBER);
@@ -328,14 +408,42 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
   const double rssAfter = statusKiB("VmRSS:");
   const double fastEpoch = bestOfThree([&] { return quietly([&] { return epochSeconds(*model, all); }); });
   const double fastPredict = bestOfThree([&] { return predictionSeconds(*model, all, 0.5); });
+  // The same pass with each part of the batching and each build turned off in turn.
+  struct Variant {
+    const char* name;
+    FastEval::Builds builds;
+  };
+  const Variant variants[] = {
+      {"as run", {}},
+      {"cells one at a time (runs of one cell)", {512, true, 1}},
+      {"runs of at most 4 cells", {512, true, 4}},
+      {"AVX2 build (passes and tanh)", {256, true, FastEval::maxLevelRun}},
+      {"AVX2 build, cells one at a time", {256, true, 1}},
+      {"portable build", {0, true, FastEval::maxLevelRun}},
+  };
+  std::printf("prediction by build (molecules/s, one network):");
+  for (const Variant& v : variants) {
+    FastEval::choose(v.builds);
+    VectorTanh::choose(v.builds.widest);
+    std::printf("%s %s %.0f", &v == variants ? "" : ";", v.name,
+                count / bestOfThree([&] { return predictionSeconds(*model, all, 0.3); }));
+  }
+  std::printf("\n");
+  FastEval::choose(FastEval::Builds());
+  VectorTanh::choose(512);
   const double portableMultiplyAdd = bestOfThree(multiplyAddSeconds);
   const double avx2MultiplyAdd = bestOfThree(multiplyAddSecondsAvx2);
+  const double avx512MultiplyAdd = bestOfThree(multiplyAddSecondsAvx512);
   // The bound takes the machine's best rate.
-  const double multiplyAdd = avx2MultiplyAdd > 0 ? std::min(portableMultiplyAdd, avx2MultiplyAdd) : portableMultiplyAdd;
+  double multiplyAdd = portableMultiplyAdd;
+  for (double rate : {avx2MultiplyAdd, avx512MultiplyAdd})
+    if (rate > 0) multiplyAdd = std::min(multiplyAdd, rate);
   const TanhPrices tanhPrice = tanhPrices(*model, all);
-  std::printf("unit costs (micro-kernels, now): multiply-add %.3f ns (portable build %.3f ns, AVX2 %.3f ns), tanh "
-              "%.2f ns (on the sums of the epoch's weights; %.2f ns at the seeded ones, %.2f ns at the trained ones)\n",
-              multiplyAdd * 1e9, portableMultiplyAdd * 1e9, avx2MultiplyAdd * 1e9, tanhPrice.epoch * 1e9,
+  std::printf("unit costs (micro-kernels, now): multiply-add %.4f ns (portable build %.4f ns, AVX2 %.4f ns, AVX-512 "
+              "%.4f ns), tanh %.2f ns (on the sums of the epoch's weights; %.2f ns at the seeded ones, %.2f ns at the "
+              "trained ones)\n",
+              multiplyAdd * 1e9, portableMultiplyAdd * 1e9, avx2MultiplyAdd * 1e9, avx512MultiplyAdd * 1e9,
+              tanhPrice.epoch * 1e9,
               tanhPrice.seeded * 1e9, tanhPrice.trained * 1e9);
 
   FastEval::Work forward, backward;
@@ -383,15 +491,21 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE]\n";
+    std::cerr << "usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE [KEPT_EPOCH]]\n";
     return 1;
   }
   try {
     myOptions options = demoOptions();
+    TrainedWeights weights;
     if (argc > 4) {
       std::istringstream text(readFile(argv[4]));
       options = quietly([&] { return myOptions(text); });
       options.nEpochs = 1;
+    }
+    if (argc > 5) {
+      const std::string dir = std::filesystem::path(argv[4]).parent_path().string();
+      weights = {readFile(dir + "/ONN" + argv[5]), readFile(dir + "/MNN" + argv[5]),
+                 dir + ", kept epoch " + argv[5]};
     }
     std::printf("networks: MNN %d hidden, %d outputs; ONN %d hidden; children summed per bond type %s, atom "
                 "inputs %s (%s)\n",
@@ -403,14 +517,14 @@ int main(int argc, char** argv) {
     {
       const double before = statusKiB("VmRSS:");
       auto esol = parse(esolText, argv[1]);
-      runSet("ESOL", *esol, statusKiB("VmRSS:") - before, !options.changesNodeInputs(), options);
+      runSet("ESOL", *esol, statusKiB("VmRSS:") - before, !options.changesNodeInputs(), options, weights);
     }
     if (argc > 2 && std::string(argv[2]) != "-") {
       const std::string text = readFile(argv[2]);
       const double before = statusKiB("VmRSS:");
       auto explicitH = parse(text, argv[2]);
       runSet("ESOL with explicit hydrogens", *explicitH, statusKiB("VmRSS:") - before, !options.changesNodeInputs(),
-             options);
+             options, weights);
     }
     const int synthetic = argc > 3 ? std::stoi(argv[3]) : 100000;
     if (synthetic > 0) {
@@ -422,7 +536,8 @@ int main(int argc, char** argv) {
       auto data = parse(text, "synthetic");
       const double dataKiB = statusKiB("VmRSS:") - before;
       std::string().swap(text);
-      runSet("synthetic: ESOL records repeated to " + std::to_string(synthetic), *data, dataKiB, false, options);
+      runSet("synthetic: ESOL records repeated to " + std::to_string(synthetic), *data, dataKiB, false, options,
+             weights);
     }
   } catch (const Fatal& e) {
     std::cerr << e.message();

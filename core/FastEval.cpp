@@ -16,33 +16,36 @@ inline void addScaled(double* __restrict y, const double* __restrict x, double a
   for (int i = 0; i < length; ++i) y[i] += x[i] * a;
 }
 
-// Hidden outputs h = tanh(net) over the Hp padded units, then the cell's outputs
-// o = tanh(Bu + Wu h) from the H real ones (WuT: the output layer's weights
-// transposed); net is reused for the output sums.
-inline void finishCell(double* net, double* h, double* o, const double* Bu, const double* WuT, int Hp, int H,
-                       int n) {
-  VectorTanh::apply(net, h, Hp);
-  for (int j = 0; j < n; ++j) net[j] = Bu[j];
-  for (int k = 0; k < H; ++k) addScaled(net, WuT + static_cast<std::size_t>(k) * n, h[k], n);
-  VectorTanh::apply(net, o, n);
-}
-
 // Four doubles as GCC's vector extension, for sums held in registers; in the
 // AVX2 build of the passes one register each. Lane by lane IEEE operations only.
 typedef double Vec __attribute__((vector_size(32)));
 
-inline Vec load(const double* x) {
+// Lanes doubles, for the hidden sums: eight in the AVX-512 build (a register
+// each there; in a build without it the compiler would keep them in memory),
+// four in the others.
+// These helpers take and return vectors, which a build without AVX passes in
+// memory and the AVX builds in registers: they are always inlined, so each
+// build compiles them with its own instructions, never calls another's.
+template <int Lanes>
+struct Vector {
+  typedef double type __attribute__((vector_size(8 * Lanes)));
+  [[gnu::always_inline]] static type load(const double* x) {
+    type v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+  }
+};
+
+[[gnu::always_inline]] inline Vec load(const double* x) {
   Vec v;
   std::memcpy(&v, x, sizeof v);
   return v;
 }
 
-// y = tanh of the V vectors of sums.
 template <int V>
-inline void storeTanh(double* y, const Vec* sums) {
+[[gnu::always_inline]] inline void store(double* y, const Vec* sums) {
 #pragma GCC unroll 8
   for (int v = 0; v < V; ++v) std::memcpy(y + 4 * v, &sums[v], sizeof(Vec));
-  VectorTanh::apply(y, y, 4 * V);
 }
 
 inline void addRootOutputs(const RootedGraphs::View& g, const double* cellOut, int n, double* sum) {
@@ -101,6 +104,11 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
   upperWeights_.assign(static_cast<std::size_t>(hidden_) * outputs_, 0.0);
   bias_.assign(static_cast<std::size_t>(paddedHidden_), 0.0);
   childError_.assign(context_.size(), 0.0);
+  level_.assign(cells, 0);
+  order_.assign(cells, 0);
+  levelStart_.assign(cells + 1, 0);
+  runHidden_.assign(static_cast<std::size_t>(maxLevelRun) * paddedHidden_, 0.0);
+  runOut_.assign(static_cast<std::size_t>(maxLevelRun) * outputs_, 0.0);
   blocks_.assign(context_.size() / static_cast<std::size_t>(outputs_ + 1) + 1, 0);
   if (childSums_ && context_.size() != static_cast<std::size_t>(bondBlocks * (outputs_ + 1)))
     fatal("FastEval: the per-atom network's contextual input does not hold one block per bond type\n");
@@ -127,11 +135,10 @@ void FastEval::checkShape(const NNt& mnn, const RootedGraphs::View& g) const {
     fatal("FastEval: network or molecule larger than the evaluator was built for\n");
 }
 
-__attribute__((always_inline)) inline int FastEval::gatherContext(const RootedGraphs::View& g, int u) {
+__attribute__((always_inline)) inline int FastEval::gatherContext(const RootedGraphs::View& g, int u, double* ctx) {
   const int n = outputs_;
   const int first = g.childStart[u];
   const int c = g.childStart[u + 1] - first;
-  double* ctx = context_.data();
   for (int i = 0; i < c; ++i) {
     const double* childOut = cellOut_.data() + static_cast<std::size_t>(g.childCell[first + i]) * n;
     std::copy(childOut, childOut + n, ctx + i * (n + 1));
@@ -164,36 +171,41 @@ double FastEval::forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::V
   return onn.upper->output[0];
 }
 
-// The passes run as AVX2 code where the processor has it. They only add and
-// multiply lane by lane (no fused multiply-adds, no sums across lanes), so both
-// builds compute every number with the same operations in the same order: the
-// same bits.
+// The passes run as AVX-512 or AVX2 code where the processor has it. They only
+// add and multiply lane by lane (no fused multiply-adds, no sums across lanes),
+// so every build computes every number with the same operations in the same
+// order: the same bits.
 namespace {
-bool allowAvx2 = true, allowFixedSizes = true;
+FastEval::Builds builds;
 }  // namespace
 
-void FastEval::choose(bool avx2, bool fixedSizes) {
-  allowAvx2 = avx2;
-  allowFixedSizes = fixedSizes;
+void FastEval::choose(const Builds& b) {
+  builds = b;
+  builds.levelRun = std::max(1, std::min(b.levelRun, maxLevelRun));
 }
 
-bool FastEval::wide() {
-  static const bool avx2 = VectorTanh::haveAvx2();
-  return avx2 && allowAvx2;
+int FastEval::build() {
+  static const int have = VectorTanh::haveAvx512() ? 512 : VectorTanh::haveAvx2() ? 256 : 0;
+  return std::min(have, builds.widest);
 }
 
 void FastEval::evaluate(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
-  if (wide())
+  const int b = build();
+  if (b >= 512)
+    evaluateAvx512(mnn, g, sum);
+  else if (b >= 256)
     evaluateAvx2(mnn, g, sum);
   else
     evaluatePortable(mnn, g, sum);
 }
 
-void FastEval::evaluatePortable(const NNt& mnn, const RootedGraphs::View& g, double* sum) { evaluateSizes(mnn, g, sum); }
+void FastEval::evaluatePortable(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+  evaluateSizes<4>(mnn, g, sum);
+}
 
 void FastEval::backwardMNN(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
   checkShape(mnn, g);
-  if (wide())
+  if (build() >= 256)
     backwardAvx2(mnn, g, rootDelta);
   else
     backwardPortable(mnn, g, rootDelta);
@@ -203,30 +215,41 @@ void FastEval::backwardPortable(NNt& mnn, const RootedGraphs::View& g, const dou
   backwardSizes(mnn, g, rootDelta);
 }
 
+// The default network's hidden sums: four lanes per register in the AVX2
+// build, eight in the AVX-512 one.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
-  evaluateSizes(mnn, g, sum);
+  evaluateSizes<4>(mnn, g, sum);
+}
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void FastEval::evaluateAvx512(const NNt& mnn,
+                                                                                   const RootedGraphs::View& g,
+                                                                                   double* sum) {
+  evaluateSizes<8>(mnn, g, sum);
 }
 __attribute__((target("avx2"))) void FastEval::backwardAvx2(NNt& mnn, const RootedGraphs::View& g,
                                                            const double* rootDelta) {
   backwardSizes(mnn, g, rootDelta);
 }
 #else
-void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) { evaluateSizes(mnn, g, sum); }
+void FastEval::evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum) { evaluateSizes<4>(mnn, g, sum); }
+void FastEval::evaluateAvx512(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
+  evaluateSizes<4>(mnn, g, sum);
+}
 void FastEval::backwardAvx2(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta) {
   backwardSizes(mnn, g, rootDelta);
 }
 #endif
 
 // Inlined into each build of the passes, so that each gets its own code.
+template <int Lanes>
 __attribute__((always_inline)) inline void FastEval::evaluateSizes(const NNt& mnn, const RootedGraphs::View& g,
                                                                     double* sum) {
-  const bool fixed = allowFixedSizes;
+  const bool fixed = builds.fixedSizes;
   if (extended(g)) {
     if (fixed && hidden_ == 15 && outputs_ == 15)
       forwardCellsExtended<15, 15>(mnn, g, sum);
     else if (fixed && paddedHidden_ == 16 && outputs_ == 20)
-      forwardCellsBlocked<4, 5>(mnn, g, sum);
+      forwardCellsBlocked<16 / Lanes, 5, Lanes>(mnn, g, sum);
     else
       forwardCellsExtended<0, 0>(mnn, g, sum);
     return;
@@ -241,7 +264,7 @@ __attribute__((always_inline)) inline void FastEval::evaluateSizes(const NNt& mn
 
 __attribute__((always_inline)) inline void FastEval::backwardSizes(NNt& mnn, const RootedGraphs::View& g,
                                                                     const double* rootDelta) {
-  const bool fixed = allowFixedSizes;
+  const bool fixed = builds.fixedSizes;
   if (extended(g)) {
     if (fixed && hidden_ == 15 && outputs_ == 15)
       backwardCellsExtended<15, 15>(mnn, g, rootDelta);
@@ -259,6 +282,63 @@ __attribute__((always_inline)) inline void FastEval::backwardSizes(NNt& mnn, con
     backwardCells<0, 0>(mnn, g, rootDelta);
 }
 
+int FastEval::schedule(const RootedGraphs::View& g) {
+  int levels = 0;
+  for (int u = 0; u < g.numCells; ++u) {
+    int l = 0;
+    for (int i = g.childStart[u]; i < g.childStart[u + 1]; ++i) l = std::max(l, level_[g.childCell[i]] + 1);
+    level_[u] = l;
+    levels = std::max(levels, l + 1);
+  }
+  // Counting sort, cells of one level in cell order.
+  std::fill(levelStart_.begin(), levelStart_.begin() + levels + 1, 0);
+  for (int u = 0; u < g.numCells; ++u) ++levelStart_[level_[u] + 1];
+  for (int l = 0; l < levels; ++l) levelStart_[l + 1] += levelStart_[l];
+  for (int u = 0; u < g.numCells; ++u) order_[levelStart_[level_[u]]++] = u;
+  for (int l = levels; l > 0; --l) levelStart_[l] = levelStart_[l - 1];
+  levelStart_[0] = 0;
+  return levels;
+}
+
+template <class HiddenSums, class OutputSums>
+__attribute__((always_inline)) inline void FastEval::forwardLevels(const RootedGraphs::View& g, int Hp, int n,
+                                                                    HiddenSums hiddenSums, OutputSums outputSums,
+                                                                    double* sum) {
+  const int levels = schedule(g), levelRun = builds.levelRun;
+  double* hidden = runHidden_.data();
+  double* out = runOut_.data();
+  for (int l = 0; l < levels; ++l)
+    for (int first = levelStart_[l]; first < levelStart_[l + 1]; first += levelRun) {
+      const int count = std::min(levelRun, levelStart_[l + 1] - first);
+      const int* cells = order_.data() + first;
+      hiddenSums(cells, count, hidden);
+      VectorTanh::apply(hidden, hidden, count * Hp);
+      for (int i = 0; i < count; ++i)
+        std::copy(hidden + i * Hp, hidden + (i + 1) * Hp, hiddenOut_.data() + static_cast<std::size_t>(cells[i]) * Hp);
+      outputSums(hidden, out, count);
+      VectorTanh::apply(out, out, count * n);
+      for (int i = 0; i < count; ++i)
+        std::copy(out + i * n, out + (i + 1) * n, cellOut_.data() + static_cast<std::size_t>(cells[i]) * n);
+    }
+  addRootOutputs(g, cellOut_.data(), n, sum);
+}
+
+namespace {
+
+// The output layer's sums of count cells: out = Bu + Wu h, from the H real ones
+// of each cell's Hp hidden outputs (WuT: the output layer's weights transposed).
+inline void outputLayer(const double* h, double* out, int count, const double* Bu, const double* WuT, int Hp, int H,
+                        int n) {
+  for (int i = 0; i < count; ++i) {
+    double* o = out + i * n;
+    const double* hi = h + i * Hp;
+    for (int j = 0; j < n; ++j) o[j] = Bu[j];
+    for (int k = 0; k < H; ++k) addScaled(o, WuT + static_cast<std::size_t>(k) * n, hi[k], n);
+  }
+}
+
+}  // namespace
+
 template <int HiddenT, int OutputsT>
 __attribute__((always_inline)) inline void FastEval::forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum) {
   const int H = HiddenT > 0 ? HiddenT : hidden_, n = OutputsT > 0 ? OutputsT : outputs_;
@@ -269,15 +349,15 @@ __attribute__((always_inline)) inline void FastEval::forwardCells(const NNt& mnn
   const double* Bu = mnn.upper->B.data();
   const double* WcT = contextWeights_.data();
   const double* WuT = upperWeights_.data();
-  // Unit sums of fixed size live in a local array, which the compiler keeps in
-  // registers across the whole input loop; other sizes use the member buffer.
-  // The hidden sums run over whole vectors: the padding units sum zeros.
-  double local[padded(HiddenT) > OutputsT ? padded(HiddenT) : (OutputsT > 0 ? OutputsT : 1)];
-  double* net = HiddenT > 0 ? local : net_.data();
-  for (int u = 0; u < g.numCells; ++u) {
-    // Hidden units: bias, the element's weight, then the filled slots in order
-    // (each child's outputs, then its bond type); the dense sum adds the same
-    // terms in this order, and only zeros besides.
+  // Hidden units: bias, the element's weight, then the filled slots in order
+  // (each child's outputs, then its bond type); the dense sum adds the same
+  // terms in this order, and only zeros besides. The hidden sums run over
+  // whole vectors: the padding units sum zeros.
+  const auto cellSums = [&](int u, double* into) __attribute__((always_inline)) {
+    // Sums of fixed size live in a local array, which the compiler keeps in
+    // registers across the whole input loop; other sizes use the member buffer.
+    double local[HiddenT > 0 ? padded(HiddenT) : 1];
+    double* net = HiddenT > 0 ? local : into;
     const int a = g.attribute[u];
     for (int k = 0; k < H; ++k) net[k] = a >= 0 ? Bl[k] + Wl[k * width + a] : Bl[k];
     for (int k = H; k < Hp; ++k) net[k] = 0.0;
@@ -290,10 +370,13 @@ __attribute__((always_inline)) inline void FastEval::forwardCells(const NNt& mnn
       addScaled(net, w, static_cast<double>(g.childBond[first + i]), Hp);
       w += Hp;
     }
-    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * Hp,
-               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, Hp, H, n);
-  }
-  addRootOutputs(g, cellOut_.data(), n, sum);
+    if (HiddenT > 0) std::copy(net, net + Hp, into);
+  };
+  const auto hiddenSums = [&](const int* cells, int count, double* hidden) __attribute__((always_inline)) {
+    for (int i = 0; i < count; ++i) cellSums(cells[i], hidden + i * Hp);
+  };
+  const auto outputSums = [&](const double* h, double* out, int count) __attribute__((always_inline)) { outputLayer(h, out, count, Bu, WuT, Hp, H, n); };
+  forwardLevels(g, Hp, n, hiddenSums, outputSums, sum);
 }
 
 template <int HiddenT, int OutputsT>
@@ -323,7 +406,7 @@ __attribute__((always_inline)) inline void FastEval::backwardCells(NNt& mnn, con
     const double* d = D + static_cast<std::size_t>(u) * n;
     backOutputLayer(o, h, d, Wu, dWu, dBu, dOut, dH, H, n);
 
-    const int filled = gatherContext(g, u);
+    const int filled = gatherContext(g, u, context_.data());
     const int a = g.attribute[u];
     for (int k = 0; k < H; ++k) {
       dBl[k] += dH[k];
@@ -347,14 +430,14 @@ __attribute__((always_inline)) inline void FastEval::backwardCells(NNt& mnn, con
   }
 }
 
-__attribute__((always_inline)) inline int FastEval::gatherBlocks(const RootedGraphs::View& g, int u) {
+__attribute__((always_inline)) inline int FastEval::gatherBlocks(const RootedGraphs::View& g, int u, double* ctx,
+                                                                  int* blocks) {
   const int n = outputs_, stride = outputs_ + 1;
   const int first = g.childStart[u];
   const int c = g.childStart[u + 1] - first;
-  double* ctx = context_.data();
   if (!childSums_) {
-    for (int i = 0; i < c; ++i) blocks_[i] = i;
-    gatherContext(g, u);
+    for (int i = 0; i < c; ++i) blocks[i] = i;
+    gatherContext(g, u, ctx);
     return c;
   }
   bool present[bondBlocks] = {false, false, false, false};
@@ -369,7 +452,7 @@ __attribute__((always_inline)) inline int FastEval::gatherBlocks(const RootedGra
   }
   int count = 0;
   for (int b = 0; b < bondBlocks; ++b)
-    if (present[b]) blocks_[count++] = b;
+    if (present[b]) blocks[count++] = b;
   return count;
 }
 
@@ -383,10 +466,10 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsExtended(const 
   const double* WcT = contextWeights_.data();
   const double* WaT = attributeWeights_.data();
   const double* WuT = upperWeights_.data();
-  double local[padded(HiddenT) > OutputsT ? padded(HiddenT) : (OutputsT > 0 ? OutputsT : 1)];
-  double* net = HiddenT > 0 ? local : net_.data();
   const double* ctx = context_.data();
-  for (int u = 0; u < g.numCells; ++u) {
+  const auto cellSums = [&](int u, double* into) __attribute__((always_inline)) {
+    double local[HiddenT > 0 ? padded(HiddenT) : 1];
+    double* net = HiddenT > 0 ? local : into;
     const int* at = g.attribute + static_cast<std::size_t>(u) * A;
     for (int k = 0; k < H; ++k) net[k] = Bl[k];
     for (int k = H; k < Hp; ++k) net[k] = 0.0;
@@ -401,35 +484,42 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsExtended(const 
       const double* w = WcT + static_cast<std::size_t>(offset) * Hp;
       for (int t = 0; t < stride; ++t, w += Hp) addScaled(net, w, ctx[offset + t], Hp);
     }
-    finishCell(net, hiddenOut_.data() + static_cast<std::size_t>(u) * Hp,
-               cellOut_.data() + static_cast<std::size_t>(u) * n, Bu, WuT, Hp, H, n);
-  }
-  addRootOutputs(g, cellOut_.data(), n, sum);
+    if (HiddenT > 0) std::copy(net, net + Hp, into);
+  };
+  const auto hiddenSums = [&](const int* cells, int count, double* hidden) __attribute__((always_inline)) {
+    for (int i = 0; i < count; ++i) cellSums(cells[i], hidden + i * Hp);
+  };
+  const auto outputSums = [&](const double* h, double* out, int count) __attribute__((always_inline)) { outputLayer(h, out, count, Bu, WuT, Hp, H, n); };
+  forwardLevels(g, Hp, n, hiddenSums, outputSums, sum);
 }
 
-// The extended pass with every cell's sums in registers: HV vectors of hidden
-// sums (the padded hidden units), NV of output sums (outputs_ = 4 NV). The
-// terms are those of forwardCellsExtended, added in the same order.
-template <int HV, int NV>
+// The extended pass with every cell's sums in registers: HV vectors of Lanes
+// hidden sums (the padded hidden units), NV of four output sums (outputs_ =
+// 4 NV). The terms are those of forwardCellsExtended, added in the same order.
+// (Running the sums of two to four cells of a level side by side, each weight
+// vector loaded once for all, measured 1-3% slower: most cells have no child
+// or one bond type's block, and their sums do not share weights.)
+template <int HV, int NV, int Lanes>
 __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g,
                                                                           double* sum) {
-  constexpr int Hp = 4 * HV, n = 4 * NV;
+  constexpr int Hp = Lanes * HV, n = 4 * NV;
+  typedef typename Vector<Lanes>::type Wide;
   const int H = hidden_, stride = n + 1, A = g.attributesPerCell;
   const double* Bu = mnn.upper->B.data();
   const double* WcT = contextWeights_.data();
   const double* WaT = attributeWeights_.data();
   const double* WuT = upperWeights_.data();
   const double* ctx = context_.data();
-  for (int u = 0; u < g.numCells; ++u) {
-    Vec net[HV];
-#pragma GCC unroll 8
-    for (int v = 0; v < HV; ++v) net[v] = load(bias_.data() + 4 * v);
+  const auto cellSums = [&](int u, double* h) __attribute__((always_inline)) {
+    Wide net[HV];
+#pragma GCC unroll 4
+    for (int v = 0; v < HV; ++v) net[v] = Vector<Lanes>::load(bias_.data() + Lanes * v);
     const int* at = g.attribute + static_cast<std::size_t>(u) * A;
     for (int i = 0; i < A; ++i)
       if (at[i] >= 0) {
         const double* w = WaT + static_cast<std::size_t>(at[i]) * Hp;
-#pragma GCC unroll 8
-        for (int v = 0; v < HV; ++v) net[v] += load(w + 4 * v);
+#pragma GCC unroll 4
+        for (int v = 0; v < HV; ++v) net[v] += Vector<Lanes>::load(w + Lanes * v);
       }
     const int blocks = gatherBlocks(g, u);
     for (int i = 0; i < blocks; ++i) {
@@ -437,24 +527,32 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const N
       const double* w = WcT + static_cast<std::size_t>(offset) * Hp;
       for (int t = 0; t < stride; ++t, w += Hp) {
         const double x = ctx[offset + t];
-#pragma GCC unroll 8
-        for (int v = 0; v < HV; ++v) net[v] += load(w + 4 * v) * x;
+#pragma GCC unroll 4
+        for (int v = 0; v < HV; ++v) net[v] += Vector<Lanes>::load(w + Lanes * v) * x;
       }
     }
-    double* h = hiddenOut_.data() + static_cast<std::size_t>(u) * Hp;
-    storeTanh<HV>(h, net);
-    Vec out[NV];
+#pragma GCC unroll 4
+    for (int v = 0; v < HV; ++v) std::memcpy(h + Lanes * v, &net[v], sizeof(Wide));
+  };
+  const auto hiddenSums = [&](const int* cells, int count, double* h) __attribute__((always_inline)) {
+    for (int i = 0; i < count; ++i) cellSums(cells[i], h + i * Hp);
+  };
+  const auto outputSums = [&](const double* h, double* out, int count) __attribute__((always_inline)) {
+    for (int i = 0; i < count; ++i) {
+      const double* hi = h + i * Hp;
+      Vec a[NV];
 #pragma GCC unroll 8
-    for (int v = 0; v < NV; ++v) out[v] = load(Bu + 4 * v);
-    for (int k = 0; k < H; ++k) {
-      const double* w = WuT + static_cast<std::size_t>(k) * n;
-      const double hk = h[k];
+      for (int v = 0; v < NV; ++v) a[v] = load(Bu + 4 * v);
+      for (int k = 0; k < H; ++k) {
+        const double* w = WuT + static_cast<std::size_t>(k) * n;
+        const double x = hi[k];
 #pragma GCC unroll 8
-      for (int v = 0; v < NV; ++v) out[v] += load(w + 4 * v) * hk;
+        for (int v = 0; v < NV; ++v) a[v] += load(w + 4 * v) * x;
+      }
+      store<NV>(out + i * n, a);
     }
-    storeTanh<NV>(cellOut_.data() + static_cast<std::size_t>(u) * n, out);
-  }
-  addRootOutputs(g, cellOut_.data(), n, sum);
+  };
+  forwardLevels(g, Hp, n, hiddenSums, outputSums, sum);
 }
 
 template <int HiddenT, int OutputsT>

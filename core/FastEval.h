@@ -5,6 +5,13 @@
 // the activations the forward pass kept. The one-hot element costs one weight per
 // hidden unit, and only the filled child slots are multiplied.
 //
+// The forward pass runs level by level: a cell's level is one more than its
+// highest child's, so the cells of one level do not depend on each other. Their
+// hidden sums go into one array, one tanh call covers them all, the output
+// layer multiplies its weights into several cells at once, and one more tanh
+// call finishes them: long runs of independent arithmetic rather than one
+// cell's chain of sums, tanh, sums and tanh at a time.
+//
 // Every sum adds the same non-zero terms in the same order as the dense per-visit
 // evaluation (bias, element weight, then the filled child slots in slot order), so
 // outputs are bit-identical to it; gradients are equal up to the order in which
@@ -68,20 +75,28 @@ class FastEval {
   static Work forwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums = false);
   static Work backwardWork(const RootedGraphs::View& g, int hidden, int outputs, bool childSums = false);
 
-  // The code that runs the passes, for tests (every choice gives the same bits):
-  // by default the AVX2 build where the processor has it, and passes of fixed
-  // length for the common network sizes.
-  static void choose(bool avx2, bool fixedSizes);
+  // The code that runs the passes, for tests and benchmarks; every choice
+  // gives the same bits.
+  struct Builds {
+    int widest = 512;         // the widest build that runs: 512 AVX-512, 256 AVX2, 0 portable
+    bool fixedSizes = true;   // passes of fixed length for the common network sizes
+    int levelRun = maxLevelRun;  // cells of one level evaluated together, 1 .. maxLevelRun
+  };
+  static constexpr int maxLevelRun = 32;
+  static void choose(const Builds& builds);
 
  private:
   void checkShape(const NNt& mnn, const RootedGraphs::View& g) const;
   // Hidden units rounded up to whole vectors of four.
   static constexpr int padded(int units) { return (units + 3) / 4 * 4; }
-  static bool wide();
-  // The passes as portable and as AVX2 code (the same arithmetic), and the
-  // body both inline.
+  // The widest build of the passes to run: 512, 256 or 0.
+  static int build();
+  // The passes as portable, AVX2 and AVX-512 code (the same arithmetic), and
+  // the body they inline; Lanes: doubles per vector of hidden sums.
   void evaluatePortable(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   void evaluateAvx2(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  void evaluateAvx512(const NNt& mnn, const RootedGraphs::View& g, double* sum);
+  template <int Lanes>
   [[gnu::always_inline]] void evaluateSizes(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   void backwardPortable(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
   void backwardAvx2(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
@@ -94,24 +109,37 @@ class FastEval {
   [[gnu::always_inline]] void forwardCells(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   template <int HiddenT, int OutputsT>
   [[gnu::always_inline]] void backwardCells(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
-  // Child outputs and bond types of cell u into context_, in slot order; answers its length.
-  [[gnu::always_inline]] int gatherContext(const RootedGraphs::View& g, int u);
+  // Child outputs and bond types of cell u into ctx, in slot order; answers its length.
+  [[gnu::always_inline]] int gatherContext(const RootedGraphs::View& g, int u, double* ctx);
   // The passes of the extended inputs (several attributes per cell, or children
   // summed per bond type).
   template <int HiddenT, int OutputsT>
   [[gnu::always_inline]] void forwardCellsExtended(const NNt& mnn, const RootedGraphs::View& g, double* sum);
-  template <int HV, int NV>
+  template <int HV, int NV, int Lanes>
   [[gnu::always_inline]] void forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   template <int HiddenT, int OutputsT>
   [[gnu::always_inline]] void backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
-  // Cell u's contextual blocks (n + 1 inputs each) into context_, their indices
-  // ascending into blocks_; answers how many there are.
-  [[gnu::always_inline]] int gatherBlocks(const RootedGraphs::View& g, int u);
+  // The cells of g by level into order_, levelStart_[l] .. levelStart_[l + 1]
+  // being level l's; answers the number of levels.
+  int schedule(const RootedGraphs::View& g);
+  // The forward pass over g's levels, a run of at most levelRun cells at a
+  // time: hiddenSums(cells, count, net) writes the padded hidden sums of
+  // count cells, outputSums(h, out, count) their output sums from their hidden
+  // outputs (all arrays cell after cell).
+  template <class HiddenSums, class OutputSums>
+  [[gnu::always_inline]] void forwardLevels(const RootedGraphs::View& g, int Hp, int n, HiddenSums hiddenSums,
+                                            OutputSums outputSums, double* sum);
+  // Cell u's contextual blocks (n + 1 inputs each) into ctx, their indices
+  // ascending into blocks; answers how many there are.
+  [[gnu::always_inline]] int gatherBlocks(const RootedGraphs::View& g, int u, double* ctx, int* blocks);
+  int gatherBlocks(const RootedGraphs::View& g, int u) { return gatherBlocks(g, u, context_.data(), blocks_.data()); }
   bool extended(const RootedGraphs::View& g) const { return childSums_ || g.attributesPerCell != 1; }
 
   int hidden_, paddedHidden_, outputs_, inputWidth_, attributeWidth_, maxCells_;
   bool childSums_;
   std::vector<int> blocks_;
+  std::vector<int> level_, order_, levelStart_;  // the schedule of the last pass
+  std::vector<double> runHidden_, runOut_;      // one run's sums, cell after cell
   std::vector<double> hiddenOut_;  // per cell: hidden outputs (padded)
   std::vector<double> cellOut_;    // per cell: network outputs
   std::vector<double> cellError_;  // per cell: error at its outputs

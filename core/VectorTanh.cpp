@@ -1,8 +1,13 @@
 #include "VectorTanh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -36,21 +41,22 @@ constexpr double ln2Low = 0x1.a39ef35793c76p-33;
 // Adding this rounds a double below 2^51 to an integer held in the low mantissa bits.
 constexpr double roundingShift = 0x1.8p52;
 
-// Whole vectors of four (loop's unit), then the rest padded to four: a layer
-// of 15 or 21 units costs whole vectors rather than a slow scalar tail. Loop is
-// kept out of line so that the padded call, too, runs the vector loop.
-template <void (*Loop)(const double*, double*, int)>
+// Whole vectors (Lanes: the loop's unit), then the rest padded to a vector: a
+// layer of 15 or 21 units costs whole vectors rather than a slow scalar tail.
+// Loop is kept out of line so that the padded call, too, runs the vector loop.
+template <int Lanes, void (*Loop)(const double*, double*, int)>
 inline void blocks(const double* x, double* y, int n) {
-  const int whole = n / 4 * 4;
+  const int whole = n / Lanes * Lanes;
   if (whole > 0) Loop(x, y, whole);
   if (whole == n) return;
-  double in[4] = {0.0, 0.0, 0.0, 0.0}, out[4];
+  double in[Lanes] = {}, out[Lanes];
   for (int i = whole; i < n; ++i) in[i - whole] = x[i];
-  Loop(in, out, 4);
+  Loop(in, out, Lanes);
   for (int i = whole; i < n; ++i) y[i] = out[i - whole];
 }
 
 namespace portableKernel {
+constexpr int kernelLanes = 4;
 #include "VectorTanhKernel.h"
 }  // namespace portableKernel
 
@@ -62,9 +68,75 @@ __attribute__((noinline)) void portableLoop(const double* x, double* y, int n) {
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace avx2Kernel {
+constexpr int kernelLanes = 4;
 #include "VectorTanhKernel.h"
 }  // namespace avx2Kernel
 __attribute__((noinline)) void avx2Loop(const double* x, double* y, int n) { avx2Kernel::loop(x, y, n); }
+#pragma GCC pop_options
+
+// Eight lanes in one register where the processor has AVX-512 (its foundation
+// and DQ, for the 64-bit integer lanes of the exponent's bits).
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,popcnt")
+#if defined(__clang__)  // which takes a target from its own pragma only
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,popcnt"))), apply_to = function)
+#endif
+namespace avx512Kernel {
+constexpr int kernelLanes = 8;
+#include "VectorTanhKernel.h"
+}  // namespace avx512Kernel
+__attribute__((noinline)) void avx512Loop(const double* x, double* y, int n) { avx512Kernel::loop(x, y, n); }
+
+// Most of a trained network's sums lie below the split, where the polynomial
+// alone costs less than a third of both formulas. So the AVX-512 build runs
+// the polynomial over every unit of a long array, gathers the units at or
+// above the split (compressing each vector's such lanes together), runs the
+// other formula over those alone, and puts their results back in place. Each
+// unit gets the operations of loop: the same bits.
+constexpr int sortedChunk = 512;
+
+void avx512Sorted(const double* x, double* y, int n) {
+  const __m512d limit = _mm512_set1_pd(smallLimit);
+  const __m512d magnitudeBits = _mm512_castsi512_pd(_mm512_set1_epi64(0x7fffffffffffffffLL));
+  // One vector of slack: whole vectors are stored past the last unit.
+  alignas(64) double large[sortedChunk + 8];
+  __mmask8 largeLanes[sortedChunk / 8];
+  for (int start = 0; start < n; start += sortedChunk) {
+    const int m = std::min(sortedChunk, n - start);
+    const double* in = x + start;
+    double* out = y + start;
+    int larges = 0;
+    for (int i = 0; i < m; i += 8) {
+      const __mmask8 valid = m - i >= 8 ? 0xff : static_cast<__mmask8>((1u << (m - i)) - 1);
+      const __m512d v = _mm512_maskz_loadu_pd(valid, in + i);
+      // A NaN compares false: the other formula's unit, as in loop.
+      const __mmask8 s = _mm512_mask_cmp_pd_mask(valid, _mm512_and_pd(v, magnitudeBits), limit, _CMP_LT_OQ);
+      const __mmask8 l = static_cast<__mmask8>(valid & ~s);
+      _mm512_storeu_pd(large + larges, _mm512_maskz_compress_pd(l, v));
+      largeLanes[i / 8] = l;
+      larges += __builtin_popcount(l);
+      avx512Kernel::Vec sv;
+      std::memcpy(&sv, &v, sizeof sv);
+      const avx512Kernel::Vec result = avx512Kernel::withSign(sv, avx512Kernel::smallFormula(avx512Kernel::absolute(sv)));
+      __m512d r;
+      std::memcpy(&r, &result, sizeof r);
+      _mm512_mask_storeu_pd(out + i, valid, r);
+    }
+    if (larges == 0) continue;
+    _mm512_storeu_pd(large + larges, _mm512_setzero_pd());  // zeros pad to a whole vector
+    avx512Kernel::largeLoop(large, (larges + 7) / 8 * 8);
+    larges = 0;
+    for (int i = 0; i < m; i += 8) {
+      const __mmask8 l = largeLanes[i / 8];
+      if (l == 0) continue;
+      _mm512_mask_storeu_pd(out + i, l, _mm512_maskz_expand_pd(l, _mm512_loadu_pd(large + larges)));
+      larges += __builtin_popcount(l);
+    }
+  }
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #pragma GCC pop_options
 #endif
 
@@ -72,19 +144,42 @@ __attribute__((noinline)) void avx2Loop(const double* x, double* y, int n) { avx
 
 namespace VectorTanh {
 
-void portable(const double* x, double* y, int n) { blocks<portableLoop>(x, y, n); }
+void portable(const double* x, double* y, int n) { blocks<4, portableLoop>(x, y, n); }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-void avx2(const double* x, double* y, int n) { blocks<avx2Loop>(x, y, n); }
+void avx2(const double* x, double* y, int n) { blocks<4, avx2Loop>(x, y, n); }
+void avx512(const double* x, double* y, int n) {
+  // Sorting pays from two vectors on (one cell's hidden or output sums).
+  if (n >= 16)
+    avx512Sorted(x, y, n);
+  else
+    blocks<8, avx512Loop>(x, y, n);
+}
 bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
+bool haveAvx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"); }
 #else
-void avx2(const double* x, double* y, int n) { blocks<portableLoop>(x, y, n); }
+void avx2(const double* x, double* y, int n) { blocks<4, portableLoop>(x, y, n); }
+void avx512(const double* x, double* y, int n) { blocks<4, portableLoop>(x, y, n); }
 bool haveAvx2() { return false; }
+bool haveAvx512() { return false; }
 #endif
 
+namespace {
+int widest() { return haveAvx512() ? 512 : haveAvx2() ? 256 : 0; }
+int allowed = 512;
+std::vector<double>* kept = nullptr;
+}  // namespace
+
+void choose(int widestBuild) { allowed = widestBuild; }
+void keepArguments(std::vector<double>* into) { kept = into; }
+
 void apply(const double* x, double* y, int n) {
-  static const bool wide = haveAvx2();
-  if (wide)
+  if (kept != nullptr) kept->insert(kept->end(), x, x + n);
+  static const int have = widest();
+  const int use = std::min(have, allowed);
+  if (use >= 512)
+    avx512(x, y, n);
+  else if (use >= 256)
     avx2(x, y, n);
   else
     portable(x, y, n);

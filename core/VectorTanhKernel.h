@@ -3,13 +3,19 @@
 // constants defined before the inclusion.
 // NOLINT(build/header_guard): included twice on purpose.
 
-// Four doubles, as GCC's vector extension: the default build computes them with
-// SSE2, the AVX2 build in one register; each lane gets the same IEEE operations.
-typedef double Vec __attribute__((vector_size(32)));
-typedef std::uint64_t Bits __attribute__((vector_size(32)));
-typedef std::int64_t Mask __attribute__((vector_size(32)));  // lanes all ones or zero
+// kernelLanes doubles (set before the inclusion), as GCC's vector extension:
+// the default build computes four with SSE2, the AVX2 build four in one
+// register, the AVX-512 build eight; each lane gets the same IEEE operations.
+typedef double Vec __attribute__((vector_size(8 * kernelLanes)));
+typedef std::uint64_t Bits __attribute__((vector_size(8 * kernelLanes)));
+typedef std::int64_t Mask __attribute__((vector_size(8 * kernelLanes)));  // lanes all ones or zero
 
-inline Vec broadcast(double x) { return Vec{x, x, x, x}; }
+inline Vec broadcast(double x) {
+  Vec v;
+#pragma GCC unroll 8
+  for (int i = 0; i < kernelLanes; ++i) v[i] = x;
+  return v;
+}
 inline Bits bitsOf(Vec x) { return (Bits)x; }  // a vector cast keeps the bits
 inline Vec fromBits(Bits b) { return (Vec)b; }
 
@@ -58,19 +64,33 @@ inline Vec largeFormula(Vec t) {
 
 constexpr std::uint64_t signBit = std::uint64_t(1) << 63;
 
-// Four units at a time, both formulas for each and one picked per unit, without
-// a branch: skipping a formula where all four agree was tried and cost more on
-// the default network's sums, which mix the two ranges (mispredicted branches).
-inline void loop(const double* x, double* y, int n) {
-  for (int i = 0; i < n; i += 4) {
+// The sign of x put on the magnitude (so -0 stays -0); a NaN passes through.
+inline Vec withSign(Vec v, Vec magnitude) {
+  const Bits sign = bitsOf(v) & signBit;
+  return select(v == v, fromBits(bitsOf(magnitude) | sign), v);
+}
+
+inline Vec absolute(Vec v) { return fromBits(bitsOf(v) & ~signBit); }
+
+// y = tanh(x), kernelLanes units at a time, with magnitude(|x|) the tanh of |x|.
+template <class Magnitude>
+inline void each(const double* x, double* y, int n, Magnitude magnitude) {
+  for (int i = 0; i < n; i += kernelLanes) {
     Vec v;
     std::memcpy(&v, x + i, sizeof v);
-    const Bits sign = bitsOf(v) & signBit;
-    const Vec t = fromBits(bitsOf(v) & ~signBit);
-    const Vec magnitude = select(t < broadcast(smallLimit), smallFormula(t), largeFormula(t));
-    // Sign from x (so -0 stays -0); a NaN passes through.
-    const Vec result = select(v == v, fromBits(bitsOf(magnitude) | sign), v);
+    const Vec result = withSign(v, magnitude(absolute(v)));
     std::memcpy(y + i, &result, sizeof result);
   }
 }
 
+// Both formulas for each unit and one picked per unit, without a branch:
+// skipping a formula where all lanes agree was tried and cost more on the
+// default network's sums, which mix the two ranges (mispredicted branches).
+inline void loop(const double* x, double* y, int n) {
+  each(x, y, n, [](Vec t) { return select(t < broadcast(smallLimit), smallFormula(t), largeFormula(t)); });
+}
+
+// The same for units known to lie below the split (|x| < smallLimit), and for
+// units known not to: each unit gets the operations loop would give it.
+inline void smallLoop(double* x, int n) { each(x, x, n, smallFormula); }
+inline void largeLoop(double* x, int n) { each(x, x, n, largeFormula); }

@@ -8,6 +8,7 @@
 
 #include "FastPath.h"
 #include "Tarnel.h"
+#include "VectorTanh.h"
 #include "modelFixtures.h"
 
 using namespace modelFixtures;
@@ -261,27 +262,39 @@ TEST(FastEval, RootOutputsAreTheReferenceRootStatesAndSumToTheDescriptor) {
   }
 }
 
-// The portable and AVX2 builds of the passes, and the fixed-size and run-time
-// size passes, add the same terms in the same order: every output and gradient
-// has the same bits whichever runs. Sizes: the demo's, and the default model's
-// (15 hidden, 20 outputs, children summed per bond type, atom inputs).
+// Every build of the passes (portable, AVX2, AVX-512; fixed and run-time sizes;
+// runs of one, five or all the cells of a level) adds the same terms in the same order:
+// every output and gradient has the same bits whichever runs. Sizes: the demo's,
+// and the default model's (15 hidden, 20 outputs, children summed per bond
+// type, atom inputs). Besides the ring systems: one atom alone, and a branched
+// chain whose levels hold more cells than a run.
 TEST(FastEval, EveryBuildOfThePassesGivesTheSameBits) {
-  const auto data = loadDataSet(ringRich());
+  std::vector<TestMolecule> molecules = ringRich();
+  molecules.push_back({{"N"}, {}, 0.3, 0.2});
+  TestMolecule branched{{"C"}, {}, -0.2, 0.4};
+  const char* elements[] = {"C", "N", "O", "S", "Cl", "F", "Br", "P", "I"};
+  for (int i = 1; i < 40; ++i) {
+    branched.atoms.push_back(elements[(i * 7) % 9]);
+    branched.bonds.push_back({(i - 1) / 2, i, 1 + i % 3});
+  }
+  molecules.push_back(branched);
+  const auto data = loadDataSet(molecules);
   const std::vector<Molecule*> all = data->pointers();
   myOptions defaults = sized(1, 15, 20, 15);
   defaults.childSums = defaults.atomInputs = 1;
-  struct Choice {
-    bool avx2, fixedSizes;
+  const FastEval::Builds choices[] = {
+      {512, true, 32}, {256, true, 32}, {0, true, 32}, {512, true, 5},   {256, true, 5},
+      {512, true, 1},  {0, true, 1},    {512, false, 32}, {0, false, 5},
   };
-  const Choice choices[] = {{true, true}, {false, true}, {true, false}, {false, false}};
   for (const myOptions& options : {sized(1, 10, 8, 10), defaults}) {
     SCOPED_TRACE("MNN hidden " + std::to_string(options.MNN_HIDDEN_UNITS));
     ScratchDir dir;
     auto model = buildModel(*data, options, dir.path().string());
     const int n = options.MNN_OUTPUTS_NUMBER;
     // Outputs, descriptors and gradients of every molecule, one after the other.
-    auto run = [&](const Choice& c) {
-      FastEval::choose(c.avx2, c.fixedSizes);
+    auto run = [&](const FastEval::Builds& c) {
+      FastEval::choose(c);
+      VectorTanh::choose(c.widest);
       std::vector<double> values;
       const FastScope scope(*model, {{all.data(), data->numMolecules}});
       for (int m = 0; m < data->numMolecules; ++m) {
@@ -297,15 +310,16 @@ TEST(FastEval, EveryBuildOfThePassesGivesTheSameBits) {
           values.insert(values.end(), layer->dB.begin(), layer->dB.end());
         }
       }
-      FastEval::choose(true, true);
+      FastEval::choose(FastEval::Builds());
+      VectorTanh::choose(512);
       return values;
     };
     const std::vector<double> first = run(choices[0]);
-    for (const Choice& c : choices) {
+    for (const FastEval::Builds& c : choices) {
       const std::vector<double> values = run(c);
       ASSERT_EQ(values.size(), first.size());
       EXPECT_EQ(std::memcmp(values.data(), first.data(), sizeof(double) * first.size()), 0)
-          << "AVX2 " << c.avx2 << ", fixed sizes " << c.fixedSizes;
+          << "build " << c.widest << ", fixed sizes " << c.fixedSizes << ", level run " << c.levelRun;
     }
   }
 }

@@ -1,5 +1,5 @@
 // The fast path's tanh against std::tanh: a dense sweep over every range the
-// formulas split at, the special values, and the same bits from both builds.
+// formulas split at, the special values, and the same bits from every build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,14 +67,18 @@ TEST(VectorTanh, SpecialValues) {
   EXPECT_TRUE(std::isnan(out));
 }
 
-TEST(VectorTanh, BothBuildsGiveTheSameBits) {
+TEST(VectorTanh, EveryBuildGivesTheSameBits) {
   if (!VectorTanh::haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   const std::vector<double> x = sweep();
   std::vector<double> a(x.size()), b(x.size());
-  // Odd lengths and offsets: the vector loop's remainder runs scalar code.
-  for (int n : {1, 3, 15, static_cast<int>(x.size())}) {
+  // Odd lengths and offsets: the last vector of each build is padded; from 16
+  // units on the AVX-512 build sorts them by range, in chunks of 512.
+  for (int n : {1, 3, 7, 15, 16, 21, 33, 100, 515, 1030, static_cast<int>(x.size())}) {
     VectorTanh::portable(x.data() + 1, a.data(), n);
     VectorTanh::avx2(x.data() + 1, b.data(), n);
-    EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * static_cast<std::size_t>(n)), 0) << n;
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * static_cast<std::size_t>(n)), 0) << "AVX2, " << n;
+    if (!VectorTanh::haveAvx512()) continue;
+    VectorTanh::avx512(x.data() + 1, b.data(), n);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * static_cast<std::size_t>(n)), 0) << "AVX-512, " << n;
   }
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Console.h"
+#include "DataSet.h"
 #include "CsvSource.h"
 #include "General.h"
 #include "TextHelpers.h"
@@ -82,13 +83,16 @@ class DataSetRecords : public InputRows {
   DataSetRecords(const Model& model, std::istream& in, const std::string& path)
       : model_(model), in_(in), path_(path) {
     std::string word;
-    if (!(in_ >> word) || !parseWholeInt(word, count_) || count_ < 0)
+    in_ >> word;
+    // A file of several targets begins with their names; its labels are not predicted.
+    targets_ = static_cast<int>(DataSet::readTargetsHeader(in_, word, path).size());
+    if (!parseWholeInt(word, count_) || count_ < 0)
       fatal(path + ": expected the number of molecules, found \"" + word.substr(0, 40) + "\"\n");
   }
   std::vector<std::string> header() const override { return {"position", "label"}; }
   bool next(InputRow& row) override {
     if (index_ >= count_) return false;
-    auto molecule = std::make_unique<Molecule>(in_, index_, path_);
+    auto molecule = std::make_unique<Molecule>(in_, index_, path_, targets_);
     molecule->rawTarget = molecule->target;
     molecule->lightenMolecule();
     row.fields = {std::to_string(index_), molecule->token};
@@ -106,7 +110,7 @@ class DataSetRecords : public InputRows {
   const Model& model_;
   std::istream& in_;
   std::string path_;
-  int count_ = 0, index_ = 0;
+  int count_ = 0, index_ = 0, targets_ = 0;
 };
 
 }  // namespace

@@ -15,12 +15,14 @@ class TarnelClassifier(ClassifierMixin, TarnelEstimator):
     values (`classes_` holds them sorted; the second is class 1, whose
     probability the model gives), or a multi-label 0/1 array with one column
     per label and NaN where a label is missing (a DataFrame's column names
-    name them; `classes_` is then [0, 1], every label's classes): one model with the atom network and descriptor shared, a
-    sigmoid output per label scored by cross-entropy; a missing label adds
-    nothing to training. The probability is the mean over the seed models.
-    `class_weight="balanced"` weights each label's rarer class up in the
-    loss (`tarnel train --balance`). `random_state`, `errors` and the model
-    options are TarnelRegressor's.
+    name them; `classes_` is then [0, 1], every label's classes): one model
+    with the atom network and descriptor shared, a sigmoid output per label
+    scored by cross-entropy; a missing label adds nothing to training. The
+    probability is the mean over the seed models (of their calibrated
+    probabilities with calibrate_probabilities=1). `class_weight="balanced"`
+    weights each label's rarer class up in the loss (`tarnel train
+    --balance`). `random_state`, `errors` and the model options are
+    TarnelRegressor's.
 
     Model options:
     """

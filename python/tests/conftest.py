@@ -93,6 +93,13 @@ def fitted(esol60):
 
 
 @pytest.fixture(scope="session")
+def two_targets(esol_two_targets):
+    import tarnel
+
+    return tarnel.TarnelRegressor(**QUICK).fit(*esol_two_targets)
+
+
+@pytest.fixture(scope="session")
 def tarnel_cli():
     """Runs the `tarnel` program of the build tree; its output on failure."""
     build = os.environ.get("TARNEL_BUILD_DIR", os.path.join(SOURCE, "build"))

@@ -45,13 +45,15 @@ def means(model, smiles):
 
 # The model's extension switches: the defaults (on but parent_bond), the
 # original model (all off), and a mixture; then several targets with gaps,
-# labels and several labels with gaps.
+# labels (also with their probabilities calibrated) and several labels with gaps.
 CASES = {
     "defaults": (tarnel.TarnelRegressor, {}, "esol60"),
     "original": (tarnel.TarnelRegressor, dict(child_sums=0, atom_inputs=0, adam=0, linear_output=0), "esol60"),
     "mixed": (tarnel.TarnelRegressor, dict(parent_bond=1, linear_output=0), "esol60"),
     "two targets": (tarnel.TarnelRegressor, {}, "esol_two_targets"),
     "labels": (tarnel.TarnelClassifier, {}, "ames60"),
+    # (half of the rows validate: enough of each class to fit the scaling on)
+    "calibrated labels": (tarnel.TarnelClassifier, dict(calibrate_probabilities=1, validation=0.5), "ames60"),
     "three labels": (tarnel.TarnelClassifier, dict(class_weight="balanced"), "tox60"),
 }
 
@@ -68,7 +70,7 @@ def test_python_and_command_line_make_and_read_the_same_model(cls, params, rows,
     balance = ["--balance"] if params.get("class_weight") == "balanced" else []
     targets = [flag for name in names for flag in ("--target-col", name)]
     tarnel_cli("train", csv_path, "-o", tmp_path / "cli.model", *targets, *task, *balance,
-               "--models", QUICK["n_models"], "--options", options)
+               "--models", QUICK["n_models"], "--validation", fitted.validation, "--options", options)
     expected = means(fitted, smiles)
     cli = tarnel.load(tmp_path / "cli.model")
     assert type(cli) is cls and cli.get_params() == fitted.get_params()
@@ -124,20 +126,24 @@ def test_cross_val_score_is_tarnel_cv(cno_rows, tmp_path, tarnel_cli):
         assert (tmp_path / "py" / "report" / name).read_bytes() == (tmp_path / "cv" / "report" / name).read_bytes()
 
 
-def test_predict_interval_is_tarnel_predicts_lower_and_upper(fitted, esol60, tmp_path, tarnel_cli):
-    smiles, y = esol60
-    rows = tmp_path / "rows.csv"
-    write_csv(rows, smiles, y)
+@pytest.mark.parametrize("model, rows", [("fitted", "esol60"), ("two_targets", "esol_two_targets")])
+def test_predict_interval_is_tarnel_predicts_lower_and_upper(model, rows, request, tmp_path, tarnel_cli):
+    fitted = request.getfixturevalue(model)
+    smiles, y = request.getfixturevalue(rows)
+    csv_path = tmp_path / "rows.csv"
+    names = write_csv(csv_path, smiles, y)
     fitted.save(tmp_path / "py.model")
-    # 60 rows give 6 validation molecules: enough for 50 %, too few for 90 %.
+    columns = [""] if np.ndim(y) == 1 else [f"_{name}" for name in names]
+    # 60 rows give 6 validation molecules: enough for 50 %, too few for 90 %
+    # (each target is calibrated on those of its validation molecules that have it).
     for coverage, finite in ((0.5, True), (0.9, False)):
-        tarnel_cli("predict", tmp_path / "py.model", rows, "-o", tmp_path / "out.csv", "--coverage", coverage)
+        tarnel_cli("predict", tmp_path / "py.model", csv_path, "-o", tmp_path / "out.csv", "--coverage", coverage)
         with open(tmp_path / "out.csv", newline="") as f:
             table = list(csv.DictReader(f))
-        lower, upper = fitted.predict_interval(smiles, coverage=coverage)
-        assert np.array_equal(lower, [float(r["lower"]) for r in table])
-        assert np.array_equal(upper, [float(r["upper"]) for r in table])
-        assert np.all(np.isfinite(upper)) == finite
+        lower, upper = (bound.reshape(len(smiles), -1) for bound in fitted.predict_interval(smiles, coverage=coverage))
+        assert np.array_equal(lower, [[float(r["lower" + c]) for c in columns] for r in table])
+        assert np.array_equal(upper, [[float(r["upper" + c]) for c in columns] for r in table])
+        assert np.all(np.isfinite(upper[:, 0])) == finite
     with pytest.raises(_tarnel.TarnelError, match="between 0 and 1"):
         fitted.predict_interval(smiles, coverage=1.0)
 

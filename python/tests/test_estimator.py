@@ -22,8 +22,8 @@ def test_defaults_are_the_libraries_and_cover_every_option():
     text = _tarnel.options_text(tarnel.TarnelRegressor()._model_options())
     defaults = {line.split()[0]: line.split()[1] for line in text.splitlines()}
     # The library writes the estimator's defaults as the table's, with the trees
-    # head tarnel train has for one target given as SMILES.
-    assert text == _tarnel.options_text({"treesHead": 1})
+    # head over the wider descriptors tarnel train has for molecules given as SMILES.
+    assert text == _tarnel.options_text({"treesHead": 1, "treesFeatures": 1})
     # Options a model of one target always has its fixed values for.
     assert set(defaults) - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds", "classification",
                                                          "balance"}
@@ -49,9 +49,9 @@ def test_fit_predict_on_esol_subset(fitted, esol60):
     assert manifest["training_molecules"] + manifest["validation_molecules"] == 60
 
 
-def test_several_targets(fitted, esol60, esol_two_targets):
-    smiles, Y = esol_two_targets
-    model = tarnel.TarnelRegressor(**QUICK).fit(smiles, Y)
+def test_several_targets(fitted, two_targets, esol60, esol_two_targets):
+    smiles = esol_two_targets[0]
+    model = two_targets
     assert model.target_names_ == ["logS", "esol"]
     mean, std = model.predict(smiles, return_std=True)
     assert mean.shape == std.shape == (60, 2) and np.isfinite(mean).all()
@@ -59,11 +59,14 @@ def test_several_targets(fitted, esol60, esol_two_targets):
     assert lower.shape == upper.shape == (60, 2) and (lower <= mean).all() and (mean <= upper).all()
     assert model.domain(smiles).similarity.shape == (60,)
     if hasattr(model._model(), "explain"):
-        # Each target's explanation adds up to its own prediction (no trees head
-        # for several targets).
+        # Each target's explanation adds up to its own prediction: the networks',
+        # as explanations leave a trees head out, so a model without one.
+        networks = tarnel.TarnelRegressor(**QUICK, trees_head=0).fit(*esol_two_targets)
+        networks_mean = networks.predict(smiles)
         for j, target in enumerate(["logS", "esol"]):
             for chosen in (target, j):
-                assert model.explain(smiles[0], target=chosen).prediction == pytest.approx(mean[0, j], abs=1e-12)
+                assert networks.explain(smiles[0], target=chosen).prediction == pytest.approx(networks_mean[0, j],
+                                                                                              abs=1e-12)
         with pytest.raises(ValueError, match=r"no target 'logs'; its targets: \['logS', 'esol'\]"):
             model.explain(smiles[0], target="logs")
     # A one-column y is one target: the model of the vector y, in a column.
