@@ -71,6 +71,14 @@ def test_several_targets(fitted, two_targets, esol60, esol_two_targets):
     assert np.array_equal(column.predict(smiles), fitted.predict(smiles)[:, None])
 
 
+def test_random_state_is_the_seed_of_weights_and_split(esol60):
+    smiles, y = esol60
+    by_state = tarnel.TarnelRegressor(**QUICK, random_state=3).fit(smiles, y)
+    by_seeds = tarnel.TarnelRegressor(**QUICK, seed=3, split_seed=3).fit(smiles, y)
+    assert by_state.manifest_["seeds"] == [3, 4] and by_state.manifest_["split_seed"] == 3
+    assert np.array_equal(by_state.predict(smiles), by_seeds.predict(smiles))
+
+
 def test_threads_change_nothing(fitted, esol60):
     smiles, y = esol60
     threaded = tarnel.TarnelRegressor(**QUICK, n_jobs=2).fit(smiles, y)
@@ -250,6 +258,7 @@ def test_bad_rows_in_training(fitted, esol60):
     (dict(n_models=0), "n_models must lie between 1 and"),
     (dict(validation=1.0), "validation must lie strictly between 0 and 1"),
     (dict(standardize="tidy"), "standardize"),
+    (dict(random_state="7"), "random_state must be None, a whole number or a numpy RandomState"),
 ])
 def test_refused_parameters(esol60, params, words):
     smiles, y = esol60
