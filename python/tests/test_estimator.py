@@ -9,6 +9,7 @@ import numpy as np
 import pandas as pd
 import pytest
 from sklearn.base import clone
+from sklearn.metrics import r2_score
 from sklearn.model_selection import GridSearchCV, cross_val_score
 from sklearn.pipeline import Pipeline
 
@@ -50,7 +51,7 @@ def test_fit_predict_on_esol_subset(fitted, esol60):
 
 
 def test_several_targets(fitted, two_targets, esol60, esol_two_targets):
-    smiles = esol_two_targets[0]
+    smiles, Y = esol_two_targets
     model = two_targets
     assert model.target_names_ == ["logS", "esol"]
     mean, std = model.predict(smiles, return_std=True)
@@ -58,6 +59,10 @@ def test_several_targets(fitted, two_targets, esol60, esol_two_targets):
     lower, upper = model.predict_interval(smiles, coverage=0.5)
     assert lower.shape == upper.shape == (60, 2) and (lower <= mean).all() and (mean <= upper).all()
     assert model.domain(smiles).similarity.shape == (60,)
+    # The score leaves out the missing values, target by target.
+    known = [~Y[c].isna().to_numpy() for c in Y.columns]
+    assert model.score(smiles, Y) == pytest.approx(np.mean(
+        [r2_score(Y[c][k], mean[k, j]) for j, (c, k) in enumerate(zip(Y.columns, known))]), rel=1e-12)
     if hasattr(model._model(), "explain"):
         # Each target's explanation adds up to its own prediction (no trees head
         # for several targets).
