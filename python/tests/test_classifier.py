@@ -58,7 +58,12 @@ def test_multi_label_shapes(multi_label_model, tox60):
     assert list(multi_label_model.classes_) == [0, 1]
     assert (multi_label_model.predict(smiles).shape == multi_label_model.decision_function(smiles).shape
             == multi_label_model.predict_proba(smiles).shape == (60, 3))
-    assert set(np.unique(multi_label_model.predict(smiles))) <= {0.0, 1.0}
+    predicted = multi_label_model.predict(smiles)
+    assert set(np.unique(predicted)) <= {0, 1}
+    # The score is each label's accuracy over the molecules that have it.
+    known = [~Y[c].isna().to_numpy() for c in Y.columns]
+    assert multi_label_model.score(smiles, Y) == pytest.approx(np.mean(
+        [np.mean(Y[c][k] == predicted[k, j]) for j, (c, k) in enumerate(zip(Y.columns, known))]), rel=1e-12)
 
 
 @pytest.mark.parametrize("y, params, words", [
