@@ -52,6 +52,23 @@ def test_probabilities_logits_and_labels_agree(fixture, rows, request):
         assert np.array_equal(chosen == 1, logits[:, j] > 0)
 
 
+def test_explanations_are_of_the_seed_models_mean_logit(multi_label_model, tox60):
+    if not hasattr(multi_label_model._model(), "explain"):
+        pytest.skip("this build has no explainer")
+    smiles = tox60[0][:3]
+    per_seed = multi_label_model._model().predict(smiles, [False] * 3, [], 1)[3]  # (molecules, seeds, labels)
+    logits = np.log(per_seed) - np.log1p(-per_seed)
+    # A seed model's probability is the mean of its kept epochs' probabilities
+    # and its explanation the mean of their logits: close, not equal.
+    for j, assay in enumerate(tox60[1].columns):
+        for i, molecule in enumerate(smiles):
+            explanation = multi_label_model.explain(molecule, target=assay)
+            assert explanation.prediction == pytest.approx(logits[i, :, j].mean(), abs=0.02)
+            assert np.abs(np.delete(logits[i].mean(axis=0), j) - explanation.prediction).min() > 0.02
+            assert explanation.prediction == pytest.approx(
+                explanation.baseline + explanation.logp + explanation.atoms.sum(), abs=1e-3)
+
+
 def test_multi_label_shapes(multi_label_model, tox60):
     smiles, Y = tox60
     assert multi_label_model.target_names_ == list(Y.columns)
