@@ -23,8 +23,8 @@ def test_defaults_are_the_libraries_and_cover_every_option():
     text = _tarnel.options_text(tarnel.TarnelRegressor()._model_options())
     defaults = {line.split()[0]: line.split()[1] for line in text.splitlines()}
     # The library writes the estimator's defaults as the table's, with the trees
-    # head tarnel train has for one target given as SMILES.
-    assert text == _tarnel.options_text({"treesHead": 1})
+    # head over the wider descriptors tarnel train has for molecules given as SMILES.
+    assert text == _tarnel.options_text({"treesHead": 1, "treesFeatures": 1})
     # Options a model of one target always has its fixed values for.
     assert set(defaults) - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds", "classification",
                                                          "balance"}
@@ -64,11 +64,14 @@ def test_several_targets(fitted, two_targets, esol60, esol_two_targets):
     assert model.score(smiles, Y) == pytest.approx(np.mean(
         [r2_score(Y[c][k], mean[k, j]) for j, (c, k) in enumerate(zip(Y.columns, known))]), rel=1e-12)
     if hasattr(model._model(), "explain"):
-        # Each target's explanation adds up to its own prediction (no trees head
-        # for several targets).
+        # Each target's explanation adds up to its own prediction: the networks',
+        # as explanations leave a trees head out, so a model without one.
+        networks = tarnel.TarnelRegressor(**QUICK, trees_head=0).fit(*esol_two_targets)
+        networks_mean = networks.predict(smiles)
         for j, target in enumerate(["logS", "esol"]):
             for chosen in (target, j):
-                assert model.explain(smiles[0], target=chosen).prediction == pytest.approx(mean[0, j], abs=1e-12)
+                assert networks.explain(smiles[0], target=chosen).prediction == pytest.approx(networks_mean[0, j],
+                                                                                              abs=1e-12)
         with pytest.raises(ValueError, match=r"no target 'logs'; its targets: \['logS', 'esol'\]"):
             model.explain(smiles[0], target="logs")
     # A one-column y is one target: the model of the vector y, in a column.
