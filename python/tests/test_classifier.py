@@ -52,17 +52,19 @@ def test_probabilities_logits_and_labels_agree(fixture, rows, request):
         assert np.array_equal(chosen == 1, logits[:, j] > 0)
 
 
-def test_explanations_are_of_the_seed_models_mean_logit(multi_label_model, tox60):
-    if not hasattr(multi_label_model._model(), "explain"):
+def test_explanations_are_of_the_seed_models_mean_logit(tox60):
+    if not hasattr(tarnel._tarnel.Model, "explain"):
         pytest.skip("this build has no explainer")
+    # Explanations are of the networks: a model without the trees head.
+    networks = tarnel.TarnelClassifier(**QUICK, trees_head=0).fit(*tox60)
     smiles = tox60[0][:3]
-    per_seed = multi_label_model._model().predict(smiles, [False] * 3, [], 1)[3]  # (molecules, seeds, labels)
+    per_seed = networks._model().predict(smiles, [False] * 3, [], 1)[3]  # (molecules, seeds, labels)
     logits = np.log(per_seed) - np.log1p(-per_seed)
     # A seed model's probability is the mean of its kept epochs' probabilities
     # and its explanation the mean of their logits: close, not equal.
     for j, assay in enumerate(tox60[1].columns):
         for i, molecule in enumerate(smiles):
-            explanation = multi_label_model.explain(molecule, target=assay)
+            explanation = networks.explain(molecule, target=assay)
             assert explanation.prediction == pytest.approx(logits[i, :, j].mean(), abs=0.02)
             assert np.abs(np.delete(logits[i].mean(axis=0), j) - explanation.prediction).min() > 0.02
             assert explanation.prediction == pytest.approx(
