@@ -14,9 +14,12 @@ SMILES in data/NAME.molecules.csv) or a tarnelCV one (--test T, SMILES from the 
 through the converter's row map, --csv and --row-map). Labels come from the experiment's data
 set file, or from --labels, a data set file of the same molecules in the same order.
 
+--folds F,G,... fits and scores the forest on those test folds only, and scores tarnel's ensemble
+on the same folds from DIR/report/predictions.csv (for a quicker comparison on part of the folds).
+
 Usage:
   bench/forest_baseline.py DIR [--test cv] [--labels DATASET] [--csv CSV --smiles-col COL
-      --row-map IDS] [--summary JSON] [--jobs N] [--predictions OUT.csv]
+      --row-map IDS] [--summary JSON | --folds LIST] [--jobs N] [--predictions OUT.csv]
 """
 import argparse
 import csv
@@ -82,6 +85,23 @@ def fingerprints(smiles):
     return out
 
 
+def tarnel_on_folds(path, names, folds):
+    """tarnel's pooled ensemble AUROC and AUPRC per target on the test molecules of these folds."""
+    with open(path, newline="") as f:
+        rows = [r for r in csv.DictReader(f) if int(r["fold"]) in folds]
+    out = {}
+    for name in names:
+        measured = f"measured_{name}"
+        if measured not in rows[0] and len(names) == 1:  # one target: its own name, or none
+            measured = next(c for c in rows[0] if c.startswith("measured"))
+        predicted = "predicted" + measured[len("measured"):]
+        pairs = [(float(r[measured]), float(r[predicted])) for r in rows if r[measured] != ""]
+        y, s = np.array([p[0] for p in pairs]), np.array([p[1] for p in pairs])
+        scores = {"auroc": roc_auc_score(y, s), "auprc": average_precision_score(y, s)}
+        out[name] = {"ensemble": scores, "single": {"auroc": np.nan, "auprc": np.nan}}
+    return out
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("experiment")
@@ -93,11 +113,15 @@ def main():
     p.add_argument("--summary")
     p.add_argument("--jobs", type=int, default=3)
     p.add_argument("--predictions")
+    p.add_argument("--folds", help="only these test folds (comma list); tarnel's scores then come from "
+                   "DIR/report/predictions.csv on the same folds")
     args = p.parse_args()
 
     experiment = args.experiment
     test_dir = os.path.join(experiment, "test", args.test)
     folds = sorted(int(d[len("fold"):]) for d in os.listdir(test_dir) if d.startswith("fold"))
+    if args.folds:
+        folds = [int(f) for f in args.folds.split(",")]
     labels_path = args.labels or glob.glob(os.path.join(experiment, "data", "*.dat"))[0]
     names, labels = read_labels(labels_path)
     smiles = read_smiles(args, experiment)
@@ -125,7 +149,9 @@ def main():
         print(f"fold {f} done ({time.time() - start:.0f} s)", file=sys.stderr)
 
     tarnel = {}
-    if args.summary:
+    if args.folds:
+        tarnel = tarnel_on_folds(os.path.join(experiment, "report", "predictions.csv"), names, folds)
+    elif args.summary:
         with open(args.summary) as f:
             for t in json.load(f)["targets"]:
                 tarnel[t["name"]] = t

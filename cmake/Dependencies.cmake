@@ -8,7 +8,7 @@
 # RDKit's Debian package ships no CMake config, so headers and libraries are
 # looked up directly.
 find_path(RDKIT_INCLUDE_DIR GraphMol/RWMol.h PATH_SUFFIXES rdkit)
-set(TARNEL_RDKIT_COMPONENTS MolStandardize SmilesParse FileParsers Depictor Descriptors Fingerprints
+set(TARNEL_RDKIT_COMPONENTS MolStandardize SmilesParse FileParsers Depictor Descriptors PartialCharges Fingerprints
     ChemTransforms SubstructMatch GraphMol RDGeometryLib DataStructs RDGeneral)
 set(RDKIT_LIBRARIES "")
 set(RDKIT_MISSING "")

@@ -23,24 +23,27 @@ typedef double Vec __attribute__((vector_size(32)));
 // Lanes doubles, for the hidden sums: eight in the AVX-512 build (a register
 // each there; in a build without it the compiler would keep them in memory),
 // four in the others.
+// These helpers take and return vectors, which a build without AVX passes in
+// memory and the AVX builds in registers: they are always inlined, so each
+// build compiles them with its own instructions, never calls another's.
 template <int Lanes>
 struct Vector {
   typedef double type __attribute__((vector_size(8 * Lanes)));
-  static type load(const double* x) {
+  [[gnu::always_inline]] static type load(const double* x) {
     type v;
     std::memcpy(&v, x, sizeof v);
     return v;
   }
 };
 
-inline Vec load(const double* x) {
+[[gnu::always_inline]] inline Vec load(const double* x) {
   Vec v;
   std::memcpy(&v, x, sizeof v);
   return v;
 }
 
 template <int V>
-inline void store(double* y, const Vec* sums) {
+[[gnu::always_inline]] inline void store(double* y, const Vec* sums) {
 #pragma GCC unroll 8
   for (int v = 0; v < V; ++v) std::memcpy(y + 4 * v, &sums[v], sizeof(Vec));
 }
@@ -501,7 +504,6 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const N
                                                                           double* sum) {
   constexpr int Hp = Lanes * HV, n = 4 * NV;
   typedef typename Vector<Lanes>::type Wide;
-  const auto loadWide = Vector<Lanes>::load;
   const int H = hidden_, stride = n + 1, A = g.attributesPerCell;
   const double* Bu = mnn.upper->B.data();
   const double* WcT = contextWeights_.data();
@@ -511,13 +513,13 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const N
   const auto cellSums = [&](int u, double* h) __attribute__((always_inline)) {
     Wide net[HV];
 #pragma GCC unroll 4
-    for (int v = 0; v < HV; ++v) net[v] = loadWide(bias_.data() + Lanes * v);
+    for (int v = 0; v < HV; ++v) net[v] = Vector<Lanes>::load(bias_.data() + Lanes * v);
     const int* at = g.attribute + static_cast<std::size_t>(u) * A;
     for (int i = 0; i < A; ++i)
       if (at[i] >= 0) {
         const double* w = WaT + static_cast<std::size_t>(at[i]) * Hp;
 #pragma GCC unroll 4
-        for (int v = 0; v < HV; ++v) net[v] += loadWide(w + Lanes * v);
+        for (int v = 0; v < HV; ++v) net[v] += Vector<Lanes>::load(w + Lanes * v);
       }
     const int blocks = gatherBlocks(g, u);
     for (int i = 0; i < blocks; ++i) {
@@ -526,7 +528,7 @@ __attribute__((always_inline)) inline void FastEval::forwardCellsBlocked(const N
       for (int t = 0; t < stride; ++t, w += Hp) {
         const double x = ctx[offset + t];
 #pragma GCC unroll 4
-        for (int v = 0; v < HV; ++v) net[v] += loadWide(w + Lanes * v) * x;
+        for (int v = 0; v < HV; ++v) net[v] += Vector<Lanes>::load(w + Lanes * v) * x;
       }
     }
 #pragma GCC unroll 4

@@ -65,7 +65,11 @@
   X(treesHead, int, 0, 0, 0, 1, "trees-head", "trees_head",                                                   \
     "boosted trees over RDKit descriptors and Morgan counts, averaged with each seed network; "        \
     "tarnel train, tarnel cv and Python turn it on when every molecule has SMILES")                 \
-  X(treesAlone, int, 0, 0, 0, 1, "trees-alone", "trees_alone", "with treesHead: the trees predict alone")
+  X(treesAlone, int, 0, 0, 0, 1, "trees-alone", "trees_alone", "with treesHead: the trees predict alone")   \
+  X(treesFeatures, int, 0, 0, 0, 1, "trees-features", "trees_features",                                       \
+    "with treesHead: 1 adds BCUT2D, Gasteiger charge and functional-group counts to the trees' descriptors") \
+  X(treesWeighted, int, 0, 0, 0, 1, "trees-weighted", "trees_weighted",                                       \
+    "with treesHead: each seed model's prediction is 3/4 the trees' and 1/4 its network's, not their mean")
 
 #define TARNEL_TRAINING_OPTIONS(X)                                                                            \
   X(weightDecay, double, 0, 0, 0, TARNEL_NO_LIMIT, "weight-decay", "weight_decay",                            \

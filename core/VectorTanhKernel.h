@@ -72,35 +72,25 @@ inline Vec withSign(Vec v, Vec magnitude) {
 
 inline Vec absolute(Vec v) { return fromBits(bitsOf(v) & ~signBit); }
 
-// kernelLanes units at a time, both formulas for each and one picked per unit, without
-// a branch: skipping a formula where all lanes agree was tried and cost more on
-// the default network's sums, which mix the two ranges (mispredicted branches).
-inline void loop(const double* x, double* y, int n) {
+// y = tanh(x), kernelLanes units at a time, with magnitude(|x|) the tanh of |x|.
+template <class Magnitude>
+inline void each(const double* x, double* y, int n, Magnitude magnitude) {
   for (int i = 0; i < n; i += kernelLanes) {
     Vec v;
     std::memcpy(&v, x + i, sizeof v);
-    const Vec t = absolute(v);
-    const Vec result = withSign(v, select(t < broadcast(smallLimit), smallFormula(t), largeFormula(t)));
+    const Vec result = withSign(v, magnitude(absolute(v)));
     std::memcpy(y + i, &result, sizeof result);
   }
 }
 
-// The same for units known to lie below the split (|x| < smallLimit), and for
-// units known not to: each unit gets the operations loop would give it.
-inline void smallLoop(double* x, int n) {
-  for (int i = 0; i < n; i += kernelLanes) {
-    Vec v;
-    std::memcpy(&v, x + i, sizeof v);
-    const Vec result = withSign(v, smallFormula(absolute(v)));
-    std::memcpy(x + i, &result, sizeof result);
-  }
+// Both formulas for each unit and one picked per unit, without a branch:
+// skipping a formula where all lanes agree was tried and cost more on the
+// default network's sums, which mix the two ranges (mispredicted branches).
+inline void loop(const double* x, double* y, int n) {
+  each(x, y, n, [](Vec t) { return select(t < broadcast(smallLimit), smallFormula(t), largeFormula(t)); });
 }
 
-inline void largeLoop(double* x, int n) {
-  for (int i = 0; i < n; i += kernelLanes) {
-    Vec v;
-    std::memcpy(&v, x + i, sizeof v);
-    const Vec result = withSign(v, largeFormula(absolute(v)));
-    std::memcpy(x + i, &result, sizeof result);
-  }
-}
+// The same for units known to lie below the split (|x| < smallLimit), and for
+// units known not to: each unit gets the operations loop would give it.
+inline void smallLoop(double* x, int n) { each(x, x, n, smallFormula); }
+inline void largeLoop(double* x, int n) { each(x, x, n, largeFormula); }

@@ -42,7 +42,8 @@ FoldColumn readFoldColumn(std::istream& in, char delimiter, const std::string& n
     const long fold = foldNumber(cell);
     if (fold == -2)
       fatal(path + ": row " + std::to_string(r) + " (line " + std::to_string(row.line) + "): fold column \"" + name +
-            "\" holds \"" + cell + "\"; expected a fold number 0, 1, 2, ... or an empty cell (never a test molecule)\n");
+            "\" holds \"" + cell +
+            "\"; expected a fold number 0, 1, 2, ... or an empty cell (never a test molecule)\n");
     out.foldOfRow.push_back(static_cast<int>(fold));
     if (fold < 0) continue;
     if (static_cast<std::size_t>(fold) >= sizes.size()) sizes.resize(static_cast<std::size_t>(fold) + 1, 0);

@@ -1,22 +1,40 @@
 #include "MoleculeFeatures.h"
 
+#include <GraphMol/Descriptors/AUTOCORR2D.h>
+// The library is built with Eigen and exports BCUT2D; its header declares it
+// only for code built with Eigen too, which this code does not need.
+#ifndef RDK_HAS_EIGEN3
+#define RDK_HAS_EIGEN3
+#include <GraphMol/Descriptors/BCUT.h>
+#undef RDK_HAS_EIGEN3
+#else
+#include <GraphMol/Descriptors/BCUT.h>
+#endif
 #include <GraphMol/Descriptors/MQN.h>
 #include <GraphMol/Descriptors/MolSurf.h>
 #include <GraphMol/Descriptors/Property.h>
 #include <GraphMol/Fingerprints/MorganFingerprints.h>
+#include <GraphMol/PartialCharges/GasteigerCharges.h>
 #include <GraphMol/ROMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/Substruct/SubstructMatch.h>
 #include <DataStructs/ExplicitBitVect.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+
+#include "FragmentPatterns.h"
 
 namespace tarnel {
 namespace {
 
 constexpr int kMqnCount = 42;
 constexpr int kSlogPBins = 12, kSmrBins = 10, kPeoeBins = 14;
+constexpr int kBcutCount = 8, kChargeCount = 4;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Constructing the registry registers RDKit's properties once; a function
 // static is initialised once even when several threads get here together.
@@ -39,6 +57,37 @@ double* copyOut(const std::vector<T>& from, std::size_t expected, double* to) {
   for (std::size_t i = 0; i < expected; ++i)
     to[i] = i < from.size() ? static_cast<double>(from[i]) : std::numeric_limits<double>::quiet_NaN();
   return to + expected;
+}
+
+// The functional groups' SMARTS read once; matching reads them only.
+const std::vector<std::unique_ptr<RDKit::ROMol>>& fragmentQueries() {
+  static const std::vector<std::unique_ptr<RDKit::ROMol>> queries = [] {
+    std::vector<std::unique_ptr<RDKit::ROMol>> q;
+    for (const FragmentPattern& p : fragmentPatterns()) {
+      q.emplace_back(RDKit::SmartsToMol(p.smarts));
+      if (!q.back()) throw std::logic_error(std::string("unreadable functional group SMARTS for ") + p.name);
+    }
+    return q;
+  }();
+  return queries;
+}
+
+// Largest and smallest Gasteiger charge, then the larger and the smaller of
+// their magnitudes (how RDKit's Max/MinAbsPartialCharge are defined).
+void chargeExtremes(const RDKit::ROMol& mol, double* out) {
+  std::fill(out, out + kChargeCount, kNaN);
+  std::vector<double> charges(mol.getNumAtoms());
+  try {
+    RDKit::computeGasteigerCharges(mol, charges);
+  } catch (const std::exception&) {
+    return;
+  }
+  double hi = -HUGE_VAL, lo = HUGE_VAL;
+  for (double c : charges)
+    if (std::isfinite(c)) hi = std::max(hi, c), lo = std::min(lo, c);
+  if (hi < lo) return;  // no atom has a charge
+  out[0] = hi, out[1] = lo;
+  out[2] = std::max(std::abs(hi), std::abs(lo)), out[3] = std::min(std::abs(hi), std::abs(lo));
 }
 
 }  // namespace
@@ -72,6 +121,43 @@ void descriptors(const RDKit::ROMol& mol, double* values) {
   at = copyOut(RDKit::Descriptors::calcSlogP_VSA(mol), kSlogPBins, at);
   at = copyOut(RDKit::Descriptors::calcSMR_VSA(mol), kSmrBins, at);
   copyOut(RDKit::Descriptors::calcPEOE_VSA(mol), kPeoeBins, at);
+}
+
+const std::vector<std::string>& extraDescriptorNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n = {"BCUT2D_MWHI",  "BCUT2D_MWLOW",   "BCUT2D_CHGHI",  "BCUT2D_CHGLO",
+                                  "BCUT2D_LOGPHI", "BCUT2D_LOGPLOW", "BCUT2D_MRHI",   "BCUT2D_MRLOW",
+                                  "MaxPartialCharge", "MinPartialCharge", "MaxAbsPartialCharge",
+                                  "MinAbsPartialCharge"};
+    for (const FragmentPattern& p : fragmentPatterns()) n.emplace_back(p.name);
+    return n;
+  }();
+  return names;
+}
+
+void extraDescriptors(const RDKit::ROMol& mol, double* values) {
+  std::vector<double> bcut;
+  try {
+    bcut = RDKit::Descriptors::BCUT2D(mol);
+  } catch (const std::exception&) {
+    bcut.clear();  // too few atoms or charges RDKit cannot assign: missing
+  }
+  double* at = copyOut(bcut, kBcutCount, values);
+  chargeExtremes(mol, at);
+  at += kChargeCount;
+  RDKit::SubstructMatchParameters params;  // unique matches, as RDKit's fr_ descriptors count them
+  for (const auto& query : fragmentQueries())
+    *at++ = static_cast<double>(RDKit::SubstructMatch(mol, *query, params).size());
+}
+
+void autocorrelations(const RDKit::ROMol& mol, double* values) {
+  std::vector<double> v;
+  try {
+    RDKit::Descriptors::AUTOCORR2D(mol, v);
+  } catch (const std::exception&) {
+    v.clear();
+  }
+  copyOut(v, kAutocorrelationCount, values);
 }
 
 }  // namespace tarnel

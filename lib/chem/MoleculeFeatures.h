@@ -32,4 +32,14 @@ const std::vector<std::string>& descriptorNames();
 // descriptorNames().size() values; NaN where RDKit cannot compute one.
 void descriptors(const RDKit::ROMol& mol, double* values);
 
+// More 2D descriptors, beside those: the 8 BCUT2D eigenvalues, the extremes
+// of the Gasteiger charges (largest, smallest, largest and smallest magnitude)
+// and the counts of 86 functional groups (RDKit's fr_ descriptors).
+const std::vector<std::string>& extraDescriptorNames();
+void extraDescriptors(const RDKit::ROMol& mol, double* values);
+
+// RDKit's 2D autocorrelations of atom properties over bond distances.
+constexpr int kAutocorrelationCount = 192;
+void autocorrelations(const RDKit::ROMol& mol, double* values);
+
 }  // namespace tarnel

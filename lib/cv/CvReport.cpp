@@ -73,8 +73,11 @@ void writeEndpointReport(const Experiment& e, const std::vector<FoldResults>& fo
   page.endpoints = &endpoints;
   page.rows = &rows;
   if (request.plots) {
-    const PlotRequest plot = plotRequest(request, e);
+    PlotRequest plot = plotRequest(request, e);
+    // The trainer logs the first target's error per epoch: its log loss for classes.
+    plot.curveLabel = (targets[0].classification ? "Log loss of " : "RMSE of ") + targets[0].name;
     page.plots.push_back(drawLearningCurves(plot, request.trainingCurves, request.validationCurves));
+    plot.curveLabel.clear();
     out << "learning curves: " << page.plots.back() << '\n';
     for (std::size_t t = 0; t < endpoints.size(); ++t) {
       if (!endpoints[t].target.classification) continue;

@@ -35,7 +35,8 @@ std::vector<EndpointRow> endpointRows(const std::vector<FoldResults>& folds, std
       rows.push_back(std::move(r));
     }
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const EndpointRow& a, const EndpointRow& b) { return a.index < b.index; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const EndpointRow& a, const EndpointRow& b) { return a.index < b.index; });
   return rows;
 }
 

@@ -25,7 +25,7 @@ constexpr int kReliabilityBins = 10;
 struct SimilarityScore {
   double low = 0, high = 0;  // [low, high), the last bin closed
   int n = 0;
-  double score = 0;          // ensemble RMSE (regression) or AUROC (classification); NaN where undefined
+  double score = 0;  // ensemble RMSE (regression) or AUROC (classification); NaN where undefined
 };
 
 struct EndpointSummary {
@@ -41,7 +41,7 @@ struct EndpointSummary {
   // ensemble's probabilities before calibration, and after it (NaN without).
   double uncalibratedBrier = kNaN, ece = kNaN, calibratedBrier = kNaN, calibratedEce = kNaN;
   std::vector<ReliabilityBin> reliability, calibratedReliability;  // kReliabilityBins each (the second may be empty)
-  std::vector<SimilarityScore> bySimilarity;  // empty when no test molecule has a similarity
+  std::vector<SimilarityScore> bySimilarity;                       // empty when no test molecule has a similarity
 };
 
 // One summary per target; `targets` names them (a FoldResults without
@@ -49,6 +49,15 @@ struct EndpointSummary {
 std::vector<EndpointSummary> summarizeEndpoints(const std::vector<FoldResults>& folds,
                                                 const std::vector<ReportTarget>& targets);
 
+// The mean over the targets of one task (classification or regression) of each score.
+struct TaskMeans {
+  int targets = 0;
+  RegressionScores ensembleRegression, singleRegression;
+  ClassificationScores ensembleClassification, singleClassification;
+};
+TaskMeans taskMeans(const std::vector<EndpointSummary>& all, bool classification);
+
+// The report's text and files of these scores (EndpointReportText.cpp).
 // The per-target table of the text report (with the means over targets when there are several).
 std::string endpointsText(const std::vector<EndpointSummary>& s);
 

@@ -138,7 +138,7 @@ std::string drawLearningCurves(const PlotRequest& r, const std::vector<std::vect
      << "\n"
      << "set xlabel 'Epoch'\n"
      << (epochs <= 12 ? "set xtics 1\n" : "")
-     << "set ylabel " << gnuplotQuote("RMSE (" + r.label + ")") << "\n"
+     << "set ylabel " << gnuplotQuote(r.curveLabel.empty() ? "RMSE (" + r.label + ")" : r.curveLabel) << "\n"
      << "set grid\nset key top right\nset style fill transparent solid 0.2 noborder\n"
      << "plot " << gnuplotQuote(dat) << " using 1:3:4 with filledcurves lc rgb '#2060a0' notitle, \\\n"
      << "     '' using 1:2 with lines lw 2 lc rgb '#2060a0' title 'training', \\\n"
@@ -186,7 +186,7 @@ std::string drawReliability(const PlotRequest& r, const std::string& target, int
      << "     '' every ::1 using " << rows << "$5 : NaN):6 with linespoints lw 2 pt 7 lc rgb '#2060a0' title 'ensemble'";
   if (calibrated)
     gp << ", \\\n     '' every ::1 using " << rows
-       << "$8 : NaN):9 with linespoints lw 2 pt 5 lc rgb '#c04010' title 'recalibrated (Platt)'";
+       << "$8 : NaN):9 with linespoints lw 2 pt 5 lc rgb '#c04010' title 'calibrated (Platt)'";
   gp << ", \\\n     x with lines lw 1 dt 2 lc rgb 'black' title 'perfect calibration'\n";
   tarnel::writeFileAtomically(script, gp.str());
   runGnuplot(r.outDir, script);

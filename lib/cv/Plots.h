@@ -14,6 +14,7 @@ struct PlotRequest {
                            // start with '<' or '|', which would make it run a command
   std::string label;       // the measured quantity, for the axes
   std::string experiment;  // e.g. "test/T: 10 folds x 5 models"
+  std::string curveLabel;  // the learning curves' measure; "" = "RMSE (label)"
 };
 
 // Writes parity.gp (reading predictions.csv, which must exist in outDir) and

@@ -82,7 +82,7 @@ struct Model::Impl {
   std::unique_ptr<ApplicabilityDomain> domain;
   bool descriptors = false;  // fill MoleculePrediction::descriptor
   std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
-  bool treesAlone = false;
+  TreesBlend treesBlend = TreesBlend::mean;
   mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
 
   // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
@@ -92,7 +92,7 @@ struct Model::Impl {
     for (std::size_t j = 0; j < accepted.size(); ++j)
       if (smiles != nullptr) text[j] = smiles[position[j]];
     std::vector<char> read;
-    const std::vector<float> features = treeFeatures(text, &read);
+    const std::vector<float> features = trees->features(text, &read);
     for (std::size_t j = 0; j < accepted.size(); ++j)
       if (text[j].empty())
         out[position[j]].status = "the model's trees head needs the molecule's SMILES";
@@ -214,6 +214,21 @@ struct Model::Impl {
           p.perSeedTargets[k * K + t] = set.epochs[k].front()->ensembleValue(
               sums[(j * seedCount + k) * K + t], static_cast<int>(set.epochs[k].size()), static_cast<int>(t),
               seeds[k].bounds);
+      if (trees) {
+        p.networks.assign(K, 0.0);
+        p.treesValues.assign(treesValues.begin() + static_cast<long>(j * K),
+                             treesValues.begin() + static_cast<long>((j + 1) * K));
+        for (std::size_t k = 0; k < seedCount; ++k)
+          for (std::size_t t = 0; t < K; ++t) {
+            double& y = p.perSeedTargets[k * K + t];
+            p.networks[t] += y / static_cast<double>(seedCount);
+            y = withTrees(treesBlend, y, p.treesValues[t]);
+          }
+        p.network = p.networks[0];
+        p.trees = p.treesValues[0];
+      }
+      // After the trees: the calibration was fitted on what the model
+      // predicted of its validation molecules, the trees' part included.
       if (!probabilities.empty()) {
         p.uncalibrated.assign(K, 0.0);
         for (std::size_t k = 0; k < seedCount; ++k)
@@ -222,14 +237,6 @@ struct Model::Impl {
             p.uncalibrated[t] += y / static_cast<double>(seedCount);
             y = probabilities[t].apply(y);
           }
-      }
-      if (trees) {  // one regression target
-        p.trees = treesValues[j];
-        p.network = 0.0;
-        for (double& y : p.perSeedTargets) {
-          p.network += y / static_cast<double>(seedCount);
-          y = withTrees(treesAlone, y, p.trees);
-        }
       }
       // Weights or bounds at the edge of the doubles can overflow: such a number is no prediction.
       if (!std::all_of(p.perSeedTargets.begin(), p.perSeedTargets.end(), [](double y) { return std::isfinite(y); })) {
@@ -316,10 +323,16 @@ Model::Model(const std::string& modelDir) : Model() {
     d.descriptors = true;
   }
   d.finishLoading();
-  d.treesAlone = d.manifest.options.treesAlone != 0;
-  if (d.manifest.options.treesHead != 0)
+  d.treesBlend = d.manifest.options.treesAlone != 0      ? TreesBlend::alone
+                 : d.manifest.options.treesWeighted != 0 ? TreesBlend::weighted
+                                                         : TreesBlend::mean;
+  if (d.manifest.options.treesHead != 0) {
+    std::vector<std::string> models;
+    for (const std::string& file : treesFileNames(d.manifest.options.ONN_OUTPUTS_NUMBER))
+      models.push_back(checked.texts.at(file));
     d.trees = std::make_unique<TreesHead>(
-        TreesHead::load(checked.texts.at(kTreesFileName), modelDir + "/" + kTreesFileName));
+        TreesHead::load(models, modelDir + "/" + kTreesFileName, d.manifest.options.treesFeatures != 0));
+  }
 }
 
 std::vector<SeedModelPaths> runLayoutModels(const std::string& dir, int fold, const std::vector<int>& models) {

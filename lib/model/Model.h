@@ -47,8 +47,10 @@ struct MoleculePrediction {
   // and the model has a domain (or keepDescriptors was called).
   std::vector<double> descriptor;
   // With a trees head: the seed networks' mean and the trees' prediction, of
-  // which perSeed and prediction are made (NaN without one).
+  // which perSeed and prediction are made (NaN without one): the first
+  // target's here, every target's (manifest order) in the vectors.
   double network = std::numeric_limits<double>::quiet_NaN(), trees = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> networks, treesValues;
   bool ok() const { return status == "ok"; }
 };
 

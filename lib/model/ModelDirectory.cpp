@@ -110,7 +110,8 @@ CheckedModelDirectory readModelDirectory(const std::string& dir) {
     if (m.models[k].keptEpochs.empty()) fatal(manifestPath + ": model " + std::to_string(k) + " keeps no epoch\n");
     for (const std::string& f : seedModelFiles(static_cast<int>(k), m.models[k])) needed.insert(f);
   }
-  if (m.options.treesHead != 0) needed.insert(kTreesFileName);
+  if (m.options.treesHead != 0)
+    for (const std::string& f : treesFileNames(m.options.ONN_OUTPUTS_NUMBER)) needed.insert(f);
   std::set<std::string> listed;
   for (const auto& file : m.files) listed.insert(file.first);
   for (const std::string& f : needed)

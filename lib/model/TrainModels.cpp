@@ -84,7 +84,8 @@ void runSeedModel(const std::string& dataSet, const std::vector<int>& train, con
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // The trees head on the seed models' training molecules, stopped early on
-// their validation molecules; the targets are the records' own.
+// their validation molecules; the targets are the records' own (NaN where a
+// target is not measured), one booster per target.
 void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& smiles, const std::vector<int>& train,
                     const std::vector<int>& validation, const tarnel::ModelOptions& options, const std::string& dir) {
   NullStream quiet;
@@ -92,18 +93,25 @@ void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& 
   std::istringstream records(dataSet);
   DataSet data(records, options.classes, "training table");
   const std::vector<Molecule*> molecules = data.pointers();
+  const int targets = options.ONN_OUTPUTS_NUMBER;
   const auto part = [&](const std::vector<int>& positions, std::vector<std::string>& s, std::vector<double>& y) {
     for (int p : positions) {
       s.push_back(smiles[p]);
-      y.push_back(molecules[p]->rawTarget);
+      for (int k = 0; k < targets; ++k) y.push_back(molecules[p]->rawTargetAt(k));
     }
   };
   std::vector<std::string> trainSmiles, validationSmiles;
   std::vector<double> trainTargets, validationTargets;
   part(train, trainSmiles, trainTargets);
   part(validation, validationSmiles, validationTargets);
-  const TreesHead head = TreesHead::train(trainSmiles, trainTargets, validationSmiles, validationTargets, options.seed);
-  tarnel::writeFileAtomically(dir + "/" + kTreesFileName, head.save());
+  TreesHead::Task task;
+  task.targets = targets;
+  task.classification = options.classification != 0;
+  task.wider = options.treesFeatures != 0;
+  task.seed = options.seed;
+  const TreesHead head = TreesHead::train(trainSmiles, trainTargets, validationSmiles, validationTargets, task);
+  const std::vector<std::string> names = treesFileNames(targets), texts = head.saveAll();
+  for (std::size_t k = 0; k < names.size(); ++k) tarnel::writeFileAtomically(dir + "/" + names[k], texts[k]);
 }
 
 }  // namespace
@@ -150,8 +158,10 @@ void checkTrainSettings(const TrainSettings& settings) {
     const ConsoleRedirect redirect(quiet);
     myOptions(text).validate();
   }
-  if (settings.options.treesHead != 0 && (settings.options.classification != 0 || settings.options.ONN_OUTPUTS_NUMBER != 1))
-    fatal("the trees head (treesHead) predicts one measured value: it takes no classification and one output only\n");
+  // The trainer only reads and echoes `classes`: a count other than 1 would look like a classifier and be none.
+  if (settings.options.classes != 1)
+    fatal("classes " + std::to_string(settings.options.classes) +
+          " changes nothing (the trainer only reads it): for 0/1 labels use classification 1 (--task classification)\n");
   if (settings.options.calibrateProbabilities != 0 && settings.options.classification == 0)
     fatal("calibrateProbabilities 1 calibrates the probabilities of classes: it needs classification 1\n");
   if (static_cast<long long>(settings.options.seed) + settings.models - 1 > 2147483647LL)
@@ -284,6 +294,12 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
   checkTrainSettings(settings);
   if (settings.options.treesAlone != 0 && settings.options.treesHead == 0)
     fatal("treesAlone 1 needs the trees head (treesHead 1)\n");
+  if (settings.options.treesFeatures != 0 && settings.options.treesHead == 0)
+    fatal("treesFeatures 1 needs the trees head (treesHead 1)\n");
+  if (settings.options.treesWeighted != 0 && settings.options.treesHead == 0)
+    fatal("treesWeighted 1 needs the trees head (treesHead 1)\n");
+  if (settings.options.treesWeighted != 0 && settings.options.treesAlone != 0)
+    fatal("treesWeighted and treesAlone both set the trees' share: give one\n");
   if (settings.options.treesHead != 0) {
     for (int i = 0; i < table.molecules(); ++i)
       if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty())
@@ -379,7 +395,8 @@ Manifest ModelTraining::finish() {
   }
   if (settings_.options.treesHead != 0) {
     trainTreesHead(dataSet_, smiles_, train_, validation_, settings_.options, dir_);
-    m.files.emplace_back(kTreesFileName, sha256File(dir_ + "/" + kTreesFileName));
+    for (const std::string& file : treesFileNames(settings_.options.ONN_OUTPUTS_NUMBER))
+      m.files.emplace_back(file, sha256File(dir_ + "/" + file));
   }
   saveManifest(dir_, m);
   openModelDirectory(dir_);  // what was written reads back as a model

@@ -7,31 +7,41 @@
 #include <GraphMol/ROMol.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 
-#include "BoostedTrees.h"
 #include "General.h"
 #include "MoleculeFeatures.h"
 #include "RdkitLog.h"
+#include "TargetTrees.h"
 
 namespace tarnel {
 
 namespace {
 
-FeatureTable table(const std::vector<std::string>& smiles, const std::vector<double>& targets) {
-  FeatureTable t;
+TargetTable table(const std::vector<std::string>& smiles, const std::vector<double>& targets, int k, bool wider) {
+  TargetTable t;
   t.rows = static_cast<int>(smiles.size());
-  t.cols = treeFeatureCount();
-  t.values = treeFeatures(smiles);
+  t.cols = treeFeatureCount(wider);
+  t.targets = k;
+  t.values = treeFeatures(smiles, wider);
   for (double y : targets) t.labels.push_back(static_cast<float>(y));
   return t;
 }
 
 }  // namespace
 
-int treeFeatureCount() { return static_cast<int>(descriptorNames().size()) + kTreeMorganSlots; }
+std::vector<std::string> treesFileNames(int targets) {
+  if (targets == 1) return {kTreesFileName};
+  std::vector<std::string> names;
+  for (int k = 1; k <= targets; ++k) names.push_back("trees-" + std::to_string(k) + ".json");
+  return names;
+}
 
-std::vector<float> treeFeatures(const std::vector<std::string>& smiles, std::vector<char>* read) {
-  const std::size_t width = static_cast<std::size_t>(treeFeatureCount());
-  const std::size_t nDescriptors = descriptorNames().size();
+int treeFeatureCount(bool wider) {
+  return static_cast<int>(descriptorNames().size() + (wider ? extraDescriptorNames().size() : 0)) + kTreeMorganSlots;
+}
+
+std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read) {
+  const std::size_t width = static_cast<std::size_t>(treeFeatureCount(wider));
+  const std::size_t nDescriptors = width - kTreeMorganSlots;
   std::vector<float> values(smiles.size() * width, std::numeric_limits<float>::quiet_NaN());
   std::vector<double> row(width);
   if (read != nullptr) read->assign(smiles.size(), 0);
@@ -46,6 +56,7 @@ std::vector<float> treeFeatures(const std::vector<std::string>& smiles, std::vec
     if (!mol) continue;
     if (read != nullptr) (*read)[i] = 1;
     descriptors(*mol, row.data());
+    if (wider) extraDescriptors(*mol, row.data() + descriptorNames().size());
     morganCounts(*mol, row.data() + nDescriptors, kTreeMorganSlots);
     for (std::size_t c = 0; c < width; ++c)
       values[i * width + c] = std::isfinite(row[c]) ? static_cast<float>(row[c]) : std::numeric_limits<float>::quiet_NaN();
@@ -60,36 +71,42 @@ TreesHead& TreesHead::operator=(TreesHead&&) noexcept = default;
 
 TreesHead TreesHead::train(const std::vector<std::string>& trainSmiles, const std::vector<double>& trainTargets,
                            const std::vector<std::string>& validationSmiles,
-                           const std::vector<double>& validationTargets, int seed) {
+                           const std::vector<double>& validationTargets, const Task& task) {
   TreeSettings settings;
-  settings.seed = seed;
+  settings.seed = task.seed;
+  settings.classification = task.classification;
   TreesHead head;
+  head.wider_ = task.wider;
   try {
-    head.trees_ = std::make_unique<BoostedTrees>(BoostedTrees::train(
-        table(trainSmiles, trainTargets), table(validationSmiles, validationTargets), settings));
+    head.trees_ = std::make_unique<TargetTrees>(
+        TargetTrees::train(table(trainSmiles, trainTargets, task.targets, task.wider),
+                           table(validationSmiles, validationTargets, task.targets, task.wider), settings));
   } catch (const std::runtime_error& e) {
     fatal(std::string("training the trees head failed: ") + e.what() + "\n");
   }
   return head;
 }
 
-TreesHead TreesHead::load(const std::string& json, const std::string& path) {
+TreesHead TreesHead::load(const std::vector<std::string>& models, const std::string& path, bool wider) {
   TreesHead head;
+  head.wider_ = wider;
   try {
-    head.trees_ = std::make_unique<BoostedTrees>(BoostedTrees::load(json));
+    head.trees_ = std::make_unique<TargetTrees>(TargetTrees::load(models));
   } catch (const std::runtime_error& e) {
     fatal(path + ": not a trees head (" + e.what() + ")\n");
   }
   return head;
 }
 
-std::string TreesHead::save() const { return trees_->save(); }
+std::vector<std::string> TreesHead::saveAll() const { return trees_->save(); }
 
 std::vector<double> TreesHead::predict(const std::vector<float>& features) const {
-  const int cols = treeFeatureCount();
+  const int cols = treeFeatureCount(wider_);
   return trees_->predict(features.data(), static_cast<int>(features.size() / static_cast<std::size_t>(cols)), cols);
 }
 
-int TreesHead::rounds() const { return trees_->rounds(); }
+int TreesHead::targets() const { return trees_->targets(); }
+
+int TreesHead::rounds() const { return trees_->target(0).rounds(); }
 
 }  // namespace tarnel

@@ -2,9 +2,10 @@
 // The boosted-trees head of a model directory (option treesHead): trees over
 // RDKit's 2D descriptors and Morgan count fingerprints of each molecule's
 // SMILES, trained on the model's training molecules with early stopping on its
-// validation molecules. The trees' prediction is averaged with each seed
-// network's, or (treesAlone) replaces it. Explanations stay those of the
-// network part.
+// validation molecules, one booster per target on the molecules that target
+// is measured for. The trees' prediction (a value, or a probability of class
+// 1) is averaged with each seed network's, or (treesAlone) replaces it.
+// Explanations stay those of the network part.
 
 #include <memory>
 #include <string>
@@ -15,14 +16,19 @@ namespace tarnel {
 inline const char* kTreesFileName = "trees.json";
 constexpr int kTreeMorganSlots = 1024;
 
-// Features per molecule: the descriptors, then the hashed Morgan counts.
-int treeFeatureCount();
-// One row of treeFeatureCount() values per SMILES; a SMILES RDKit cannot read
-// gives a row of NaN (missing to the trees); RDKit's messages are dropped.
-// `read`, when given, gets 1 per SMILES RDKit read, else 0.
-std::vector<float> treeFeatures(const std::vector<std::string>& smiles, std::vector<char>* read = nullptr);
+// The head's files: trees.json for one target, trees-1.json ... trees-K.json for K.
+std::vector<std::string> treesFileNames(int targets);
 
-class BoostedTrees;
+// Features per molecule: the descriptors (with `wider`, option treesFeatures
+// 1, also the BCUT2D, Gasteiger charge and functional-group descriptors), then
+// the hashed Morgan counts.
+int treeFeatureCount(bool wider = false);
+// One row of treeFeatureCount(wider) values per SMILES; a SMILES RDKit cannot
+// read gives a row of NaN (missing to the trees); RDKit's messages are dropped.
+// `read`, when given, gets 1 per SMILES RDKit read, else 0.
+std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read = nullptr);
+
+class TargetTrees;
 
 class TreesHead {
  public:
@@ -31,21 +37,59 @@ class TreesHead {
   TreesHead(TreesHead&&) noexcept;
   TreesHead& operator=(TreesHead&&) noexcept;
 
-  // Throws Fatal when XGBoost fails.
+  struct Task {
+    int targets = 1;
+    bool classification = false;
+    bool wider = false;  // the features of treeFeatures(smiles, true)
+    int seed = 1;
+  };
+  // Targets come row after row, task.targets per molecule, NaN where not
+  // measured; classification labels are 0 or 1. Throws Fatal when XGBoost fails.
   static TreesHead train(const std::vector<std::string>& trainSmiles, const std::vector<double>& trainTargets,
                          const std::vector<std::string>& validationSmiles,
-                         const std::vector<double>& validationTargets, int seed);
-  static TreesHead load(const std::string& json, const std::string& path);
-  std::string save() const;
-  // One prediction per row of treeFeatures().
+                         const std::vector<double>& validationTargets, const Task& task);
+  // One regression target over the original features.
+  static TreesHead train(const std::vector<std::string>& trainSmiles, const std::vector<double>& trainTargets,
+                         const std::vector<std::string>& validationSmiles,
+                         const std::vector<double>& validationTargets, int seed) {
+    Task task;
+    task.seed = seed;
+    return train(trainSmiles, trainTargets, validationSmiles, validationTargets, task);
+  }
+  // The texts of treesFileNames(K), in order; `path` names them in messages.
+  static TreesHead load(const std::vector<std::string>& models, const std::string& path, bool wider = false);
+  static TreesHead load(const std::string& json, const std::string& path) {
+    return load(std::vector<std::string>{json}, path);
+  }
+  // treeFeatures() of the head's own kind.
+  std::vector<float> features(const std::vector<std::string>& smiles, std::vector<char>* read = nullptr) const {
+    return treeFeatures(smiles, wider_, read);
+  }
+  // One text per file of treesFileNames(targets()).
+  std::vector<std::string> saveAll() const;
+  std::string save() const { return saveAll().front(); }  // one target
+
+  // targets() predictions per row of features(), row after row: values,
+  // or for classification probabilities of class 1.
   std::vector<double> predict(const std::vector<float>& features) const;
-  int rounds() const;
+  int targets() const;
+  int rounds() const;  // of the first target's booster
 
  private:
-  std::unique_ptr<BoostedTrees> trees_;
+  std::unique_ptr<TargetTrees> trees_;
+  bool wider_ = false;
 };
 
-// A seed network's prediction with the head: the mean of the two, or the trees' alone.
-inline double withTrees(bool alone, double network, double trees) { return alone ? trees : 0.5 * (network + trees); }
+// A seed network's prediction with the head: the mean of the two, three
+// quarters the trees' (treesWeighted), or the trees' alone (treesAlone). A
+// classifier's are probabilities.
+enum class TreesBlend { mean, weighted, alone };
+inline double withTrees(TreesBlend blend, double network, double trees) {
+  switch (blend) {
+    case TreesBlend::alone: return trees;
+    case TreesBlend::weighted: return 0.75 * trees + 0.25 * network;
+    default: return 0.5 * (network + trees);
+  }
+}
 
 }  // namespace tarnel

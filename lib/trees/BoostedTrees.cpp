@@ -95,11 +95,20 @@ BoostedTrees BoostedTrees::train(const FeatureTable& trainIn, const FeatureTable
   auto work = std::make_unique<Handle>();
   DMatrixHandle both[] = {dtrain.get(), dval.get()};
   check(XGBoosterCreate(both, 2, &work->h), "cannot create a booster");
+  using Loss = TreeSettings::Loss;
+  const char* objective = s.classification              ? "binary:logistic"
+                          : s.loss == Loss::absolute ? "reg:absoluteerror"
+                          : s.loss == Loss::huber    ? "reg:pseudohubererror"
+                                                     : "reg:squarederror";
+  const char* metric = s.classification              ? "logloss"
+                       : s.loss == Loss::absolute ? "mae"
+                       : s.loss == Loss::huber    ? "mphe"
+                                                  : "rmse";
   const std::pair<const char*, std::string> params[] = {
-      {"objective", s.classification ? "binary:logistic" : "reg:squarederror"},
-      {"eval_metric", s.classification ? "logloss" : "rmse"},
+      {"objective", objective},
+      {"eval_metric", metric},
       {"tree_method", "hist"},
-      {"nthread", "1"},
+      {"nthread", std::to_string(s.threads)},
       {"seed", std::to_string(s.seed)},
       {"eta", std::to_string(s.learningRate)},
       {"max_depth", std::to_string(s.maxDepth)},
@@ -137,7 +146,7 @@ BoostedTrees BoostedTrees::train(const FeatureTable& trainIn, const FeatureTable
   return out;
 }
 
-std::vector<double> BoostedTrees::predict(const float* values, int rows, int cols) const {
+std::vector<double> BoostedTrees::predict(const float* values, int rows, int cols, bool margin) const {
   oneThread();
   std::vector<double> out(static_cast<std::size_t>(rows));
   if (rows == 0) return out;
@@ -145,10 +154,11 @@ std::vector<double> BoostedTrees::predict(const float* values, int rows, int col
   const bst_ulong* shape = nullptr;
   bst_ulong dims = 0;
   const float* result = nullptr;
-  check(XGBoosterPredictFromDMatrix(
-            booster_->h, m.get(),
-            R"({"type": 0, "training": false, "iteration_begin": 0, "iteration_end": 0, "strict_shape": false})",
-            &shape, &dims, &result),
+  // Type 0 is the value (a probability for a classifier), type 1 the margin.
+  const char* config =
+      margin ? R"({"type": 1, "training": false, "iteration_begin": 0, "iteration_end": 0, "strict_shape": false})"
+             : R"({"type": 0, "training": false, "iteration_begin": 0, "iteration_end": 0, "strict_shape": false})";
+  check(XGBoosterPredictFromDMatrix(booster_->h, m.get(), config, &shape, &dims, &result),
         "cannot predict");
   for (int r = 0; r < rows; ++r) out[r] = result[r];
   return out;

@@ -13,7 +13,10 @@
 namespace tarnel {
 
 struct TreeSettings {
-  bool classification = false;  // binary:logistic on 0/1 labels, else squared error
+  bool classification = false;  // binary:logistic on 0/1 labels, else a regression
+  // A regression's loss, and its validation score: squared error (RMSE),
+  // absolute error (MAE) or the pseudo-Huber loss (its own mean).
+  enum class Loss { squared, absolute, huber } loss = Loss::squared;
   int maxRounds = 2000;
   int earlyStopping = 100;      // rounds without a better validation loss
   double learningRate = 0.05;
@@ -21,6 +24,7 @@ struct TreeSettings {
   double subsample = 0.8, columnSample = 0.5;
   double minChildWeight = 1.0, lambda = 1.0;
   int seed = 1;
+  int threads = 1;              // XGBoost's nthread; more only where nothing else runs
 };
 
 // Rows of `cols` floats, row after row.
@@ -40,8 +44,10 @@ public:
   // Throws std::runtime_error with XGBoost's message when it fails.
   static BoostedTrees train(const FeatureTable& train, const FeatureTable& validation,
                             const TreeSettings& settings);
-  // The kept trees' prediction per row: a value, or the probability of class 1.
-  std::vector<double> predict(const float* values, int rows, int cols) const;
+  // The kept trees' prediction per row: a value, or the probability of class 1;
+  // with `margin`, a classifier's log-odds of class 1 before the sigmoid (a
+  // regression's value is its margin).
+  std::vector<double> predict(const float* values, int rows, int cols, bool margin = false) const;
 
   // The model as XGBoost's JSON, and back.
   std::string save() const;

@@ -37,14 +37,14 @@ NOT_FOR_MOLECULES = {
 _INT_RANGE = (-2**31, 2**31 - 1)  # the library's int
 
 
-def estimator_params(manifest, one_regression_target=True):
+def estimator_params(manifest, classification=False):
     """The estimator parameters a model directory's manifest records (None
     for an option at the value `tarnel train` chooses for its targets)."""
     options = manifest["options"]
     params = {name: options[key] for name, key in OPTION_KEYS.items()}
-    for name in FRONT_DOOR_DEFAULTS:
-        if params[name] == front_door_value(name, one_regression_target):
-            params[name] = None
+    chosen = [name for name in FRONT_DOOR_DEFAULTS if params[name] == front_door_value(name, classification, params)]
+    for name in chosen:
+        params[name] = None
     params.update(n_models=len(manifest["seeds"]), validation=manifest["validation_share"],
                   split_seed=manifest["split_seed"], explicit_h=manifest["explicit_h"],
                   aromatic=manifest["aromatic"], standardize=manifest["standardize"],
@@ -151,13 +151,14 @@ class TarnelEstimator(BaseEstimator):
         """The model options by options-file key, checked against the table;
         those left to tarnel train's choice as it makes it for these targets
         (without targets, as for one regression target)."""
-        one_regression_target = targets is None or targets.one_regression_target()
-        options = {}
+        classification = targets is not None and targets.task == "classification"
+        options, chosen = {}, {}
         for row in OPTIONS:
             value = getattr(self, row["python"])
             if value is None and row["python"] in FRONT_DOOR_DEFAULTS:
-                value = front_door_value(row["python"], one_regression_target)
+                value = front_door_value(row["python"], classification, chosen)
             options[row["key"]] = option_value(row, value)
+            chosen[row["python"]] = options[row["key"]]
         _tarnel.options_text(options)  # the library's own checks, across options too
         return options
 
@@ -269,7 +270,7 @@ class TarnelEstimator(BaseEstimator):
 
 def estimator_doc(cls):
     """Completes the class's docstring with the model options."""
-    cls.__doc__ += options_doc() + "\n    "
+    cls.__doc__ = cls.__doc__.rstrip(" ") + options_doc() + "\n    "
     return cls
 
 

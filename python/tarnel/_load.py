@@ -21,7 +21,7 @@ def load(path, n_jobs=None, errors="raise"):
     manifest = model.manifest
     names = _targets.names(model)
     classification = model.classification
-    params = estimator_params(manifest, len(names) == 1 and not classification)
+    params = estimator_params(manifest, classification)
     if classification:
         estimator = TarnelClassifier(**params, n_jobs=n_jobs, errors=errors,
                                      class_weight="balanced" if manifest.get("balance") else None)

@@ -20,17 +20,23 @@ SETTINGS = [("n_models", 5), ("validation", 0.1), ("split_seed", 1), ("explicit_
             ("standardize", "none"), ("logp", "crippen"), ("smiles_col", "smiles"), ("n_jobs", None),
             ("errors", "raise"), ("random_state", None)]
 
-# Where the estimator's defaults differ from the table's: the trees head is
-# `tarnel train`'s choice (None), which trains one for a single regression
-# target given as SMILES (the estimator always has the molecules' SMILES, or
-# writes them from mol blocks) and none for several targets or for labels.
-FRONT_DOOR_DEFAULTS = {"trees_head": None}
+# Where the estimator's defaults differ from the table's: what `tarnel train`
+# chooses (None), which trains a trees head (the estimator always has the
+# molecules' SMILES, or writes them from mol blocks) over the wider
+# descriptors, weighted three quarters for labels.
+FRONT_DOOR_DEFAULTS = {"trees_head": None, "trees_features": None, "trees_weighted": None}
 
 
-def front_door_value(name, one_regression_target):
-    """The value `tarnel train` gives an option left to its choice."""
-    assert name == "trees_head"
-    return 1 if one_regression_target else 0
+def front_door_value(name, classification, chosen):
+    """The value `tarnel train` gives an option left to its choice; `chosen`
+    holds the options before it in the table, by parameter name, as chosen."""
+    if name == "trees_head":
+        return 1
+    head = chosen["trees_head"] != 0
+    if name == "trees_features":
+        return 1 if head else 0
+    assert name == "trees_weighted"
+    return 1 if head and classification and chosen["trees_alone"] == 0 else 0
 
 
 def option_default(row):
@@ -134,7 +140,7 @@ def options_doc():
     """The model options as docstring lines."""
     def default(row):
         value = option_default(row)
-        return "None: tarnel train's choice, 1 for one regression target and 0 otherwise" if value is None else value
+        return "None: tarnel train's choice" if value is None else value
 
-    return "\n".join(f"    {row['python']}: {row['help']} (default {default(row)}; {row['range']}; "
+    return "\n".join(f"        {row['python']}: {row['help']} (default {default(row)}; {row['range']}; "
                      f"options-file key {row['key']})" for row in OPTIONS)

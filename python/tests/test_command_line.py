@@ -45,13 +45,15 @@ def means(model, smiles):
 
 # The model's extension switches: the defaults (on but parent_bond), the
 # original model (all off), and a mixture; then several targets with gaps,
-# labels and several labels with gaps.
+# labels (also with their probabilities calibrated) and several labels with gaps.
 CASES = {
     "defaults": (tarnel.TarnelRegressor, {}, "esol60"),
     "original": (tarnel.TarnelRegressor, dict(child_sums=0, atom_inputs=0, adam=0, linear_output=0), "esol60"),
     "mixed": (tarnel.TarnelRegressor, dict(parent_bond=1, linear_output=0), "esol60"),
     "two targets": (tarnel.TarnelRegressor, {}, "esol_two_targets"),
     "labels": (tarnel.TarnelClassifier, {}, "ames60"),
+    # (half of the rows validate: enough of each class to fit the scaling on)
+    "calibrated labels": (tarnel.TarnelClassifier, dict(calibrate_probabilities=1, validation=0.5), "ames60"),
     "three labels": (tarnel.TarnelClassifier, dict(class_weight="balanced"), "tox60"),
 }
 
@@ -68,7 +70,7 @@ def test_python_and_command_line_make_and_read_the_same_model(cls, params, rows,
     balance = ["--balance"] if params.get("class_weight") == "balanced" else []
     targets = [flag for name in names for flag in ("--target-col", name)]
     tarnel_cli("train", csv_path, "-o", tmp_path / "cli.model", *targets, *task, *balance,
-               "--models", QUICK["n_models"], "--options", options)
+               "--models", QUICK["n_models"], "--validation", fitted.validation, "--options", options)
     expected = means(fitted, smiles)
     cli = tarnel.load(tmp_path / "cli.model")
     assert type(cli) is cls and cli.get_params() == fitted.get_params()

@@ -88,10 +88,11 @@ sed -i '/^classification/d; /^balance/d' "$d/myOptions"
 expect_status 1 "$build/tarnelPredict" -i data/ames.dat -md test/ames
 grep -qF "WAS TRAINED WITH EXTENSIONS classification; ITS OPTIONS GIVE none" last.out || fail "a changed task was not refused"
 
-# The front door predicts a classification model's probabilities as tarnelPredict does.
+# The front door predicts a classification model's probabilities as tarnelPredict does
+# (the networks': tarnelPredict has no trees head).
 if [ -x "$build/tarnel" ]; then
   printf '%s\n' "classification 1" "nEpochs 3" "epsEpoch 3" > classify.options
-  expect_status 0 "$build/tarnel" train "$fixtures/mutagenic.csv" --target-col Y --options classify.options --models 1 \
+  expect_status 0 "$build/tarnel" train "$fixtures/mutagenic.csv" --target-col Y --options classify.options --models 1 --trees-head 0 \
     -o ames-model
   expect_status 0 "$build/tarnel" predict ames-model "$fixtures/mutagenic.csv" -o front.csv
   expect_status 0 "$build/tarnelPredict" -i data/ames.dat -md ames-model -m 0 -o batch.csv

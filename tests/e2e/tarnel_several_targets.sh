@@ -14,6 +14,7 @@ head -121 "$source/data/tox21.csv" > tox.csv
 head -81 "$source/data/esol.csv" > esol.csv
 printf 'nEpochs 3\nepsEpoch 3\n' > short
 printf 'ONN_OUTPUTS_NUMBER 3\n' > three
+printf 'classes 2\n' > two_classes
 
 # Refused before anything trains: the run leaves no directory.
 while IFS='|' read -r args message; do
@@ -28,9 +29,10 @@ done <<'CASES'
 --target-col NR-AR --target-col NR-ARR|no column "NR-ARR" in the header
 --target-col NR-AR --task classes|--task takes regression or classification, not classes
 --target-col NR-AR --balance|--balance weights the rarer class: it needs --task classification
---target-col NR-AR --task classification --trees-head 1|the trees head (treesHead) predicts one measured value
+--target-col NR-AR --task classification --trees-head 0 --trees-weighted 1|treesWeighted 1 needs the trees head
 --target-col NR-AR --calibrate-probabilities 1|calibrateProbabilities 1 calibrates the probabilities of classes: it needs classification 1
 --target-col NR-AR --target-col SR-p53 --options three|the options give ONN_OUTPUTS_NUMBER 3 but the molecules have 2 targets
+--target-col NR-AR --options two_classes|classes 2 changes nothing (the trainer only reads it): for 0/1 labels use classification 1 (--task classification)
 CASES
 
 # A label that is no class is its row's reason; an empty one, with a single target, too.
@@ -73,8 +75,10 @@ grep -qx 'target 1 SR-p53' from_dat/manifest || fail "the data set's target name
 head -1 dat.out | grep -qx 'position,label,prediction_NR-AR,spread_NR-AR,prediction_SR-p53,spread_SR-p53,status' ||
   fail "data set header: $(head -1 dat.out)"
 
-# Two regression targets: each its own interval; explain --target gives that target's prediction.
-"$T" train esol.csv --target-col "$measured" --target-col "$estimated" --options short --models 2 -o two 2> /dev/null
+# Two regression targets: each its own interval; explain --target gives that target's prediction
+# (of the networks: explanations leave a trees head out, so none here).
+"$T" train esol.csv --target-col "$measured" --target-col "$estimated" --options short --models 2 --trees-head 0 \
+  -o two 2> /dev/null
 [ -e two/intervals ] && [ -e two/intervals.1 ] || fail "an interval file per target"
 grep -q ' fold0/model1/targets$' two/manifest || fail "the seed models' target names are not checksummed"
 "$T" predict two new.csv -o two.out 2> /dev/null

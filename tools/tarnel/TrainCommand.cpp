@@ -70,7 +70,13 @@ int trainCommand(int argc, char** argv) {
   std::cerr << "tarnel train: " << models << (models == 1 ? " model (seed " : " models (seeds ")
             << trained.models.front().seed;
   if (models > 1) std::cerr << " to " << trained.models.back().seed;
-  std::cerr << ") on " << trained.trainingMolecules << " training and "
+  std::cerr << ")";
+  // A model of one measured value says nothing more, as it always did.
+  const int targets = trained.targets();
+  if (targets > 1 || trained.classification())
+    std::cerr << " of " << targets << (trained.classification() ? " classification" : "")
+              << (targets == 1 ? " target" : " targets");
+  std::cerr << " on " << trained.trainingMolecules << " training and "
             << trained.validationMolecules << " validation molecules of " << input << " in "
             << tarnel::durationText(progress.elapsed()) << ": " << output << '\n';
   return 0;

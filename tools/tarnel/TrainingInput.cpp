@@ -174,24 +174,30 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
 }
 
 void defaultTreesHead(const CliArgs& args, const TrainingTable& table, TrainSettings& settings) {
-  // Only a single measured value has a trees head.
-  if (args.has("trees-head") || settings.options.classification != 0 || settings.options.ONN_OUTPUTS_NUMBER != 1 ||
-      table.targets() != 1)
-    return;
-  if (args.has("options")) {
+  // Whether the options file sets the key (one it leaves out keeps -1).
+  const auto inFile = [&](int tarnel::ModelOptions::*key) {
+    if (!args.has("options")) return false;
     tarnel::ModelOptions named;
-    named.treesHead = -1;  // left so unless the file names the key
+    named.*key = -1;
     try {
       readModelOptions(args.text("options"), named);
     } catch (const tarnel::OptionError&) {
-      return;  // trainingSettings has refused it already
+      return true;  // trainingSettings has refused it already
     }
-    if (named.treesHead != -1) return;
-  }
-  if (table.molecules() == 0) return;
-  for (int i = 0; i < table.molecules(); ++i)
-    if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty()) return;
-  settings.options.treesHead = 1;
+    return named.*key != -1;
+  };
+  const auto given = [&](const char* flag, int tarnel::ModelOptions::*key) { return args.has(flag) || inFile(key); };
+  bool allSmiles = table.molecules() > 0;
+  for (int i = 0; i < table.molecules() && allSmiles; ++i)
+    allSmiles = i < static_cast<int>(table.smiles.size()) && !table.smiles[i].empty();
+  if (!given("trees-head", &tarnel::ModelOptions::treesHead) && allSmiles) settings.options.treesHead = 1;
+  if (settings.options.treesHead == 0) return;
+  // The wider descriptors gained on every data set and fold kind measured.
+  if (!given("trees-features", &tarnel::ModelOptions::treesFeatures)) settings.options.treesFeatures = 1;
+  // For classification three quarters trees beat the mean on Ames and Tox21.
+  if (settings.options.classification != 0 && !given("trees-weighted", &tarnel::ModelOptions::treesWeighted) &&
+      !given("trees-alone", &tarnel::ModelOptions::treesAlone))
+    settings.options.treesWeighted = 1;
 }
 
 TrainSettings trainingSettings(const CliArgs& args) {

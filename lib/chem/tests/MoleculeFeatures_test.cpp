@@ -54,6 +54,28 @@ TEST(MoleculeFeatures, DescriptorsOfKnownMolecules) {
   for (std::size_t i = 0; i < v.size(); ++i) EXPECT_TRUE(std::isfinite(v[i])) << names[i];
 }
 
+TEST(MoleculeFeatures, TheWiderDescriptorsAgreeWithRdkitsOwn) {
+  // Aspirin; the expected values are those of RDKit's Python descriptors.
+  const auto& names = extraDescriptorNames();
+  std::vector<double> v(names.size());
+  extraDescriptors(*mol("CC(=O)Oc1ccccc1C(=O)O"), v.data());
+  const auto value = [&](const std::string& name) {
+    const auto i = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(i, names.end()) << name;
+    return i == names.end() ? NAN : v[static_cast<std::size_t>(i - names.begin())];
+  };
+  const std::pair<const char*, double> expected[] = {
+      {"BCUT2D_MWHI", 16.5361}, {"BCUT2D_CHGLO", -2.0311}, {"MaxPartialCharge", 0.3390},
+      {"MinPartialCharge", -0.4775}, {"MaxAbsPartialCharge", 0.4775}, {"MinAbsPartialCharge", 0.3390},
+      {"fr_ester", 1}, {"fr_COO", 1}, {"fr_benzene", 1}, {"fr_C_O", 2}, {"fr_halogen", 0}};
+  for (const auto& [name, x] : expected) EXPECT_NEAR(value(name), x, 1e-4) << name;
+  // A lone atom has no BCUT matrix worth the name: missing values, not a crash.
+  std::vector<double> single(names.size());
+  extraDescriptors(*mol("[Na+]"), single.data());
+  std::vector<double> autocorrelation(kAutocorrelationCount);
+  autocorrelations(*mol("[Na+]"), autocorrelation.data());
+}
+
 TEST(Scaffold, SideChainsGoRingsAndLinkersStay) {
   struct Case {
     const char* smiles;

@@ -65,6 +65,9 @@ TEST(BoostedTrees, ClassificationGivesProbabilitiesAndSkipsMissingLabels) {
     right += (p[r] >= 0.5) == (test.labels[r] == 1.0f);
   }
   EXPECT_GT(right, test.rows * 85 / 100);
+  // The margin is the log-odds the probability comes from.
+  const auto logit = m.predict(test.values.data(), test.rows, test.cols, true);
+  for (int r = 0; r < test.rows; ++r) ASSERT_NEAR(1 / (1 + std::exp(-logit[r])), p[r], 1e-6);
 }
 
 TEST(BoostedTrees, FailuresAreErrorsNotCrashes) {

@@ -37,23 +37,28 @@ struct EsolRows {
   std::vector<double> targets;
 };
 
-// The first `count` molecules of the bundled ESOL CSV.
-EsolRows esolRows(int count) {
-  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/esol.csv");
+// The first `count` molecules of a bundled CSV whose last two columns are its
+// SMILES and its value, in that order or (smilesLast) the other (an ID before
+// them may be quoted).
+EsolRows lastTwoColumns(const std::string& file, int count, bool smilesLast) {
+  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/" + file);
   std::string line;
   std::getline(in, line);
   EsolRows rows;
   while (static_cast<int>(rows.smiles.size()) < count && std::getline(in, line)) {
-    // Compound ID may be quoted; the last two columns are the target and the SMILES.
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     const std::size_t last = line.rfind(',');
     const std::size_t before = line.rfind(',', last - 1);
-    std::string smiles = line.substr(last + 1);
-    while (!smiles.empty() && std::isspace(static_cast<unsigned char>(smiles.back()))) smiles.pop_back();
-    rows.smiles.push_back(smiles);
-    rows.targets.push_back(std::stod(line.substr(before + 1, last - before - 1)));
+    const std::string end = line.substr(last + 1), middle = line.substr(before + 1, last - before - 1);
+    rows.smiles.push_back(smilesLast ? end : middle);
+    rows.targets.push_back(std::stod(smilesLast ? middle : end));
   }
   return rows;
 }
+
+EsolRows esolRows(int count) { return lastTwoColumns("esol.csv", count, true); }
+// Ames: SMILES and 0/1 labels.
+EsolRows amesRows(int count) { return lastTwoColumns("ames_train.csv", count, false); }
 
 TrainingTable esolTable(int count) {
   const EsolRows rows = esolRows(count);
@@ -85,17 +90,23 @@ TEST(TreesHeadTest, PredictionsCombineNetworkAndTreesAsTheModeSays) {
   const TrainingTable table = esolTable(150);
   const std::vector<double> targets = esolRows(150).targets;
   const std::vector<std::string> smiles(table.smiles.begin(), table.smiles.begin() + 20);
-  for (bool alone : {false, true}) {
-    SCOPED_TRACE(alone);
+  struct Mode {
+    bool alone;
+    bool weighted;  // treesWeighted
+    double trees;  // the trees' weight in each seed model's prediction
+  };
+  for (const Mode mode : {Mode{false, false, 0.5}, Mode{true, false, 1.0}, Mode{false, true, 0.75}}) {
+    SCOPED_TRACE(mode.trees);
     Scratch scratch;
-    const Manifest m = trainModelDirectory(table, treesSettings(true, alone), description(), scratch.path("model"));
-    EXPECT_EQ(m.options.treesAlone, alone ? 1 : 0);
+    TrainSettings settings = treesSettings(true, mode.alone);
+    settings.options.treesWeighted = mode.weighted ? 1 : 0;
+    trainModelDirectory(table, settings, description(), scratch.path("model"));
     const Model predictor(scratch.path("model"));
     const std::vector<MoleculePrediction> out = predictor.predictSmiles(smiles, {}, 1);
     double treesError = 0, spread = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
       ASSERT_TRUE(out[i].ok()) << out[i].status;
-      EXPECT_NEAR(out[i].prediction, withTrees(alone, out[i].network, out[i].trees), 1e-12);
+      EXPECT_NEAR(out[i].prediction, mode.trees * out[i].trees + (1 - mode.trees) * out[i].network, 1e-12);
       double mean = 0;
       for (double y : out[i].perSeed) mean += y / 2;
       EXPECT_NEAR(mean, out[i].prediction, 1e-12);
@@ -104,10 +115,74 @@ TEST(TreesHeadTest, PredictionsCombineNetworkAndTreesAsTheModeSays) {
     }
     // Trees on training molecules fit them closely; alone they have no spread over seed models.
     EXPECT_LT(treesError, 0.6);
-    if (alone) {
+    if (mode.alone) {
       EXPECT_EQ(spread, 0.0);
     }
   }
+}
+
+TEST(TreesHeadTest, AClassifiersHeadAddsProbabilitiesAndPredictsWhatItSaved) {
+  const EsolRows rows = amesRows(160);
+  const TrainingTable table = tableFromSmiles(rows.smiles, {rows.targets}, {""}, {}, RecordSettings(), nullptr, true);
+  ASSERT_EQ(table.molecules(), 160);
+  TrainSettings settings = treesSettings(true);
+  settings.options.classification = 1;
+  settings.options.treesFeatures = 1;
+  Scratch scratch;
+  trainModelDirectory(table, settings, description(), scratch.path("m"));
+  const Model predictor(scratch.path("m"));
+  const std::vector<MoleculePrediction> out = predictor.predictSmiles(rows.smiles, {}, 1);
+  // The saved head, read back on its own, gives the model's trees numbers bit for bit.
+  const TreesHead saved =
+      TreesHead::load({readText(scratch.path("m/") + kTreesFileName)}, "trees.json", /*wider=*/true);
+  const std::vector<double> again = saved.predict(saved.features(rows.smiles));
+  int right = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(out[i].ok()) << out[i].status;
+    EXPECT_EQ(out[i].trees, again[i]);
+    for (double p : {out[i].trees, out[i].network, out[i].prediction}) {
+      EXPECT_GT(p, 0.0);
+      EXPECT_LT(p, 1.0);
+    }
+    EXPECT_NEAR(out[i].prediction, withTrees(TreesBlend::mean, out[i].network, out[i].trees), 1e-12);
+    right += (out[i].trees >= 0.5) == (rows.targets[i] == 1.0);
+  }
+  // Trees fit the molecules they trained on (nine in ten of these).
+  EXPECT_GT(right, 130);
+}
+
+TEST(TreesHeadTest, SeveralTargetsGetABoosterEachAndEachTargetItsOwnMean) {
+  // logS, and a second target measured on two molecules in three.
+  const EsolRows rows = esolRows(120);
+  std::vector<double> second;
+  for (std::size_t i = 0; i < rows.targets.size(); ++i) second.push_back(i % 3 == 0 ? NAN : 1 - 2 * rows.targets[i]);
+  const TrainingTable table =
+      tableFromSmiles(rows.smiles, {rows.targets, second}, {"logS", "other"}, {}, RecordSettings(), nullptr);
+  Scratch scratch;
+  trainModelDirectory(table, treesSettings(true), description(), scratch.path("m"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("m/") + kTreesFileName));
+  const std::vector<std::string> files = treesFileNames(2);
+  const TreesHead saved = TreesHead::load(
+      {readText(scratch.path("m/") + files[0]), readText(scratch.path("m/") + files[1])}, "trees", false);
+  const std::vector<std::string> smiles(rows.smiles.begin(), rows.smiles.begin() + 15);
+  const std::vector<double> again = saved.predict(saved.features(smiles));
+  const std::vector<MoleculePrediction> out = Model(scratch.path("m")).predictSmiles(smiles, {}, 1);
+  double ownError = 0, firstsError = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(out[i].ok()) << out[i].status;
+    ASSERT_EQ(out[i].treesValues.size(), 2u);
+    for (std::size_t t = 0; t < 2; ++t) {
+      EXPECT_EQ(out[i].treesValues[t], again[i * 2 + t]);
+      EXPECT_NEAR(out[i].predictions[t], withTrees(TreesBlend::mean, out[i].networks[t], out[i].treesValues[t]), 1e-12);
+    }
+    if (std::isnan(second[i])) continue;
+    ownError += std::abs(out[i].treesValues[1] - second[i]);
+    firstsError += std::abs(out[i].treesValues[0] - second[i]);
+  }
+  // The second target's booster learned the second target, not the first.
+  EXPECT_LT(ownError, firstsError / 4);
+  std::filesystem::remove(scratch.path("m/") + files[1]);
+  EXPECT_NE(fatalMessage([&] { openModelDirectory(scratch.path("m")); }).find(files[1]), std::string::npos);
 }
 
 TEST(TreesHeadTest, TrainingIsRepeatableAndTheFileIsChecked) {
@@ -155,13 +230,19 @@ TEST(TreesHeadTest, SettingsItCannotServeAreRefusedBeforeAnythingIsMade) {
   EXPECT_NE(fatalMessage([&] { trainModelDirectory(records, treesSettings(true), description(), scratch.path("m")); })
                 .find("needs every molecule's SMILES"),
             std::string::npos);
-  TrainSettings classes = treesSettings(true);
-  classes.options.classification = 1;
-  EXPECT_NE(fatalMessage([&] { checkTrainSettings(classes); }).find("no classification"), std::string::npos);
   const TrainingTable table = esolTable(30);
-  EXPECT_NE(fatalMessage([&] { trainModelDirectory(table, treesSettings(false, true), description(), scratch.path("m")); })
-                .find("needs the trees head"),
-            std::string::npos);
+  TrainSettings wider = treesSettings(false), share = treesSettings(false), both = treesSettings(true, true);
+  wider.options.treesFeatures = 1;
+  share.options.treesWeighted = 1;
+  both.options.treesWeighted = 1;
+  const std::pair<TrainSettings, const char*> refused[] = {{treesSettings(false, true), "needs the trees head"},
+                                                           {wider, "needs the trees head"},
+                                                           {share, "needs the trees head"},
+                                                           {both, "give one"}};
+  for (const auto& [settings, why] : refused)
+    EXPECT_NE(fatalMessage([&] { trainModelDirectory(table, settings, description(), scratch.path("m")); }).find(why),
+              std::string::npos)
+        << why;
   EXPECT_FALSE(std::filesystem::exists(scratch.path("m")));
 }
 
