@@ -107,7 +107,7 @@ void avx512Sorted(const double* x, double* y, int n) {
     double* out = y + start;
     int larges = 0;
     for (int i = 0; i < m; i += 8) {
-      const __mmask8 valid = m - i >= 8 ? 0xff : static_cast<__mmask8>((1u << (m - i)) - 1);
+      const __mmask8 valid = static_cast<__mmask8>(m - i >= 8 ? 0xffu : (1u << (m - i)) - 1);
       const __m512d v = _mm512_maskz_loadu_pd(valid, in + i);
       // A NaN compares false: the other formula's unit, as in loop.
       const __mmask8 s = _mm512_mask_cmp_pd_mask(valid, _mm512_and_pd(v, magnitudeBits), limit, _CMP_LT_OQ);

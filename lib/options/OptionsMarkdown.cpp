@@ -34,12 +34,13 @@ void table(std::ostringstream& out, bool extensions) {
 std::string optionsMarkdown() {
   std::ostringstream out;
   out << "# Model options\n\n"
-      << "<!-- Written from lib/options/table/OptionTable.h by `tarnelOptionsDoc > docs/options.md`;\n"
+      << "<!-- Written from core/OptionTable.h by `tarnelOptionsDoc > docs/options.md`;\n"
       << "     a test fails when the two differ. -->\n\n"
       << "Each option has one name per front end: the key of a `myOptions` file (and of\n"
       << "`--options FILE`, manifests and search spaces), the flag of `tarnel train` and `tarnel cv`,\n"
-      << "and the parameter of `tarnel.TarnelRegressor`. A flag or parameter overrides `--options`,\n"
-      << "which overrides the default. A name that is none of these is refused before any work,\n"
+      << "and the parameter of `tarnel.TarnelRegressor` and `tarnel.TarnelClassifier`. A flag or\n"
+      << "parameter overrides `--options`, which overrides the default. A name that is none of these\n"
+      << "is refused before any work,\n"
       << "with the name it most likely meant (`n_epochs` in an options file: did you mean\n"
       << "`nEpochs`?). Options without a flag are set by the program. In Python an option of\n"
       << "range 0 or 1 takes `True`, `False`, `0` or `1`; an integer option takes an integer;\n"

@@ -44,7 +44,7 @@ namespace {
 // The options the trainer itself accepts: tarnelCV's checks, then the trainer's
 // own reader and range checks on the text it would read.
 void checkOptions(const tarnel::ModelOptions& options) {
-  checkModelOptions(options, "TarnelRegressor");
+  checkModelOptions(options, "the estimator's options");
   std::istringstream text(modelOptionsText(options));
   myOptions(text).validate();
 }

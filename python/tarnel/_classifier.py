@@ -70,6 +70,23 @@ class TarnelClassifier(ClassifierMixin, TarnelEstimator):
                 labels = np.where(np.isnan(p), np.nan, labels)
         return (labels, statuses) if return_status else labels
 
+    def score(self, X, y, sample_weight=None):
+        """Accuracy: for one label ClassifierMixin's; for several, each
+        label's over the molecules that have it (NaN is missing) and a
+        prediction, averaged over the labels (scikit-learn's multi-label
+        accuracy counts a molecule right only when all its labels are, which
+        a missing label leaves undefined)."""
+        if self.targets_1d_:
+            return super().score(X, y, sample_weight)
+        predicted = np.asarray(self.predict(X), dtype=np.float64)
+        labels = _targets.classification(y, len(predicted), False).array
+        weights = np.ones(len(predicted)) if sample_weight is None else np.asarray(sample_weight, dtype=np.float64)
+        scores = []
+        for j in range(labels.shape[1]):
+            known = ~np.isnan(labels[:, j]) & ~np.isnan(predicted[:, j])
+            scores.append(np.average(labels[known, j] == predicted[known, j], weights=weights[known]))
+        return float(np.mean(scores))
+
     def _more_tags(self):
         not_applying = dict(NOT_FOR_MOLECULES, check_class_weight_classifiers=(
             "class_weight takes None or 'balanced': the model weights each label's rarer class up, and has no "

@@ -140,7 +140,7 @@ def options_doc():
     """The model options as docstring lines."""
     def default(row):
         value = option_default(row)
-        return "None: tarnel train's choice, 1 for one regression target and 0 otherwise" if value is None else value
+        return "None: tarnel train's choice" if value is None else value
 
     return "\n".join(f"        {row['python']}: {row['help']} (default {default(row)}; {row['range']}; "
                      f"options-file key {row['key']})" for row in OPTIONS)

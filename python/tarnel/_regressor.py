@@ -2,6 +2,7 @@
 
 import numpy as np
 from sklearn.base import RegressorMixin
+from sklearn.metrics import r2_score
 
 from . import _targets
 from ._estimator import TarnelEstimator, estimator_doc, make_init
@@ -55,6 +56,23 @@ class TarnelRegressor(RegressorMixin, TarnelEstimator):
         result = ((self._shaped(mean),) + ((self._shaped(std),) if return_std else ())
                   + ((statuses,) if return_status else ()))
         return result if len(result) > 1 else result[0]
+
+    def score(self, X, y, sample_weight=None):
+        """R² of the predictions (scikit-learn's definition) for each target
+        over the molecules that have its value and a prediction, averaged
+        over the targets: for one target with every value present,
+        RegressorMixin's score; a missing value (NaN) is left out, as it is
+        left out of training."""
+        predicted = self.predict(X)
+        predicted = predicted.reshape(len(predicted), -1)
+        values = _targets.regression(y, len(predicted)).array
+        weights = None if sample_weight is None else np.asarray(sample_weight, dtype=np.float64)
+        scores = []
+        for j in range(values.shape[1]):
+            known = ~np.isnan(values[:, j]) & ~np.isnan(predicted[:, j])
+            scores.append(r2_score(values[known, j], predicted[known, j],
+                                   sample_weight=None if weights is None else weights[known]))
+        return float(np.mean(scores))
 
     def predict_interval(self, X, coverage=0.9):
         """Lower and upper bounds of each molecule's prediction interval, per

@@ -52,13 +52,37 @@ def test_probabilities_logits_and_labels_agree(fixture, rows, request):
         assert np.array_equal(chosen == 1, logits[:, j] > 0)
 
 
+def test_explanations_are_of_the_seed_models_mean_logit(tox60):
+    if not hasattr(tarnel._tarnel.Model, "explain"):
+        pytest.skip("this build has no explainer")
+    # Explanations are of the networks: a model without the trees head.
+    networks = tarnel.TarnelClassifier(**QUICK, trees_head=0).fit(*tox60)
+    smiles = tox60[0][:3]
+    per_seed = networks._model().predict(smiles, [False] * 3, [], 1)[3]  # (molecules, seeds, labels)
+    logits = np.log(per_seed) - np.log1p(-per_seed)
+    # A seed model's probability is the mean of its kept epochs' probabilities
+    # and its explanation the mean of their logits: close, not equal.
+    for j, assay in enumerate(tox60[1].columns):
+        for i, molecule in enumerate(smiles):
+            explanation = networks.explain(molecule, target=assay)
+            assert explanation.prediction == pytest.approx(logits[i, :, j].mean(), abs=0.02)
+            assert np.abs(np.delete(logits[i].mean(axis=0), j) - explanation.prediction).min() > 0.02
+            assert explanation.prediction == pytest.approx(
+                explanation.baseline + explanation.logp + explanation.atoms.sum(), abs=1e-3)
+
+
 def test_multi_label_shapes(multi_label_model, tox60):
     smiles, Y = tox60
     assert multi_label_model.target_names_ == list(Y.columns)
     assert list(multi_label_model.classes_) == [0, 1]
     assert (multi_label_model.predict(smiles).shape == multi_label_model.decision_function(smiles).shape
             == multi_label_model.predict_proba(smiles).shape == (60, 3))
-    assert set(np.unique(multi_label_model.predict(smiles))) <= {0.0, 1.0}
+    predicted = multi_label_model.predict(smiles)
+    assert set(np.unique(predicted)) <= {0, 1}
+    # The score is each label's accuracy over the molecules that have it.
+    known = [~Y[c].isna().to_numpy() for c in Y.columns]
+    assert multi_label_model.score(smiles, Y) == pytest.approx(np.mean(
+        [np.mean(Y[c][k] == predicted[k, j]) for j, (c, k) in enumerate(zip(Y.columns, known))]), rel=1e-12)
 
 
 @pytest.mark.parametrize("y, params, words", [

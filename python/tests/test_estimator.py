@@ -9,6 +9,7 @@ import numpy as np
 import pandas as pd
 import pytest
 from sklearn.base import clone
+from sklearn.metrics import r2_score
 from sklearn.model_selection import GridSearchCV, cross_val_score
 from sklearn.pipeline import Pipeline
 
@@ -50,7 +51,7 @@ def test_fit_predict_on_esol_subset(fitted, esol60):
 
 
 def test_several_targets(fitted, two_targets, esol60, esol_two_targets):
-    smiles = esol_two_targets[0]
+    smiles, Y = esol_two_targets
     model = two_targets
     assert model.target_names_ == ["logS", "esol"]
     mean, std = model.predict(smiles, return_std=True)
@@ -58,6 +59,10 @@ def test_several_targets(fitted, two_targets, esol60, esol_two_targets):
     lower, upper = model.predict_interval(smiles, coverage=0.5)
     assert lower.shape == upper.shape == (60, 2) and (lower <= mean).all() and (mean <= upper).all()
     assert model.domain(smiles).similarity.shape == (60,)
+    # The score leaves out the missing values, target by target.
+    known = [~Y[c].isna().to_numpy() for c in Y.columns]
+    assert model.score(smiles, Y) == pytest.approx(np.mean(
+        [r2_score(Y[c][k], mean[k, j]) for j, (c, k) in enumerate(zip(Y.columns, known))]), rel=1e-12)
     if hasattr(model._model(), "explain"):
         # Each target's explanation adds up to its own prediction: the networks',
         # as explanations leave a trees head out, so a model without one.
@@ -72,6 +77,14 @@ def test_several_targets(fitted, two_targets, esol60, esol_two_targets):
     # A one-column y is one target: the model of the vector y, in a column.
     column = tarnel.TarnelRegressor(**QUICK).fit(smiles, np.asarray(esol60[1])[:, None])
     assert np.array_equal(column.predict(smiles), fitted.predict(smiles)[:, None])
+
+
+def test_random_state_is_the_seed_of_weights_and_split(esol60):
+    smiles, y = esol60
+    by_state = tarnel.TarnelRegressor(**QUICK, random_state=3).fit(smiles, y)
+    by_seeds = tarnel.TarnelRegressor(**QUICK, seed=3, split_seed=3).fit(smiles, y)
+    assert by_state.manifest_["seeds"] == [3, 4] and by_state.manifest_["split_seed"] == 3
+    assert np.array_equal(by_state.predict(smiles), by_seeds.predict(smiles))
 
 
 def test_threads_change_nothing(fitted, esol60):
@@ -253,6 +266,7 @@ def test_bad_rows_in_training(fitted, esol60):
     (dict(n_models=0), "n_models must lie between 1 and"),
     (dict(validation=1.0), "validation must lie strictly between 0 and 1"),
     (dict(standardize="tidy"), "standardize"),
+    (dict(random_state="7"), "random_state must be None, a whole number or a numpy RandomState"),
 ])
 def test_refused_parameters(esol60, params, words):
     smiles, y = esol60

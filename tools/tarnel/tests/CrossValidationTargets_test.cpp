@@ -10,39 +10,12 @@
 #include <sstream>
 
 #include "CrossValidation.h"
-#include "CsvReader.h"
-#include "TextHelpers.h"
 #include "trainedModel.h"
 
 using namespace tarnel;
 using namespace trainedModel;
 
 namespace {
-
-const double kMissing = std::nan("");
-
-// The first rows of the bundled ESOL table: SMILES, the measured solubility,
-// the ESOL estimate (every third row's left out) and two classes made of them.
-struct Columns {
-  std::vector<std::string> smiles;
-  std::vector<double> measured, estimated, soluble, estimatedSoluble;
-};
-
-Columns esolColumns(int rows) {
-  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/esol.csv");
-  CsvReader csv(in);
-  CsvRow r;
-  csv.readRow(r);
-  Columns c;
-  for (int row = 0; row < rows && csv.readRow(r); ++row) {
-    c.smiles.push_back(trimmed(r.fields.at(9)));
-    c.measured.push_back(std::stod(r.fields.at(8)));
-    c.estimated.push_back(row % 3 == 0 ? kMissing : std::stod(r.fields.at(1)));
-    c.soluble.push_back(c.measured.back() > -3 ? 1 : 0);
-    c.estimatedSoluble.push_back(row % 3 == 0 ? kMissing : c.estimated.back() > -2 ? 1 : 0);
-  }
-  return c;
-}
 
 Manifest description() {
   Manifest d;
@@ -76,7 +49,7 @@ int labelled(const std::string& predictions, int column) {
 }  // namespace
 
 TEST(CrossValidationTargets, EachTargetIsScoredOnItsOwnLabelsWithItsOwnIntervals) {
-  const Columns c = esolColumns(120);
+  const EsolColumns c = esolColumns(120);
   const TrainingTable table =
       tableFromSmiles(c.smiles, {c.measured, c.estimated}, {"measured", "estimated"}, {}, RecordSettings(), nullptr);
   Scratch scratch;
@@ -104,7 +77,7 @@ TEST(CrossValidationTargets, EachTargetIsScoredOnItsOwnLabelsWithItsOwnIntervals
 }
 
 TEST(CrossValidationTargets, ClassesAreScoredBeforeAndAfterTheModelsCalibration) {
-  const Columns c = esolColumns(120);
+  const EsolColumns c = esolColumns(120);
   const TrainingTable table = tableFromSmiles(c.smiles, {c.soluble, c.estimatedSoluble}, {"soluble", "estimated"}, {},
                                               RecordSettings(), nullptr, true);
   Scratch scratch;

@@ -10,14 +10,12 @@
 #include "CalibratedProbabilities.h"
 #include "ConvertOptions.h"
 #include "Converter.h"
-#include "CsvReader.h"
 #include "DataSet.h"
 #include "IntervalCalibration.h"
 #include "Model.h"
 #include "ModelDirectory.h"
 #include "NullStream.h"
 #include "Tarnel.h"
-#include "TextHelpers.h"
 #include "mainPredict.h"
 #include "myOptions.h"
 #include "trainedModel.h"
@@ -28,29 +26,6 @@ using namespace trainedModel;
 namespace {
 
 const double kMissing = std::nan("");
-
-// The bundled ESOL table: SMILES, the measured solubility and the ESOL
-// equation's estimate (every third row's estimate left out as a missing label).
-struct EsolColumns {
-  std::vector<std::string> smiles;
-  std::vector<double> measured, estimated, soluble;
-};
-
-EsolColumns esolColumns() {
-  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/esol.csv");
-  CsvReader csv(in);
-  CsvRow header, r;
-  csv.readRow(header);
-  EsolColumns c;
-  for (int row = 0; csv.readRow(r); ++row) {
-    const std::vector<std::string>& cells = r.fields;
-    c.smiles.push_back(trimmed(cells.at(9)));
-    c.measured.push_back(std::stod(cells.at(8)));
-    c.estimated.push_back(row % 3 == 0 ? kMissing : std::stod(cells.at(1)));
-    c.soluble.push_back(c.measured.back() > -3 ? 1 : 0);
-  }
-  return c;
-}
 
 Manifest description(const std::string& target) {
   Manifest d;

@@ -12,7 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include <cmath>
+#include <vector>
+
+#include "CsvReader.h"
 #include "General.h"
+#include "TextHelpers.h"
 #include "TrainModels.h"
 #include "modelFixture.h"
 
@@ -49,6 +54,32 @@ inline tarnel::Manifest train(const std::string& dir) {
   description.conversion.inputFormat = "csv";  // taken as converted with the default settings
   description.targetSource = "logS";
   return trainModelDirectory(table, smallSettings(), description, dir);
+}
+
+// The first `rows` rows of the bundled ESOL table (all with rows < 0): SMILES,
+// the measured solubility, the ESOL equation's estimate (every third row's left
+// out, a missing label) and two classes made of them (soluble: measured above
+// -3; estimatedSoluble: the estimate above -2, missing with it).
+struct EsolColumns {
+  std::vector<std::string> smiles;
+  std::vector<double> measured, estimated, soluble, estimatedSoluble;
+};
+
+inline EsolColumns esolColumns(int rows = -1) {
+  const double missing = std::nan("");
+  std::ifstream in(std::string(TARNEL_SOURCE_DIR) + "/data/esol.csv");
+  CsvReader csv(in);
+  CsvRow r;
+  csv.readRow(r);
+  EsolColumns c;
+  for (int row = 0; (rows < 0 || row < rows) && csv.readRow(r); ++row) {
+    c.smiles.push_back(trimmed(r.fields.at(9)));
+    c.measured.push_back(std::stod(r.fields.at(8)));
+    c.estimated.push_back(row % 3 == 0 ? missing : std::stod(r.fields.at(1)));
+    c.soluble.push_back(c.measured.back() > -3 ? 1 : 0);
+    c.estimatedSoluble.push_back(row % 3 == 0 ? missing : c.estimated.back() > -2 ? 1 : 0);
+  }
+  return c;
 }
 
 // Tests that share one trained model directory (made once per test program).
