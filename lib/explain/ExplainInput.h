@@ -11,6 +11,7 @@
 
 #include <GraphMol/RWMol.h>
 
+#include "InputExamination.h"
 #include "InputRows.h"
 #include "Model.h"
 #include "Molecule.h"
@@ -21,6 +22,11 @@ struct InputMolecule {
   long row = 0;  // 0-based data row of the input
   std::string label, smiles;
   std::string status = "ok";
+  // What the model cannot see in the input molecule, and whether the model
+  // keeps the largest fragment: the status column says them as prediction does.
+  InputExamination examined;
+  bool largestFragment = false;
+  std::string writtenStatus(const std::string& explainStatus) const;
   std::unique_ptr<RDKit::RWMol> drawn;  // atom i is atom i of the record
   std::unique_ptr<Molecule> molecule;
   bool ok() const { return status == "ok"; }

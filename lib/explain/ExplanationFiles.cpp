@@ -68,7 +68,7 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
     const InputMolecule& in = inputs[i];
     const ExplainedMolecule& e = explained[i];
     const bool ok = in.ok() && e.ok();
-    const std::string status = !in.ok() ? in.status : e.status;
+    const std::string status = in.writtenStatus(e.status);
     std::string picture;
     if (ok && options.pictures) {
       const Contributions& c = e.result.mean;

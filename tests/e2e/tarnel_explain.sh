@@ -95,6 +95,19 @@ done
   [ "$(grep -c ',the prediction is not a finite number,' edge.csv)" = 5 ] ||
   fail "non-finite rows: $(cat edge_out/predictions.csv edge.csv)"
 
+# What the model cannot see, and the hint for a mixture, in explain's status as in predict's.
+printf 'smiles\nC[C@H](N)C(=O)O\n[2H]C\nCC.[Na+]\n' > notes.csv
+"$T" explain model notes.csv -o notes_out --no-pictures 2> notes.err || { cat notes.err; fail "explain notes"; }
+"$T" predict model notes.csv -o notes.csv.out 2> notes.err || { cat notes.err; fail "predict notes"; }
+/usr/bin/python3 - notes_out/predictions.csv notes.csv.out <<'PY' || fail "statuses differ: $(cat notes_out/predictions.csv notes.csv.out)"
+import csv, sys
+explained = [r["status"] for r in csv.DictReader(open(sys.argv[1]))]
+predicted = [r["status"] for r in csv.DictReader(open(sys.argv[2]))]
+assert explained == predicted, (explained, predicted)
+assert explained[0] == "ok; stereo ignored" and explained[1] == "ok; isotopes ignored", explained
+assert "--standardize largest-fragment" in explained[2], explained
+PY
+
 "$T" explain --help > help.out || fail "--help status"
 grep -q 'usage: tarnel explain MODEL INPUT -o DIR' help.out || fail "help text"
 if "$T" explain model new.csv -o x --labl u 2> bad.err; then fail "unknown option accepted"; fi
