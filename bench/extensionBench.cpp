@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DataSet.h"
@@ -109,12 +110,23 @@ int main(int argc, char** argv) {
     settings.push_back({"all five", [](myOptions& o) {
                           o.childSums = o.atomInputs = o.parentBond = o.adam = o.linearOutput = 1;
                         }, nullptr, nullptr});
-    // As tools/cv/ModelOptions.h writes them.
+    // As core/OptionTable.h gives them.
     settings.push_back({"tarnelCV's defaults", [](myOptions& o) {
                           o.childSums = o.atomInputs = o.adam = o.linearOutput = 1;
                           o.MNN_OUTPUTS_NUMBER = 20;
                           o.batchBlocks = 10;
                         }, nullptr, nullptr});
+    // The larger per-atom networks the capacity measurements compare.
+    for (const auto& size : {std::pair<int, int>{20, 25}, {30, 25}, {40, 30}})
+      settings.push_back({"defaults, " + std::to_string(size.first) + " outputs " + std::to_string(size.second) +
+                              " hidden",
+                          [size](myOptions& o) {
+                            o.childSums = o.atomInputs = o.adam = o.linearOutput = 1;
+                            o.MNN_OUTPUTS_NUMBER = size.first;
+                            o.MNN_HIDDEN_UNITS = size.second;
+                            o.batchBlocks = 10;
+                          },
+                          nullptr, nullptr});
     for (Setting& s : settings) {
       myOptions o = cvDefaults();
       s.set(o);

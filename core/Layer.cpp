@@ -361,6 +361,10 @@ void Layer::updateWeightsAdam(double rate) {
   for (size_t i = 0; i < B.size(); ++i) step(B[i], dB[i], weights + i);
 }
 
+void Layer::decayWeights(double factor) {
+  for (double& w : W) w -= factor * w;
+}
+
 // Gradients above 100 (signed) are reported; the step is taken all the same.
 void Layer::clippedStep(double rate, double decay) {
   for (int i = 0; i < nUnits; ++i) {
@@ -451,9 +455,38 @@ void Layer::softmax() {
     if (o < floorValue) o = floorValue;
 }
 
-void Layer_tanh::activate() { squash(); }
+void Layer_tanh::activate() {
+  squash();
+  if (!dropping_) return;
+  const double kept = 1.0 / (1.0 - dropRate_);
+  for (int i = 0; i < nUnits; ++i) {
+    keep_[i] = nextUniform() < dropRate_ ? 0.0 : kept;
+    squashed_[i] = output[i];
+    output[i] *= keep_[i];
+  }
+}
 
-double Layer_tanh::f1(int i) const { return 1.0 - output[i] * output[i]; }
+double Layer_tanh::f1(int i) const {
+  if (dropping_) return keep_[i] * (1.0 - squashed_[i] * squashed_[i]);
+  return 1.0 - output[i] * output[i];
+}
+
+void Layer_tanh::setDropout(double rate, unsigned long long seed) {
+  dropRate_ = rate;
+  dropState_ = seed;
+  keep_.assign(static_cast<std::size_t>(nUnits), 1.0);
+  squashed_.assign(static_cast<std::size_t>(nUnits), 0.0);
+  dropping_ = false;
+}
+
+// splitmix64: fixed, fast, and the same on every platform; 53 bits in [0, 1).
+double Layer_tanh::nextUniform() {
+  unsigned long long z = (dropState_ += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
+}
 
 void Layer_soft::activate() { softmax(); }
 

@@ -59,6 +59,8 @@ class Layer {
   // Adam (beta1 0.9, beta2 0.999, epsilon 1e-8) with step size `rate`; the
   // moments start at zero with the first call.
   void updateWeightsAdam(double rate);
+  // Decoupled weight decay: every weight (not the biases) times 1 - factor.
+  void decayWeights(double factor);
   virtual void initWeights(int seed);
 
   // Accumulate this pattern's contribution into dW and dB.
@@ -119,8 +121,23 @@ class Layer_tanh : public Layer {
   using Layer::Layer;
   double f1(int i) const override;
 
+  // Inverted dropout while training: with dropping on, each forward pass keeps
+  // each unit with probability 1 - rate, scaled by 1 / (1 - rate), and drops
+  // the others; the derivative follows the same mask. The draws come from a
+  // generator of its own seeded here; with dropping off (always at
+  // prediction) the layer is plain tanh.
+  void setDropout(double rate, unsigned long long seed);
+  void setDropping(bool on) { dropping_ = on && dropRate_ > 0; }
+
  protected:
   void activate() override;
+
+ private:
+  double nextUniform();
+  double dropRate_ = 0;
+  bool dropping_ = false;
+  unsigned long long dropState_ = 0;
+  std::vector<double> keep_, squashed_;  // this pass's scale and tanh per unit
 };
 
 // Softmax output scored by cross-entropy.

@@ -16,6 +16,10 @@
 // model extensions, it reads from this table. An extension holds a whole
 // number and is 0 when absent: absent means the original model, bit for bit.
 // Adding an extension is one row here and the code that uses it.
+//
+// The third list, the training levers, are reals that only change how the
+// weights are learnt: 0 when absent (the original training), written only when
+// set, like an extension, but not recorded in a model's extensions file.
 
 #include <limits>
 
@@ -66,3 +70,9 @@
     "with treesHead: 1 adds BCUT2D, Gasteiger charge and functional-group counts to the trees' descriptors") \
   X(treesWeighted, int, 0, 0, 0, 1, "trees-weighted", "trees_weighted",                                       \
     "with treesHead: each seed model's prediction is 3/4 the trees' and 1/4 its network's, not their mean")
+
+#define TARNEL_TRAINING_OPTIONS(X)                                                                            \
+  X(weightDecay, double, 0, 0, 0, TARNEL_NO_LIMIT, "weight-decay", "weight_decay",                            \
+    "decoupled weight decay: each update first shrinks every weight by rate x weightDecay of itself")       \
+  X(dropout, double, 0, 0, 0, 0.9, "dropout", "dropout",                                                      \
+    "share of the output network's hidden units dropped in each training step (none at prediction)")

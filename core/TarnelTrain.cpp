@@ -22,7 +22,13 @@ void removeWeightFile(const std::string& path) {
   if (error) fatal("CANNOT RUN " + path + "\n");
 }
 
-void updateAndReset(NNt& onn, NNt& mnn, double rate, bool adam) {
+// The decay comes first, so the step is the rule's on the shrunk weights
+// (AdamW: w - rate * decay * w - rate * step).
+void updateAndReset(NNt& onn, NNt& mnn, double rate, bool adam, double decay) {
+  if (decay != 0) {
+    onn.decayWeights(rate * decay);
+    mnn.decayWeights(rate * decay);
+  }
   if (adam) {
     onn.updateWeightsAdam(rate);
     mnn.updateWeightsAdam(rate);
@@ -168,6 +174,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
       checkTargetCount(options, static_cast<int>(list.first[i]->moreTargets.size()) + 1);
   const FastScope fast(*this, {{trainMolecules, T}, {validationMolecules, V}});
   const int nEpochs = options.nEpochs;
+  const bool adam = options.adam != 0;
 
   // The rate falls by one step per epoch and then stays at epsilonMin: runs
   // longer than epsEpoch would otherwise go on with a negative rate.
@@ -187,21 +194,26 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
   const std::size_t K = static_cast<std::size_t>(targetCount());
   std::vector<double> rows(several ? T * K : 0), labels(several ? T * K : 0);
 
+  // The draws follow the model's seed, so a run is repeated exactly.
+  const bool dropping = options.dropout > 0;
+  if (dropping) ONN->setHiddenDropout(options.dropout, 0x5EED0000ULL + static_cast<unsigned>(options.seed));
   for (int e = restartEpoch; e < nEpochs; ++e) {
     console() << "Epoch:" << e << '\n';
     const std::vector<int> perm = shuffle(T, seed);
     std::fill(predictions.begin(), predictions.end(), 0.0);
     std::fill(targets.begin(), targets.end(), 0.0);
     const long start = static_cast<long>(clock());
+    if (dropping) ONN->dropHidden(true);
     for (int p = 0; p < T; ++p) {
       Molecule* m = trainMolecules[perm[p]];
       const double y = trainStep(m, onnAttributes);
       predictions[p] = denormalize(y, bounds);
       targets[p] = m->rawTarget;
       if (several) recordOutputs(*m, bounds, p, rows, labels);
-      if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate, options.adam != 0);
+      if (p > 0 && p % options.batchBlocks == 0) updateAndReset(*ONN, *MNN, rate, adam, options.weightDecay);
     }
-    updateAndReset(*ONN, *MNN, rate, options.adam != 0);
+    updateAndReset(*ONN, *MNN, rate, adam, options.weightDecay);
+    if (dropping) ONN->dropHidden(false);
 
     logError.open(filePath("logError"), std::ios::app);
     if (!logError.is_open()) fatal("CANNOT OPEN logError file\n");

@@ -82,6 +82,17 @@ void TwoLayerNetwork::updateWeightsAdam(double rate) {
   lowerThenUpper(*lower, *upper, [rate](Layer& l) { l.updateWeightsAdam(rate); });
 }
 
+void TwoLayerNetwork::decayWeights(double factor) {
+  lowerThenUpper(*lower, *upper, [factor](Layer& l) { l.decayWeights(factor); });
+}
+
+// The hidden layer is built as a Layer_tanh on every path.
+void TwoLayerNetwork::setHiddenDropout(double rate, unsigned long long seed) {
+  static_cast<Layer_tanh&>(*lower).setDropout(rate, seed);
+}
+
+void TwoLayerNetwork::dropHidden(bool on) { static_cast<Layer_tanh&>(*lower).setDropping(on); }
+
 void TwoLayerNetwork::useLinearOutput() {
   upper = std::make_unique<Layer>(nOutputs, 0, nHidden, nullptr);
   setFlags();

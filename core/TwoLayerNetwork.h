@@ -48,6 +48,12 @@ class TwoLayerNetwork {
   virtual void updateWeightsL1(double rate);
   virtual void updateWeightsClipped(double rate);
   void updateWeightsAdam(double rate);
+  // Both layers' weights (not the biases) times 1 - factor.
+  void decayWeights(double factor);
+  // Dropout of the hidden units (Layer_tanh::setDropout): the rate and seed,
+  // then on while training steps run and off for every other pass.
+  void setHiddenDropout(double rate, unsigned long long seed);
+  void dropHidden(bool on);
   virtual void initWeights(int seed);
   // Replaces the output layer by an identity layer of the same shape (zero
   // weights), so the outputs are not bounded.

@@ -1,6 +1,7 @@
 #include "myOptions.h"
 
 #include <cctype>
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -57,6 +58,7 @@ myOptions::myOptions(std::istream& in) {
     else if (word == "epsilonMin") ok = readValue(in, epsilonMin, word);
     else if (word == "epsEpoch") ok = readValue(in, epsEpoch, word);
     else if (word == "properties") ok = readValue(in, properties, word);
+    else if (double* lever = trainingMember(word)) ok = readValue(in, *lever, word);
     else if (int* member = extensionMember(word)) ok = readValue(in, *member, word);
     if (!ok) break;
   }
@@ -77,6 +79,14 @@ int* myOptions::extensionMember(const std::string& key) {
   return nullptr;
 }
 
+double* myOptions::trainingMember(const std::string& key) {
+#define TARNEL_TRAINING_LOOKUP(name, ...) \
+  if (key == #name) return &name;
+  TARNEL_TRAINING_OPTIONS(TARNEL_TRAINING_LOOKUP)
+#undef TARNEL_TRAINING_LOOKUP
+  return nullptr;
+}
+
 void myOptions::write() const {
   const char* rule = "///////////////////////////////////////////////////////";
   console() << rule << std::endl
@@ -94,6 +104,10 @@ void myOptions::write() const {
             << "epsilonMin " << epsilonMin << std::endl
             << "epsEpoch " << epsEpoch << std::endl
             << "properties " << properties << std::endl;
+#define TARNEL_TRAINING_ECHO(key, ...) \
+  if (key != 0) console() << #key << ' ' << key << std::endl;
+  TARNEL_TRAINING_OPTIONS(TARNEL_TRAINING_ECHO)
+#undef TARNEL_TRAINING_ECHO
   for (const auto& extension : extensions())
     if (extension.value != 0) console() << extension.key << ' ' << extension.value << std::endl;
   console() << rule << std::endl;
@@ -113,6 +127,11 @@ void myOptions::validate() const {
   if (!(epsilon > 0)) refuse("epsilon", epsilon, "more than 0");
   if (!(epsilonMin >= 0)) refuse("epsilonMin", epsilonMin, "0 or more");
   if (!(epsilonMin <= epsilon)) refuse("epsilonMin", epsilonMin, "at most epsilon");
+#define TARNEL_TRAINING_RANGE(key, type, dflt, low, lowOpen, high, ...)          \
+  if (!std::isfinite(key) || key < (low) || key > (high) || ((lowOpen) && key == (low))) \
+    refuse(#key, key, (high) == TARNEL_NO_LIMIT ? #low " or more" : #low " to " #high);
+  TARNEL_TRAINING_OPTIONS(TARNEL_TRAINING_RANGE)
+#undef TARNEL_TRAINING_RANGE
 #define TARNEL_EXTENSION_RANGE(key, type, dflt, low, lowOpen, high, ...) \
   if (key < (low) || key > (high)) refuseRange(#key, key, low, high);
   TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_RANGE)

@@ -27,6 +27,7 @@ class myOptions {
   // of the option table; 0 when absent, which is the original model.
 #define TARNEL_EXTENSION_MEMBER(key, type, ...) type key = 0;
   TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_MEMBER)
+  TARNEL_TRAINING_OPTIONS(TARNEL_EXTENSION_MEMBER)
 #undef TARNEL_EXTENSION_MEMBER
 
   myOptions() = default;
@@ -49,6 +50,8 @@ class myOptions {
   std::vector<Extension> extensions() const;
   // The member an extension key sets, nullptr for any other word.
   int* extensionMember(const std::string& key);
+  // The member a training lever's key sets, nullptr for any other word.
+  double* trainingMember(const std::string& key);
 
   // Echoes the options to standard output between two lines of slashes
   // (extensions only when set).
@@ -56,7 +59,8 @@ class myOptions {
 
   // Refuses values the programs cannot run with (network sizes outside 1..1024,
   // batchBlocks, epsEpoch or nEpochs below 1, properties other than 0 or 1, a
-  // rate epsilon of 0 or less, epsilonMin below 0 or above epsilon, an extension
+  // rate epsilon of 0 or less, epsilonMin below 0 or above epsilon, a training
+  // lever outside its range or not finite, an extension
   // outside the option table's range).
   // Throws Fatal naming the key.
   void validate() const;

@@ -231,6 +231,26 @@ TEST(Layer, AdamStepsByTheRateAndFollowsItsMoments) {
   EXPECT_NEAR(l.W[0] - w1, -0.01 * mHat / (std::sqrt(vHat) + 1e-8), 1e-12);
 }
 
+// Decoupled decay: the weights shrink by the factor of their values before the
+// step, the step itself is Adam's on the same gradient, and the biases keep
+// their values.
+TEST(Layer, WeightDecayShrinksTheWeightsBeforeTheStep) {
+  Layer plain(2, 0, 3, nullptr), decayed(2, 0, 3, nullptr);
+  fillWeights(plain);
+  fillWeights(decayed);
+  const std::vector<double> w0 = plain.W;
+  for (Layer* l : {&plain, &decayed}) {
+    l->dW = {0.004, -250, 0, 1, 2, -3};
+    l->dB = {1, -1};
+  }
+  const double rate = 0.01, decay = 0.5;
+  plain.updateWeightsAdam(rate);
+  decayed.decayWeights(rate * decay);
+  decayed.updateWeightsAdam(rate);
+  for (std::size_t k = 0; k < w0.size(); ++k) EXPECT_NEAR(decayed.W[k], plain.W[k] - rate * decay * w0[k], 1e-15) << k;
+  EXPECT_EQ(decayed.B, plain.B);
+}
+
 TEST(Layer, InitWeightsReseedsAndScales) {
   const int sizes[] = {4, 0};
   Layer a(3, 2, 2, sizes), b(3, 2, 2, sizes);

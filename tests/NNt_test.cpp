@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,4 +250,65 @@ TEST(NNt, UpdateRulesApplyToBothLayers) {
   EXPECT_EQ(n.lower->dB, std::vector<double>(2, 0.125));
   n.resetGradient();
   EXPECT_EQ(n.upper->dW, std::vector<double>(2, 0.0));
+}
+
+// Hidden dropout: the draws follow the seed alone, a dropped unit gives 0 and
+// a kept one tanh / (1 - rate), the gradients follow the pass's mask, and with
+// dropping off the network is the plain one.
+TEST(NNt, HiddenDropoutFollowsItsSeedAndItsMask) {
+  const int sizes[] = {3, 0, 2};
+  const double x[] = {0.3, -0.8, 0.5, 0.9, -0.4};
+  const double c[] = {0.6, -0.2, 0.1, 0.7};
+  auto network = [&] {
+    auto n = std::make_unique<NNt>(3, 4, 5, 2, sizes, 2, 0, 2);
+    fillWeights(*n);
+    return n;
+  };
+  auto hiddenOutputs = [&](NNt& n, int passes) {
+    std::vector<double> out;
+    for (int p = 0; p < passes; ++p) {
+      n.forward(x, c);
+      out.insert(out.end(), n.lower->output.begin(), n.lower->output.end());
+    }
+    return out;
+  };
+  auto plain = network();
+  const std::vector<double> tanhs = hiddenOutputs(*plain, 1);
+
+  auto a = network(), b = network(), other = network();
+  a->setHiddenDropout(0.4, 11);
+  b->setHiddenDropout(0.4, 11);
+  other->setHiddenDropout(0.4, 12);
+  for (NNt* n : {a.get(), b.get(), other.get()}) n->dropHidden(true);
+  const std::vector<double> drawn = hiddenOutputs(*a, 20);
+  EXPECT_EQ(drawn, hiddenOutputs(*b, 20));
+  EXPECT_NE(drawn, hiddenOutputs(*other, 20));
+  int dropped = 0;
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    const double t = tanhs[k % tanhs.size()];
+    if (drawn[k] == 0.0)
+      ++dropped;
+    else
+      EXPECT_NEAR(drawn[k], t / 0.6, 1e-15) << k;
+  }
+  EXPECT_GT(dropped, 20);  // 40 % of 100 draws
+  EXPECT_LT(dropped, 60);
+
+  // Reseeding before each pass repeats one mask, so the cost is a function of
+  // the weights and the accumulated gradients can be checked against it.
+  const double error[] = {0.25, -0.5};
+  auto cost = [&] {
+    a->setHiddenDropout(0.4, 11);
+    a->dropHidden(true);
+    a->forward(x, c);
+    return error[0] * a->upper->output[0] + error[1] * a->upper->output[1];
+  };
+  cost();
+  a->resetGradient();
+  a->backwardFromOutputError(error);
+  a->gradient(x, c, nullptr);
+  expectLayerGradients({a->upper.get(), a->lower.get()}, cost, "dropout");
+
+  a->dropHidden(false);
+  EXPECT_EQ(hiddenOutputs(*a, 1), tanhs);
 }

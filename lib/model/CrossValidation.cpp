@@ -1,5 +1,6 @@
 #include "CrossValidation.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -277,6 +278,17 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
     fatal("no test molecule of any fold could be predicted, so there is nothing to report (" +
           std::to_string(outcome.leftOut.size()) + " left out; " +
           (outcome.leftOut.empty() ? std::string("no test molecules") : outcome.leftOut.front()) + ")\n");
+  double absolute = 0, squared = 0;
+  for (const FoldResults& fold : results)
+    for (std::size_t i = 0; i < fold.measured.size(); ++i) {
+      double mean = 0;
+      for (const std::vector<double>& seed : fold.predicted) mean += seed[i];
+      const double error = mean / static_cast<double>(fold.predicted.size()) - fold.measured[i];
+      absolute += std::fabs(error);
+      squared += error * error;
+    }
+  outcome.mae = absolute / outcome.tested;
+  outcome.rmse = std::sqrt(squared / outcome.tested);
   writeReport(e, results, report, reportText);
   if (!parts.empty()) writeFileAtomically(report.outDir + "/parts.csv", "index,measured,network,trees\n" + parts);
   return outcome;

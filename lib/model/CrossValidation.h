@@ -37,6 +37,8 @@ struct CrossValidationSettings {
 
 struct CrossValidationOutcome {
   int molecules = 0, tested = 0;  // molecules, and test molecules with a prediction
+  // Of the seed models' mean prediction, pooled over the tested molecules.
+  double mae = 0, rmse = 0;
   // Per test molecule without a prediction: "fold F: molecule I has no prediction (why)".
   std::vector<std::string> leftOut;
 };

@@ -68,7 +68,7 @@ class Reader {
       const std::size_t space = text.find(' ');
       const std::string key = text.substr(0, space);
       Line line{number, space == std::string::npos ? "" : text.substr(space + 1)};
-      if (key == "option" || key == "model" || key == "file" || key == "target")
+      if (key == "option" || key == "model" || key == "file" || key == "target" || key == "tune")
         lists_[key].push_back(line);
       else if (!single_.emplace(key, line).second)
         fail(number, "the key " + key + " appears twice");
@@ -177,6 +177,7 @@ std::string manifestText(const Manifest& m) {
     out << '\n';
   }
   for (const auto& file : m.files) out << "file " << file.second << ' ' << file.first << '\n';
+  for (const std::string& line : m.tune) out << "tune " << escaped(line) << '\n';
   return out.str();
 }
 
@@ -310,6 +311,11 @@ Manifest parseManifest(std::istream& in, const std::string& source) {
     if (path[0] == '/' || path.find("..") != std::string::npos)
       r.fail(l.number, "the path " + path + " leaves the model directory");
     m.files.emplace_back(path, digest);
+  }
+  for (const Line& l : r.list("tune")) {
+    std::string line;
+    if (!unescaped(l.value, line)) r.fail(l.number, "the tune line has a broken escape");
+    m.tune.push_back(line);
   }
   r.refuseUnknown();
   return m;

@@ -57,6 +57,9 @@ struct Manifest {
   std::vector<double> bounds;
   std::vector<SeedModel> models;
   std::vector<std::pair<std::string, std::string>> files;  // path relative to the directory, SHA-256
+  // `tarnel train --tune`: its plan, each candidate tried with its inner-fold
+  // scores, and the one chosen, a line each; empty for a model trained as asked.
+  std::vector<std::string> tune;
 
   int targets() const { return options.ONN_OUTPUTS_NUMBER; }
   bool classification() const { return options.classification != 0; }

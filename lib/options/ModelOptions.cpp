@@ -10,7 +10,12 @@ namespace tarnel {
 
 ModelOptions extensionsOff(ModelOptions options) {
   for (const OptionRow& entry : optionTable())
-    if (entry.extension) options.*(entry.intMember) = 0;
+    if (entry.extension) {
+      if (entry.integer)
+        options.*(entry.intMember) = 0;
+      else
+        options.*(entry.realMember) = 0;
+    }
   return options;
 }
 

@@ -16,6 +16,7 @@ struct ModelOptions {
 #define TARNEL_OPTION_MEMBER(key, type, dflt, ...) type key = dflt;
   TARNEL_CORE_OPTIONS(TARNEL_OPTION_MEMBER)
   TARNEL_EXTENSION_OPTIONS(TARNEL_OPTION_MEMBER)
+  TARNEL_TRAINING_OPTIONS(TARNEL_OPTION_MEMBER)
 #undef TARNEL_OPTION_MEMBER
 };
 
@@ -23,8 +24,8 @@ struct ModelOptions {
 // It is the one error type of the programs, under the name the options use.
 using OptionError = Error;
 
-// The defaults with every extension off: what a list of option lines that
-// leaves an extension out means (a manifest names only the extensions on).
+// The defaults with every extension and training lever off: what a list of
+// option lines that leaves one out means (a manifest names only those on).
 ModelOptions extensionsOff(ModelOptions options);
 
 // Overrides the options a file names ("key value" words, the keys of

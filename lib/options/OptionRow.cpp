@@ -28,7 +28,8 @@ std::vector<OptionRow> buildTable() {
   row(#key, memberOf(&ModelOptions::key), dflt, low, lowOpen, high, flag, python, help, false),
 #define TARNEL_EXTENSION_ROW(key, type, dflt, low, lowOpen, high, flag, python, help) \
   row(#key, memberOf(&ModelOptions::key), dflt, low, lowOpen, high, flag, python, help, true),
-  return {TARNEL_CORE_OPTIONS(TARNEL_CORE_ROW) TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_ROW)};
+  return {TARNEL_CORE_OPTIONS(TARNEL_CORE_ROW) TARNEL_EXTENSION_OPTIONS(TARNEL_EXTENSION_ROW)
+              TARNEL_TRAINING_OPTIONS(TARNEL_EXTENSION_ROW)};
 #undef TARNEL_CORE_ROW
 #undef TARNEL_EXTENSION_ROW
 }

@@ -19,7 +19,7 @@ struct OptionRow {
   const char* flag;    // tarnel's --flag without the dashes; "" for none
   const char* python;  // the estimator's parameter; "" for none
   const char* help;
-  bool extension;      // read by the trainer from this table, 0 when absent
+  bool extension;      // an extension or training lever: 0 when absent, written when set
   int ModelOptions::*intMember;
   double ModelOptions::*realMember;
 
@@ -34,7 +34,7 @@ struct OptionRow {
   std::string valueText(double value) const;
 };
 
-// Every option in the trainer's member order, the extensions last.
+// Every option in the trainer's member order, the extensions and training levers last.
 const std::vector<OptionRow>& optionTable();
 // The row of an options-file key, nullptr for any other word.
 const OptionRow* findOption(const std::string& key);

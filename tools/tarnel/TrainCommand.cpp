@@ -7,6 +7,7 @@
 #include "General.h"
 #include "EpochProgress.h"
 #include "TrainingInput.h"
+#include "TuneOptions.h"
 
 namespace tarnel {
 
@@ -22,12 +23,17 @@ const char* const kHead =
     "molecules (--validation) chooses each model's ten kept epochs; the rest train.\n"
     "Rows that cannot be converted are skipped and reported.\n"
     "\n"
-    "  -o, --output MODEL   the model directory to create (absent or empty)\n\n";
+    "  -o, --output MODEL   the model directory to create (absent or empty)\n"
+    "  --tune SECONDS       first judge a fixed plan of the network's settings (the options\n"
+    "                       as given, larger networks, weight decay, dropout) in order by\n"
+    "                       3-fold cross-validation of one network on the input alone, as\n"
+    "                       many as the budget allows, then train the best (the manifest's\n"
+    "                       tune lines say what was tried and chosen)\n\n";
 
 }  // namespace
 
 int trainCommand(int argc, char** argv) {
-  std::vector<CliOption> known = {{"output", 'o', true}};
+  std::vector<CliOption> known = {{"output", 'o', true}, {"tune", 0, true}};
   for (const CliOption& o : inputOptions()) known.push_back(o);
   for (const CliOption& o : trainingOptions()) known.push_back(o);
   const CliArgs args("train", argc, argv, known, 1);
@@ -46,6 +52,16 @@ int trainCommand(int argc, char** argv) {
   manifest.commandLine = "tarnel " + commandLineText(argc, argv);
   const TrainingTable table = readTrainingInput(args, "train", input, manifest, settings.options.classification != 0);
   defaultTreesHead(args, table, settings);
+  if (args.has("tune")) {
+    TuneSettings tune;
+    tune.budgetSeconds = args.real("tune", 0);
+    if (!(tune.budgetSeconds > 0)) args.fail("--tune takes a budget in seconds above 0");
+    tune.scratchDir = output + "/tune-scratch";
+    const TuneOutcome tuned = tuneOptions(table, settings, tune, manifest, &std::cerr);
+    settings.options = tuned.options;
+    manifest.tune = tuned.lines();
+    std::cerr << "tarnel train --tune: " << manifest.tune.back() << '\n';
+  }
   EpochProgress progress(static_cast<double>(settings.models) * settings.options.nEpochs, settings.verbose == nullptr);
   settings.epochsDone = progress.counter();
   const Manifest trained = trainModelDirectory(table, settings, manifest, output);

@@ -103,6 +103,7 @@ TEST(OptionTable, ChecksNameTheKeyAndTheRange) {
       {"MNN_HIDDEN_UNITS 1025", "s: MNN_HIDDEN_UNITS must lie between 1 and 1024"},
       {"epsilon 0", "s: epsilon must be above 0"},
       {"epsilonMin -0.1", "s: epsilonMin must not be negative"},
+      {"weightDecay -0.1", "s: weightDecay must not be negative"},
       {"epsilon 0.001 epsilonMin 0.002", "s: epsilonMin must not exceed epsilon"},
   };
   for (const Case& c : cases) {

@@ -38,6 +38,9 @@ TEST_F(ManifestTest, RoundTripKeepsEveryField) {
   odd.options.childSums = 0;
   odd.options.adam = 0;
   odd.options.parentBond = 1;
+  odd.options.weightDecay = 0.01;
+  odd.tune = {"plan 5 candidates, tried 2", "candidate 1 MAE 0.5 RMSE 0.7 seconds 3.0: weightDecay 0.01",
+              "chosen 1: back\\slash\nnew line"};
   std::istringstream text(manifestText(odd));
   const Manifest back = parseManifest(text, "test");
   EXPECT_EQ(manifestText(back), manifestText(odd));
@@ -49,6 +52,9 @@ TEST_F(ManifestTest, RoundTripKeepsEveryField) {
   EXPECT_EQ(back.options.adam, 0);
   EXPECT_EQ(back.options.parentBond, 1);
   EXPECT_EQ(back.options.atomInputs, 1);
+  EXPECT_EQ(back.options.weightDecay, 0.01);
+  EXPECT_EQ(back.options.dropout, 0.0);  // no line: off, whatever today's default
+  EXPECT_EQ(back.tune, odd.tune);
 }
 
 TEST_F(ManifestTest, DamagedManifestIsRefusedNamingTheLine) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "ConvertOptions.h"
 #include "Converter.h"
+#include "TuneOptions.h"
 #include "trainedModel.h"
 
 using namespace tarnel;
@@ -91,4 +93,44 @@ TEST(TrainingTable, TargetsTooLargeToLearnAreRefusedWithTheirRow) {
       EXPECT_EQ(readDataSetTable(scratch.path("t.dat")).molecules(), 1);
     }
   }
+}
+
+// The tuning tries its plan in order while the budget lasts, always the options
+// as given, and trains the best it tried; the same data give the same scores.
+TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
+  const std::string path = std::string(TARNEL_SOURCE_DIR) + "/data/esol.dat";
+  std::vector<int> first;
+  for (int i = 0; i < 60; ++i) first.push_back(i);
+  const TrainingTable table = readDataSetTable(path).subset(first);
+  TrainSettings settings;
+  settings.options = defaultTrainOptions();
+  settings.options.nEpochs = settings.options.epsEpoch = 3;
+  settings.models = 1;
+  settings.threads = 2;
+  const Scratch scratch;
+  TuneSettings tune;
+  tune.scratchDir = scratch.path("tune");
+
+  tune.budgetSeconds = 1e-9;
+  const TuneOutcome quick = tuneOptions(table, settings, tune, Manifest(), nullptr);
+  ASSERT_EQ(quick.trials.size(), 1u);
+  EXPECT_EQ(quick.trials[0].label, "as given");
+  EXPECT_EQ(modelOptionsText(quick.options), modelOptionsText(settings.options));
+  EXPECT_FALSE(std::filesystem::exists(tune.scratchDir));
+
+  tune.budgetSeconds = 1e6;
+  const TuneOutcome all = tuneOptions(table, settings, tune, Manifest(), nullptr);
+  const std::vector<TuneCandidate> plan = tunePlan(settings.options);
+  ASSERT_EQ(all.trials.size(), plan.size());
+  EXPECT_EQ(all.trials[0].rmse, quick.trials[0].rmse);
+  for (std::size_t k = 0; k < plan.size(); ++k) {
+    EXPECT_EQ(all.trials[k].label, plan[k].label);
+    EXPECT_LE(all.trials[static_cast<std::size_t>(all.best)].rmse, all.trials[k].rmse);
+  }
+  EXPECT_EQ(modelOptionsText(all.options), modelOptionsText(plan[static_cast<std::size_t>(all.best)].options));
+  EXPECT_EQ(all.lines().front(), "plan " + std::to_string(plan.size()) + " candidates, tried " +
+                                     std::to_string(plan.size()));
+
+  // A lever the options already hold is not a candidate of its own.
+  for (const TuneCandidate& c : tunePlan(plan.back().options)) EXPECT_NE(c.label, plan.back().label);
 }
