@@ -1,6 +1,7 @@
 #include "MoleculeFeatures.h"
 
 #include <GraphMol/Descriptors/AUTOCORR2D.h>
+#include <GraphMol/Descriptors/Crippen.h>
 // The library is built with Eigen and exports BCUT2D; its header declares it
 // only for code built with Eigen too, which this code does not need.
 #ifndef RDK_HAS_EIGEN3
@@ -34,6 +35,7 @@ namespace {
 constexpr int kMqnCount = 42;
 constexpr int kSlogPBins = 12, kSmrBins = 10, kPeoeBins = 14;
 constexpr int kBcutCount = 8, kChargeCount = 4;
+constexpr int kGasteigerIterations = 12;  // RDKit's default
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Constructing the registry registers RDKit's properties once; a function
@@ -74,20 +76,44 @@ const std::vector<std::unique_ptr<RDKit::ROMol>>& fragmentQueries() {
 
 // Largest and smallest Gasteiger charge, then the larger and the smaller of
 // their magnitudes (how RDKit's Max/MinAbsPartialCharge are defined).
-void chargeExtremes(const RDKit::ROMol& mol, double* out) {
+void chargeExtremes(const std::vector<double>& charges, double* out) {
   std::fill(out, out + kChargeCount, kNaN);
-  std::vector<double> charges(mol.getNumAtoms());
-  try {
-    RDKit::computeGasteigerCharges(mol, charges);
-  } catch (const std::exception&) {
-    return;
-  }
   double hi = -HUGE_VAL, lo = HUGE_VAL;
   for (double c : charges)
     if (std::isfinite(c)) hi = std::max(hi, c), lo = std::min(lo, c);
   if (hi < lo) return;  // no atom has a charge
   out[0] = hi, out[1] = lo;
   out[2] = std::max(std::abs(hi), std::abs(lo)), out[3] = std::min(std::abs(hi), std::abs(lo));
+}
+
+// RDKit's BCUT2D(mol) types every atom for Crippen again and computes the
+// Gasteiger charges again. The same eigenvalues, bit for bit, come from its
+// one-property form over the masses, the charges computed once here and the
+// Crippen contributions that the VSA descriptors left cached on the molecule.
+// Empty when RDKit cannot assign every atom a charge, as BCUT2D(mol) then
+// throws; any other failure goes back to BCUT2D(mol) itself.
+std::vector<double> bcut(const RDKit::ROMol& mol, const std::vector<double>* charges) {
+  if (charges == nullptr) return {};
+  std::vector<double> values;
+  try {
+    const unsigned n = mol.getNumAtoms();
+    std::vector<double> mass(n), logP(n), mr(n);
+    for (const RDKit::Atom* atom : mol.atoms()) mass[atom->getIdx()] = atom->getMass();
+    RDKit::Descriptors::getCrippenAtomContribs(mol, logP, mr);
+    const std::vector<double>* properties[] = {&mass, charges, &logP, &mr};
+    for (const std::vector<double>* property : properties) {
+      const std::pair<double, double> extremes = RDKit::Descriptors::BCUT2D(mol, *property);
+      values.push_back(extremes.first);
+      values.push_back(extremes.second);
+    }
+  } catch (const std::exception&) {
+    try {
+      values = RDKit::Descriptors::BCUT2D(mol);
+    } catch (const std::exception&) {
+      values.clear();  // too few atoms: missing
+    }
+  }
+  return values;
 }
 
 }  // namespace
@@ -136,14 +162,26 @@ const std::vector<std::string>& extraDescriptorNames() {
 }
 
 void extraDescriptors(const RDKit::ROMol& mol, double* values) {
-  std::vector<double> bcut;
+  // Strict first, as BCUT2D wants them; where an atom has no parameters the
+  // charge extremes still come from RDKit's defaults for it.
+  std::vector<double> charges(mol.getNumAtoms());
+  bool everyAtomCharged = true;
   try {
-    bcut = RDKit::Descriptors::BCUT2D(mol);
+    RDKit::computeGasteigerCharges(mol, charges, kGasteigerIterations, true);
   } catch (const std::exception&) {
-    bcut.clear();  // too few atoms or charges RDKit cannot assign: missing
+    everyAtomCharged = false;
   }
-  double* at = copyOut(bcut, kBcutCount, values);
-  chargeExtremes(mol, at);
+  double* at = copyOut(bcut(mol, everyAtomCharged ? &charges : nullptr), kBcutCount, values);
+  bool charged = everyAtomCharged;
+  if (!charged) try {
+      RDKit::computeGasteigerCharges(mol, charges, kGasteigerIterations, false);
+      charged = true;
+    } catch (const std::exception&) {
+    }
+  if (charged)
+    chargeExtremes(charges, at);
+  else
+    std::fill(at, at + kChargeCount, kNaN);
   at += kChargeCount;
   RDKit::SubstructMatchParameters params;  // unique matches, as RDKit's fr_ descriptors count them
   for (const auto& query : fragmentQueries())

@@ -1,6 +1,16 @@
+#include "CsvReader.h"
 #include "MoleculeFeatures.h"
 #include "Scaffold.h"
 
+// RDKit exports BCUT2D but declares it only for code built with Eigen.
+#ifndef RDK_HAS_EIGEN3
+#define RDK_HAS_EIGEN3
+#include <GraphMol/Descriptors/BCUT.h>
+#undef RDK_HAS_EIGEN3
+#else
+#include <GraphMol/Descriptors/BCUT.h>
+#endif
+#include <GraphMol/PartialCharges/GasteigerCharges.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/RWMol.h>
 
@@ -8,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <memory>
 
 using namespace tarnel;
@@ -74,6 +86,63 @@ TEST(MoleculeFeatures, TheWiderDescriptorsAgreeWithRdkitsOwn) {
   extraDescriptors(*mol("[Na+]"), single.data());
   std::vector<double> autocorrelation(kAutocorrelationCount);
   autocorrelations(*mol("[Na+]"), autocorrelation.data());
+}
+
+namespace {
+// The BCUT eigenvalues and charge extremes as RDKit computes them from the
+// molecule alone, each in a fresh molecule: what the shared Crippen
+// contributions and charges must reproduce bit for bit, or trained trees
+// would see other inputs.
+std::vector<double> bcutAndChargesFromScratch(const std::string& smiles) {
+  std::vector<double> v(12, NAN);
+  try {
+    const std::vector<double> b = RDKit::Descriptors::BCUT2D(*mol(smiles));
+    std::copy(b.begin(), b.end(), v.begin());
+  } catch (const std::exception&) {
+  }
+  const auto m = mol(smiles);
+  std::vector<double> q(m->getNumAtoms());
+  try {
+    RDKit::computeGasteigerCharges(*m, q);
+  } catch (const std::exception&) {
+    return v;
+  }
+  double hi = -HUGE_VAL, lo = HUGE_VAL;
+  for (double c : q)
+    if (std::isfinite(c)) hi = std::max(hi, c), lo = std::min(lo, c);
+  if (hi >= lo) v[8] = hi, v[9] = lo, v[10] = std::max(std::abs(hi), std::abs(lo)), v[11] = std::min(std::abs(hi), std::abs(lo));
+  return v;
+}
+
+bool sameBits(double a, double b) { return std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+TEST(MoleculeFeatures, SharedIntermediatesGiveTheSameBitsAsRdkitFromScratch) {
+  std::vector<std::string> smiles = {"[Na+]", "C", "[Zn++].CC(=C)C([O-])=O", "[H][H]", "*C", "O=[Se]=O"};
+  std::ifstream in(TARNEL_SOURCE_DIR "/data/aqsoldb.csv");
+  ASSERT_TRUE(in) << "data/aqsoldb.csv";
+  CsvReader reader(in);
+  CsvRow row;
+  ASSERT_TRUE(reader.readRow(row));
+  const std::size_t column = static_cast<std::size_t>(std::find(row.fields.begin(), row.fields.end(), "SMILES") - row.fields.begin());
+  // Every 25th molecule: about 400, salts, metals and charges among them.
+  for (long i = 0; reader.readRow(row); ++i)
+    if (i % 25 == 0 && column < row.fields.size()) smiles.push_back(row.fields[column]);
+  const std::size_t nDescriptors = descriptorNames().size();
+  std::vector<double> v(nDescriptors + extraDescriptorNames().size());
+  int compared = 0;
+  for (const std::string& s : smiles) {
+    const auto m = mol(s);
+    if (!m) continue;
+    ++compared;
+    descriptors(*m, v.data());  // first, as the trees' features are computed
+    extraDescriptors(*m, v.data() + nDescriptors);
+    const std::vector<double> expected = bcutAndChargesFromScratch(s);
+    for (std::size_t k = 0; k < expected.size(); ++k)
+      EXPECT_TRUE(sameBits(v[nDescriptors + k], expected[k]))
+          << s << ": " << extraDescriptorNames()[k] << " " << v[nDescriptors + k] << " vs " << expected[k];
+  }
+  EXPECT_GT(compared, 350);
 }
 
 TEST(Scaffold, SideChainsGoRingsAndLinkersStay) {
