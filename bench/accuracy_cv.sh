@@ -19,14 +19,7 @@ jobs=${JOBS:-6}
 sets=${SETS:-caco2 ld50 esol aqsoldb}
 mkdir -p "$work"
 
-columns() {
-  case $1 in
-    esol) echo "esol.csv smiles measured log solubility in mols per litre" ;;
-    aqsoldb) echo "aqsoldb.csv SMILES Solubility" ;;
-    caco2) echo "caco2_train.csv Drug Y" ;;
-    ld50) echo "ld50_train.csv Drug Y" ;;
-  esac
-}
+source "$source_dir/bench/datasets.bash"
 
 for variant in "$@"; do
   extra=()

@@ -26,14 +26,7 @@ base=()
 [ -n "${OPTIONS:-}" ] && base=(--options "$(cd "$(dirname "$OPTIONS")" && pwd)/$(basename "$OPTIONS")")
 mkdir -p "$work"
 
-columns() {
-  case $1 in
-    esol) echo "esol.csv smiles measured log solubility in mols per litre" ;;
-    aqsoldb) echo "aqsoldb.csv SMILES Solubility" ;;
-    caco2) echo "caco2_train.csv Drug Y" ;;
-    ld50) echo "ld50_train.csv Drug Y" ;;
-  esac
-}
+source "$source_dir/bench/datasets.bash"
 
 for set in $sets; do
   read -r file smiles target <<<"$(columns "$set")"

@@ -195,8 +195,9 @@ void defaultTreesHead(const CliArgs& args, const TrainingTable& table, TrainSett
   // The wider descriptors gained on every data set and fold kind measured.
   if (!given("trees-features", &tarnel::ModelOptions::treesFeatures)) settings.options.treesFeatures = 1;
   // For classification three quarters trees beat the mean on Ames and Tox21.
+  // (Trees alone take no weighting; an explicit --trees-alone 0 is the default and changes nothing.)
   if (settings.options.classification != 0 && !given("trees-weighted", &tarnel::ModelOptions::treesWeighted) &&
-      !given("trees-alone", &tarnel::ModelOptions::treesAlone))
+      settings.options.treesAlone == 0)
     settings.options.treesWeighted = 1;
 }
 
