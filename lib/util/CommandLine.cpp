@@ -36,9 +36,19 @@ CommandLine::CommandLine(int argc, char** argv, const std::vector<CommandOption>
       }
       for (const CommandOption& o : known)
         if (written == std::string("--") + o.name) matched = &o;
-    } else if (arg.size() == 2 && arg[0] == '-') {
+    } else if (arg.size() >= 2 && arg[0] == '-') {
       for (const CommandOption& o : known)
         if (o.alias != 0 && arg[1] == o.alias) matched = &o;
+      // "-j4" where inline values are allowed: the value after a value-taking alias.
+      if (arg.size() > 2) {
+        written = arg;
+        if (style.inlineValues && matched != nullptr && matched->takesValue) {
+          inlineValue = arg.substr(2);
+          hasInline = true;
+        } else {
+          matched = nullptr;
+        }
+      }
     }
     if (matched == nullptr) {
       refuse(Problem::UnknownOption, written, nullptr);

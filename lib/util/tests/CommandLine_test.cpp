@@ -31,6 +31,7 @@ const CommandLine::Style kPlain{};                         // options only
 
 TEST(CommandLine, ReadsOptionsAliasesAndPositionalWords) {
   const CommandLine line = read({"in.csv", "-o", "a", "--jobs=4", "--force", "--output", "b", "--", "-x"}, kFrontDoor);
+  EXPECT_EQ("3", read({"-j3"}, kFrontDoor).text("jobs"));  // a value attached to its alias
   EXPECT_EQ("b", line.text("output"));  // the last one given
   EXPECT_EQ("4", line.text("jobs"));
   EXPECT_TRUE(line.has("force"));
@@ -61,6 +62,8 @@ TEST(CommandLine, HandsEachProblemToTheCaller) {
       {{"--output=x"}, &kPlain, Problem::UnknownOption, "--output=x"},
       {{"--help"}, &kPlain, Problem::UnknownOption, "--help"},
       {{"-j"}, &kPlain, Problem::MissingValue, "-j"},
+      {{"-j3"}, &kPlain, Problem::UnknownOption, "-j3"},
+      {{"-x4"}, &kFrontDoor, Problem::UnknownOption, "-x4"},
   };
   for (const Case& c : cases) {
     try {
