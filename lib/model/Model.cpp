@@ -33,6 +33,19 @@
 
 namespace tarnel {
 
+void MoleculePrediction::reset() {
+  MoleculePrediction fresh;
+  // Every vector is kept (cleared) and every other field is a new one's.
+  for (std::vector<double> MoleculePrediction::*v :
+       {&MoleculePrediction::perSeed, &MoleculePrediction::predictions, &MoleculePrediction::spreads,
+        &MoleculePrediction::perSeedTargets, &MoleculePrediction::uncalibrated, &MoleculePrediction::descriptor,
+        &MoleculePrediction::networks, &MoleculePrediction::treesValues}) {
+    (this->*v).clear();
+    (fresh.*v).swap(this->*v);
+  }
+  *this = std::move(fresh);
+}
+
 namespace {
 
 // One seed model as read: where its network files lie, its options and
@@ -148,7 +161,7 @@ struct Model::Impl {
     std::vector<Molecule*> accepted;
     std::vector<int> position;
     for (int i = 0; i < count; ++i) {
-      out[i] = MoleculePrediction();
+      out[i].reset();
       const std::string why = refusal(*molecules[i], 0);
       if (!why.empty()) {
         out[i].status = why;

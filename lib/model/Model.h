@@ -52,6 +52,9 @@ struct MoleculePrediction {
   double network = std::numeric_limits<double>::quiet_NaN(), trees = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> networks, treesValues;
   bool ok() const { return status == "ok"; }
+  // As a new one, but keeping the vectors' storage, so that predicting block
+  // after block into the same array allocates nothing per molecule.
+  void reset();
 };
 
 struct ExplainedMolecule {

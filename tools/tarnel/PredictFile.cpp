@@ -158,7 +158,7 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
         readySmiles.push_back(batch[i].source.smiles);
         where.push_back(i);
       }
-    predicted.assign(ready.size(), MoleculePrediction());
+    predicted.resize(ready.size());  // each one is reset by predict, its storage kept
     model.predict(ready.data(), readySmiles.data(), static_cast<int>(ready.size()), request.threads,
                   predicted.data());
     std::vector<const MoleculePrediction*> byRow(n, nullptr);
