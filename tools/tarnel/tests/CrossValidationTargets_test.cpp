@@ -17,14 +17,7 @@ using namespace trainedModel;
 
 namespace {
 
-Manifest description() {
-  Manifest d;
-  d.programVersion = "test";
-  d.commandLine = "CrossValidationTargets";
-  d.input = "esol.csv";
-  d.targetSource = "measured";
-  return d;
-}
+Manifest description() { return testDescription("CrossValidationTargets", "esol.csv", "measured"); }
 
 CrossValidationSettings cvSettings(const std::string& dir) {
   CrossValidationSettings cv;

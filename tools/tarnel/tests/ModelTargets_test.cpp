@@ -27,14 +27,7 @@ namespace {
 
 const double kMissing = std::nan("");
 
-Manifest description(const std::string& target) {
-  Manifest d;
-  d.programVersion = "test";
-  d.commandLine = "ModelTargets";
-  d.input = "esol.csv";
-  d.targetSource = target;
-  return d;
-}
+Manifest description(const std::string& target) { return testDescription("ModelTargets", "esol.csv", target); }
 
 // Each seed model's values of every target as tarnelPredict computes them:
 // molecule j's target t at j * K + t.

@@ -67,14 +67,7 @@ TrainingTable esolTable(int count) {
   return table;
 }
 
-Manifest description() {
-  Manifest m;
-  m.programVersion = "test";
-  m.commandLine = "TreesHead_test";
-  m.input = "esol.csv";
-  m.targetSource = "logS";
-  return m;
-}
+Manifest description() { return testDescription("TreesHead_test", "esol.csv", "logS"); }
 
 TrainSettings treesSettings(bool head, bool alone = false) {
   TrainSettings s = smallSettings();

@@ -44,15 +44,22 @@ inline TrainSettings smallSettings() {
   return s;
 }
 
+// The description a test's training gives its manifest.
+inline tarnel::Manifest testDescription(const std::string& commandLine, const std::string& input,
+                                        const std::string& target) {
+  tarnel::Manifest d;
+  d.programVersion = "test";
+  d.commandLine = commandLine;
+  d.input = input;
+  d.targetSource = target;
+  return d;
+}
+
 // Trains the directory `dir` from data/esol.dat.
 inline tarnel::Manifest train(const std::string& dir) {
   const TrainingTable table = readDataSetTable(std::string(TARNEL_SOURCE_DIR) + "/data/esol.dat");
-  tarnel::Manifest description;
-  description.programVersion = "test";
-  description.commandLine = "trainedModel";
-  description.input = "esol.dat";
+  tarnel::Manifest description = testDescription("trainedModel", "esol.dat", "logS");
   description.conversion.inputFormat = "csv";  // taken as converted with the default settings
-  description.targetSource = "logS";
   return trainModelDirectory(table, smallSettings(), description, dir);
 }
 
