@@ -15,6 +15,8 @@ Settings (--settings, a comma list):
   head     the settings of tarnel's trees head: rate 0.05, depth 6, subsample 0.8, colsample 0.5,
            hist, up to 2000 rounds stopped 100 rounds after the best RMSE on a random tenth
            of the training molecules
+  head8    the same with colsample 0.8
+  refit    head, then trained again on all the training molecules for the rounds it kept
 
 Features (--features, a +-joined list of blocks):
   desc     Descriptors._descList, all of it        own      tarnel's descriptors (121)
@@ -61,6 +63,8 @@ SETTINGS = {
     "head": {"n_estimators": 2000, "learning_rate": 0.05, "max_depth": 6, "subsample": 0.8,
              "colsample_bytree": 0.5, "tree_method": "hist", "early_stopping_rounds": 100},
 }
+SETTINGS["head8"] = dict(SETTINGS["head"], colsample_bytree=0.8)
+SETTINGS["refit"] = dict(SETTINGS["head"], refit=True)
 
 
 def own_descriptors(mol):
@@ -199,12 +203,18 @@ def inner_lists(train, smiles, fold, k, split):
 
 def fit_predict(setting, x, y, train, test, jobs, seed):
     params = dict(SETTINGS[setting], random_state=seed, n_jobs=jobs)
+    refit = params.pop("refit", False)
     model = xgboost.XGBRegressor(**params)
     if "early_stopping_rounds" in params:
         order = np.random.RandomState(seed).permutation(len(train))
         stop = [train[i] for i in order[:max(1, len(train) // 10)]]
         fit = [train[i] for i in order[max(1, len(train) // 10):]]
         model.fit(x[fit], y[fit], eval_set=[(x[stop], y[stop])], verbose=False)
+        if refit:
+            params.pop("early_stopping_rounds")
+            params["n_estimators"] = model.best_iteration + 1
+            model = xgboost.XGBRegressor(**params)
+            model.fit(x[train], y[train])
     else:
         model.fit(x[train], y[train])
     return model.predict(x[test])
