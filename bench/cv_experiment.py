@@ -5,6 +5,7 @@ SMILES in data/NAME.molecules.csv, labels in data/NAME.dat) or a tarnelCV one (i
 input CSV through the converter's row map). Molecules are the experiment's converted ones, by
 index, in data set order.
 """
+import argparse
 import csv
 import glob
 import os
@@ -72,3 +73,12 @@ def fold_lists(experiment, fold, test="cv"):
     d = os.path.join(experiment, "test", test, f"fold{fold}")
     train = read_list(os.path.join(d, "train")) + read_list(os.path.join(d, "validation"))
     return train, read_list(os.path.join(d, "test"))
+
+
+def experiment_parser(description):
+    """A command line that starts with the experiment directory, its test name and a labels file."""
+    p = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("experiment")
+    p.add_argument("--test", default="cv")
+    p.add_argument("--labels", help="a data set file of the same molecules in the same order (default: the experiment's)")
+    return p

@@ -21,7 +21,6 @@ Usage:
   bench/forest_baseline.py DIR [--test cv] [--labels DATASET] [--csv CSV --smiles-col COL
       --row-map IDS] [--summary JSON | --folds LIST] [--jobs N] [--predictions OUT.csv]
 """
-import argparse
 import csv
 import json
 import os
@@ -34,7 +33,7 @@ from rdkit.Chem import rdFingerprintGenerator
 from sklearn.ensemble import RandomForestClassifier
 from sklearn.metrics import average_precision_score, roc_auc_score
 
-from cv_experiment import dataset_path, fold_lists, read_labels, read_smiles, test_folds
+from cv_experiment import dataset_path, experiment_parser, fold_lists, read_labels, read_smiles, test_folds
 
 
 def fingerprints(smiles):
@@ -66,10 +65,7 @@ def tarnel_on_folds(path, names, folds):
 
 
 def main():
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("experiment")
-    p.add_argument("--test", default="cv")
-    p.add_argument("--labels")
+    p = experiment_parser(__doc__)
     p.add_argument("--csv")
     p.add_argument("--smiles-col", default="smiles")
     p.add_argument("--row-map")

@@ -35,7 +35,6 @@ Usage:
       [--inner K --inner-split random|scaffold] [--cache FILE.npz] [--jobs N] [--name NAME]
       [--predictions OUT.csv]
 """
-import argparse
 import csv
 import os
 import sys
@@ -52,7 +51,7 @@ from rdkit.Chem import AllChem, Descriptors, rdFingerprintGenerator, rdMolDescri
 from rdkit.Chem.EState import EState, EState_VSA
 from rdkit.Chem.Scaffolds import MurckoScaffold
 
-from cv_experiment import dataset_path, fold_lists, read_labels, read_smiles, test_folds
+from cv_experiment import dataset_path, experiment_parser, fold_lists, read_labels, read_smiles, test_folds
 
 import xgboost
 
@@ -240,10 +239,7 @@ def tarnel_columns(experiment):
 
 
 def main():
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("experiment")
-    p.add_argument("--test", default="cv")
-    p.add_argument("--labels")
+    p = experiment_parser(__doc__)
     p.add_argument("--settings", default="default,common")
     p.add_argument("--features", default="desc+mc2048")
     p.add_argument("--inner", type=int, default=0)
