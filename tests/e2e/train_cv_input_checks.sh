@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# tarnel train, predict and cv: a pipe as input reads as its file does; a
+# tarnel train, predict and cv: a pipe as input reads as its file does; -o -
+# is standard output where the output is one file; a
 # refused setting leaves no output behind, so the corrected rerun can use it;
 # a cross-validation where no test molecule could be predicted fails instead
 # of reporting a table of nan.
@@ -21,6 +22,22 @@ diff <(same file/manifest) <(same pipe/manifest) || fail "a pipe trains another 
 "$T" predict file esol30.csv -o file.csv 2> /dev/null || fail "predict a file"
 "$T" predict file <(cat esol30.csv) -o pipe.csv 2> predict.err || { cat predict.err; fail "predict a pipe"; }
 cmp -s file.csv pipe.csv || fail "a pipe predicts other numbers than its file"
+
+# -o - is standard output, with the file's bytes and nothing else; the
+# commands that write a directory (or a data set file and its row map) refuse it.
+"$T" predict file esol30.csv -o - > stdout.csv 2> stdout.err || { cat stdout.err; fail "predict -o -"; }
+cmp -s file.csv stdout.csv || fail "predict -o - wrote other text than -o file.csv"
+grep -q '^tarnel predict: predicted 30 of 30 molecules (standard output, ' stdout.err || fail "-o -: $(cat stdout.err)"
+refusing=("train esol30.csv" "cv esol30.csv" "convert esol30.csv")
+[ ! -x "$build/tarnelExplain" ] || refusing+=("explain file esol30.csv")
+for command in "${refusing[@]}"; do
+  # shellcheck disable=SC2086
+  if "$T" $command -o - > dash.out 2> dash.err; then
+    fail "$command -o - accepted"
+  fi
+  grep -q -- '-o - ' dash.err || fail "$command -o -: $(cat dash.err)"
+  [ ! -s dash.out ] && [ ! -e ./- ] || fail "$command -o - wrote something"
+done
 
 # Refused before anything is created: seeds past the int range, for train and cv.
 for command in train cv; do

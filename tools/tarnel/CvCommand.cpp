@@ -106,10 +106,10 @@ int cvCommand(int argc, char** argv) {
     return 0;
   }
   if (args.positional().empty()) args.fail("no input file");
-  if (!args.has("output")) args.fail("no experiment directory (-o DIR)");
+  const std::string output = outputDirectory(args, "experiment directory", "DIR");
   const std::string input = args.positional()[0];
   tarnel::CrossValidationSettings cv;
-  cv.dir = args.text("output");
+  cv.dir = output;
   cv.dataName = stemOf(input);
   cv.split = foldSplitOf(args);
   if (cv.split != FoldSplit::column) cv.folds = static_cast<int>(args.integer("folds", 10, 2, 100000));

@@ -57,11 +57,11 @@ int explainCommand(int argc, char** argv) {
     return 0;
   }
   if (args.positional().size() < 2) args.fail("expected a model directory and an input file");
-  if (!args.has("output")) args.fail("no output directory (-o DIR)");
+  const std::string output = outputDirectory(args, "output directory", "DIR");
   ExplainRequest r;
   r.modelDir = args.positional()[0];
   r.input.path = args.positional()[1];
-  r.outDir = args.text("output");
+  r.outDir = output;
   r.target = args.text("target");
   r.input.smilesColumn = args.text("smiles-col");
   r.input.idColumn = args.text("id-col");

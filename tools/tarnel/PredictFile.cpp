@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "MoleculeRecords.h"
 #include "InputRows.h"
 #include "NumberText.h"
+#include "OutputCheck.h"
 #include "TextHelpers.h"
 #include "Model.h"
 #include "NullStream.h"
@@ -43,6 +45,12 @@ std::string targetColumn(const Model& model, const std::string& name, int t) {
 }
 
 }  // namespace
+
+bool writesStandardOutput(const PredictFileRequest& request) { return request.output == "-"; }
+
+std::string outputName(const PredictFileRequest& request) {
+  return writesStandardOutput(request) ? "standard output" : request.output;
+}
 
 char inputDelimiter(const PredictFileRequest& request) {
   if (request.delimiter != 0) return request.delimiter;
@@ -98,9 +106,14 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
         fatal(request.input + " already has a column named " + name +
               " (an earlier output?): remove or rename it, or keep only the input columns\n");
 
-  AtomicFile file(request.output, std::ios::out | std::ios::binary);
-  if (!file.isOpen()) fatal("cannot write " + request.output + "\n");
-  std::ostream& out = file.stream();
+  // "-" is standard output, written as it goes; a file is replaced whole at the end.
+  const bool toStandardOutput = writesStandardOutput(request);
+  std::unique_ptr<AtomicFile> file;
+  if (!toStandardOutput) {
+    file = std::make_unique<AtomicFile>(request.output, std::ios::out | std::ios::binary);
+    if (!file->isOpen()) fatal("cannot write " + request.output + "\n");
+  }
+  std::ostream& out = toStandardOutput ? std::cout : file->stream();
   std::vector<std::string> header = rows->header();
   // Per target its intervals' calibration (none for classification).
   std::vector<const IntervalCalibration*> intervals(static_cast<std::size_t>(K));
@@ -225,14 +238,18 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
       batch[i].molecule.reset();
     }
     summary.rows += static_cast<long>(n);
-    if (!out) fatal("cannot write " + request.output + "\n");
+    // A full disk or a closed pipe, with its reason.
+    if (!out) checkWritten(out, outputName(request));
     if (progress) {
       const double at = size > 0 ? static_cast<double>(in.tellg()) : -1.0;
       progress(summary.rows, size > 0 && at >= 0 ? at / size : (more ? -1.0 : 1.0));
     }
   }
   if (in.bad()) fatal("error while reading " + request.input + "\n");
-  file.commit();
+  if (toStandardOutput)
+    checkStandardOutput();
+  else
+    file->commit();
   return summary;
 }
 

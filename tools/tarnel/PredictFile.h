@@ -15,7 +15,7 @@
 namespace tarnel {
 
 struct PredictFileRequest {
-  std::string modelDir, input, output;
+  std::string modelDir, input, output;  // output "-": standard output
   std::string format;     // "csv", "sdf", "smiles", "dataset"; "" = from the file name
   std::string smilesColumn;  // "" = the manifest's
   std::string logPColumn;    // "" = the manifest's (only for models trained with a logP column)
@@ -34,6 +34,10 @@ struct PredictFileRequest {
 struct PredictFileSummary {
   long rows = 0, predicted = 0;
 };
+
+// Whether the output is "-", standard output; and the output as messages name it.
+bool writesStandardOutput(const PredictFileRequest& request);
+std::string outputName(const PredictFileRequest& request);
 
 // The CSV field separator the request reads with: its own, else tab for .tsv, else ','.
 char inputDelimiter(const PredictFileRequest& request);

@@ -42,9 +42,8 @@ int trainCommand(int argc, char** argv) {
     return 0;
   }
   if (args.positional().empty()) args.fail("no input file");
-  if (!args.has("output")) args.fail("no model directory (-o MODEL)");
+  const std::string output = outputDirectory(args, "model directory", "MODEL");
   const std::string input = args.positional()[0];
-  const std::string output = args.text("output");
 
   refuseUsedDirectory(args, output);
   TrainSettings settings = trainingSettings(args);
