@@ -19,6 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string notesText(const std::vector<std::string>& notes) {
+  std::string t = notes.empty() ? "" : "\nNotes:\n";
+  for (const std::string& note : notes) t += "  " + note + "\n";
+  return t;
+}
+
 std::string experimentText(const Experiment& e) {
   return e.testDir() + ", " + std::to_string(e.folds) + "-fold CV x " + std::to_string(e.models) + " models";
 }
@@ -51,7 +57,8 @@ void writeEndpointReport(const Experiment& e, const std::vector<FoldResults>& fo
   const std::string table = "Cross-validation of " + e.testDir() + " (data/" + e.data + "): " + std::to_string(e.folds) +
                             " folds (" + request.split + ") x " + std::to_string(e.models) + " models, " +
                             std::to_string(rows.size()) + " test molecules, " + std::to_string(targets.size()) +
-                            (targets.size() == 1 ? " target\n" : " targets\n") + endpointsText(endpoints);
+                            (targets.size() == 1 ? " target\n" : " targets\n") + endpointsText(endpoints) +
+                            notesText(request.notes);
   out << table;
   tarnel::writeFileAtomically(request.outDir + "/summary.txt", table);
   tarnel::writeFileAtomically(request.outDir + "/predictions.csv", endpointPredictionsCsv(rows, targets));
@@ -119,7 +126,7 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
   if (extras.describe) extras.describe(e, s.rows);
   const std::string table = summaryTable(e, s) + endpointsText(endpoints) + spreadCalibrationText(spreadCalibration(s.rows, e.models), e.models) +
                             intervalCoverageText(intervalCoverage(s.rows), request.coverage) +
-                            similarityBinsText(bins);
+                            similarityBinsText(bins) + notesText(request.notes);
   out << table;
   tarnel::writeFileAtomically(request.outDir + "/summary.txt", table);
   tarnel::writeFileAtomically(request.outDir + "/metrics.csv", metricsCsv(s));

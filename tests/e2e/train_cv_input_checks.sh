@@ -39,6 +39,21 @@ for command in "${refusing[@]}"; do
   [ ! -s dash.out ] && [ ! -e ./- ] || fail "$command -o - wrote something"
 done
 
+# 30 rows give 3 validation molecules, too few for 90 % intervals (9): training
+# warns, prediction leaves lower and upper empty (the status stays the
+# molecule's) and says why, and gives them at a coverage the calibration can promise.
+grep -qF 'warning: the prediction intervals are calibrated on 3 validation molecules, too few for a coverage of 0.9 (9 needed; --coverage 0.75 at most)' \
+  file.err || fail "no warning of too few validation molecules: $(cat file.err)"
+grep -qF 'tarnel predict: lower and upper are empty: the prediction intervals are calibrated on 3 validation molecules' stdout.err ||
+  fail "predict does not say why lower and upper are empty: $(cat stdout.err)"
+"$T" predict file esol30.csv -o covered.csv --coverage 0.75 2> covered.err || { cat covered.err; fail "--coverage 0.75"; }
+/usr/bin/python3 - file.csv covered.csv <<'PY' || fail "intervals of too few validation molecules"
+import csv, math, sys
+empty, covered = (list(csv.DictReader(open(p, newline=""))) for p in sys.argv[1:3])
+assert all(r["lower"] == r["upper"] == "" and r["status"] == "ok" for r in empty)
+assert all(float(r["lower"]) < float(r["prediction"]) < float(r["upper"]) and r["status"] == "ok" for r in covered)
+PY
+
 # Refused before anything is created: seeds past the int range, for train and cv.
 for command in train cv; do
   if "$T" $command esol30.csv "${quick[@]}" --seed-base 2147483647 -o over 2> over.err; then

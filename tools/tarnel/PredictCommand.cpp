@@ -157,6 +157,7 @@ int predictCommand(int argc, char** argv) {
     progress.show(static_cast<double>(rows), 0, "molecules", share);
   });
   progress.finish();
+  for (const std::string& note : s.notes) std::cerr << "tarnel predict: lower and upper are empty: " << note << '\n';
   const long missing = s.rows - s.predicted;
   std::cerr << "tarnel predict: predicted " << s.predicted << " of " << s.rows << " molecules";
   if (missing > 0)

@@ -120,6 +120,15 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   for (int t = 0; t < K; ++t) intervals[static_cast<std::size_t>(t)] = model.intervals(t);
   const bool withIntervals = intervals[0] != nullptr;
   if (withIntervals) checkCoverage(request.coverage, "the coverage");
+  PredictFileSummary summary;
+  // Too few validation molecules for the coverage: empty cells, said once. The
+  // status stays the molecule's own ("ok" or why it has no prediction).
+  for (int t = 0; t < K; ++t)
+    if (intervals[static_cast<std::size_t>(t)] != nullptr) {
+      const std::string why = tooFewForCoverage(*intervals[static_cast<std::size_t>(t)], request.coverage,
+                                                K == 1 ? "" : model.targetNames()[static_cast<std::size_t>(t)]);
+      if (!why.empty()) summary.notes.push_back(why);
+    }
   // One target: prediction, spread, status, lower, upper (as models of one
   // target always had them); several: each target's four columns, then status.
   if (K == 1) {
@@ -149,7 +158,6 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvQuoted(header[i], delimiter);
   out << '\n';
 
-  PredictFileSummary summary;
   const std::size_t chunk = static_cast<std::size_t>(std::max(1, request.chunk));
   std::vector<InputRow> batch(chunk);
   std::vector<Molecule*> ready;

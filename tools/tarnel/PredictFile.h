@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "InputRows.h"
 
@@ -33,6 +34,9 @@ struct PredictFileRequest {
 
 struct PredictFileSummary {
   long rows = 0, predicted = 0;
+  // Per target whose calibration is too small for the coverage: why its lower
+  // and upper cells are empty.
+  std::vector<std::string> notes;
 };
 
 // Whether the output is "-", standard output; and the output as messages name it.
