@@ -54,6 +54,16 @@ assert all(r["lower"] == r["upper"] == "" and r["status"] == "ok" for r in empty
 assert all(float(r["lower"]) < float(r["prediction"]) < float(r["upper"]) and r["status"] == "ok" for r in covered)
 PY
 
+# Labels of 0 and 1 learnt as measured values are most likely classes: said,
+# and trained as asked; not said for classes or for measured values.
+awk -F, 'NR == 1 { print "smiles,active"; next } { print $10 "," (NR % 2) }' esol30.csv > labels.csv
+"$T" train labels.csv --target-col active --options short --models 1 -o labels_reg 2> labels.err || { cat labels.err; fail "train 0/1 labels"; }
+grep -q '^tarnel train: note: every value of active is 0 or 1, learnt here as a measured value; --task classification' labels.err ||
+  fail "no note of class-like labels: $(cat labels.err)"
+"$T" train labels.csv --target-col active --options short --models 1 --task classification -o labels_class 2> labels.err ||
+  { cat labels.err; fail "train 0/1 classes"; }
+! grep -q 'note: every value' labels.err file.err || fail "a note of class-like labels where there are none"
+
 # Refused before anything is created: seeds past the int range, for train and cv.
 for command in train cv; do
   if "$T" $command esol30.csv "${quick[@]}" --seed-base 2147483647 -o over 2> over.err; then
