@@ -93,7 +93,8 @@ struct WorstRow {
   int index = 0, fold = 0;
   std::string label;
   std::size_t target = 0;
-  std::string picture;  // an <img> tag, or why there is none
+  double predicted = 0;  // the report's prediction of the target (with a trees head, the whole model's)
+  std::string picture;   // an <img> tag, or why there is none
 };
 
 // The fold's models, as `tarnel cv` keeps them under models/ or as tarnelCV's runs keep their weights.
@@ -144,7 +145,8 @@ void drawWorst(const HtmlReportInput& in, DataSet& data, std::vector<WorstRow>& 
         ContributionPicture p;
         p.contributions = explained[k].result.mean.atoms;
         p.caption = pictureCaption(w.label.empty() ? "molecule " + std::to_string(w.index) : w.label,
-                                   explained[k].result.mean, explained[k].result.spread, units, logit);
+                                   explained[k].result.mean, explained[k].result.spread, units, logit,
+                                   model->needsSmiles() ? w.predicted : std::nan(""));
         p.units = units;
         p.width = 420;
         p.height = 440;
@@ -254,7 +256,7 @@ std::string writePage(const HtmlReportInput& in) {
   });
   if (ranked.size() > static_cast<std::size_t>(in.worst)) ranked.resize(static_cast<std::size_t>(in.worst));
   std::vector<WorstRow> worst;
-  for (const PredictionRow* r : ranked) worst.push_back({r->index, r->fold, r->label, 0, ""});
+  for (const PredictionRow* r : ranked) worst.push_back({r->index, r->fold, r->label, 0, r->predicted, ""});
   drawWorst(in, worst);
 
   const SpreadCalibration c = spreadCalibration(s.rows, e.models);
@@ -377,7 +379,7 @@ std::string writeEndpointsPage(const HtmlReportInput& in) {
     std::stable_sort(ranked[t].begin(), ranked[t].end(),
                      [&error](const EndpointRow* a, const EndpointRow* b) { return error(a) > error(b); });
     if (ranked[t].size() > static_cast<std::size_t>(in.worst)) ranked[t].resize(static_cast<std::size_t>(in.worst));
-    for (const EndpointRow* r : ranked[t]) worst.push_back({r->index, r->fold, r->label, t, ""});
+    for (const EndpointRow* r : ranked[t]) worst.push_back({r->index, r->fold, r->label, t, r->predicted[t], ""});
   }
   drawWorst(in, worst);
   std::size_t drawn = 0;
