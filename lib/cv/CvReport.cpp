@@ -12,6 +12,7 @@
 #include "SimilarityBins.h"
 #include "SpreadCalibration.h"
 #include "Summary.h"
+#include "TextHelpers.h"
 
 namespace tarnel {
 
@@ -26,7 +27,7 @@ std::string notesText(const std::vector<std::string>& notes) {
 }
 
 std::string experimentText(const Experiment& e) {
-  return e.testDir() + ", " + std::to_string(e.folds) + "-fold CV x " + std::to_string(e.models) + " models";
+  return e.testDir() + ", " + std::to_string(e.folds) + "-fold CV x " + counted(e.models, "model");
 }
 
 PlotRequest plotRequest(const ReportRequest& request, const Experiment& e) {
@@ -55,7 +56,7 @@ void writeEndpointReport(const Experiment& e, const std::vector<FoldResults>& fo
     }
   }
   const std::string table = "Cross-validation of " + e.testDir() + " (data/" + e.data + "): " + std::to_string(e.folds) +
-                            " folds (" + request.split + ") x " + std::to_string(e.models) + " models, " +
+                            " folds (" + request.split + ") x " + counted(e.models, "model") + ", " +
                             std::to_string(rows.size()) + " test molecules, " + std::to_string(targets.size()) +
                             (targets.size() == 1 ? " target\n" : " targets\n") + endpointsText(endpoints) +
                             notesText(request.notes);

@@ -23,6 +23,7 @@
 #include "RecordMolecule.h"
 #include "Model.h"
 #include "SpreadCalibration.h"
+#include "TextHelpers.h"
 
 namespace tarnel {
 
@@ -263,7 +264,7 @@ std::string writePage(const HtmlReportInput& in) {
   std::ostringstream h;
   const std::string title = "Cross-validation of " + e.testDir() + " (data/" + e.data + ")";
   h << pageStart(title)
-    << "<p>" << e.folds << " folds &times; " << e.models << " models, " << s.pooledEnsemble.n
+    << "<p>" << e.folds << " folds &times; " << counted(e.models, "model") << ", " << s.pooledEnsemble.n
     << " test molecules. Pooled ensemble RMSE " << fixedText(s.pooledEnsemble.rmse, 3) << ", r&sup2; "
     << fixedText(s.pooledEnsemble.r2, 3) << " (" << tarnel::htmlEscaped(in.label) << ").</p>\n"
     << "<h2>Summary</h2>\n<pre>" << tarnel::htmlEscaped(in.summaryText) << "</pre>\n";
@@ -361,7 +362,7 @@ std::string writeEndpointsPage(const HtmlReportInput& in) {
     outOfDomain += r.outOfDomain == 1 ? 1 : 0;
   }
   h << pageStart(title)
-    << "<p>" << e.folds << " folds &times; " << e.models << " models, " << rows.size() << " test molecules, "
+    << "<p>" << e.folds << " folds &times; " << counted(e.models, "model") << ", " << rows.size() << " test molecules, "
     << targets.size() << (targets.size() == 1 ? " target" : " targets") << ".";
   if (withDomain > 0)
     h << " " << outOfDomain << " of " << withDomain

@@ -17,6 +17,7 @@
 #include "TextFiles.h"
 #include "ReportExtras.h"
 #include "TarnelCommands.h"
+#include "TextHelpers.h"
 #include "TrainingInput.h"
 
 namespace tarnel {
@@ -142,7 +143,7 @@ int cvCommand(int argc, char** argv) {
   }
   progress.stop();
   for (const std::string& line : outcome.leftOut) std::cerr << "tarnel cv: " << line << "; it is left out of the fold's test set\n";
-  std::cerr << "tarnel cv: " << cv.folds << " folds x " << settings.models << " models on " << outcome.molecules
+  std::cerr << "tarnel cv: " << cv.folds << " folds x " << counted(settings.models, "model") << " on " << outcome.molecules
             << " molecules of " << input << " in " << tarnel::durationText(progress.elapsed()) << ": " << cv.dir << '\n';
   return 0;
 }
