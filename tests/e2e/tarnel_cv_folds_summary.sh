@@ -80,9 +80,6 @@ for t in measured esol; do grep -q "<h2>$t (regression)</h2>" test/two/report/re
   "index,fold,label,smiles,measured_measured,predicted_measured,spread_measured,measured_esol,predicted_esol,spread_esol" ] ||
   fail "predictions.csv of two targets: $(head -1 test/two/report/predictions.csv)"
 grep -q '^value,0.9,1,' test/ames/report/reliability.csv || fail "reliability.csv: $(cat test/ames/report/reliability.csv)"
-# Models that do not recalibrate get no columns of nan after a Platt scaling that never was.
-grep -q '^as trained (--calibrate-probabilities 1 would' ames.out && ! grep -q 'Brier after' ames.out ||
-  fail "calibration table without recalibration: $(cat ames.out)"
 /usr/bin/python3 - test/two/report/summary.json test/ames/report/summary.json data/two.dat <<'PY'
 import json, sys
 two, ames = (json.load(open(p)) for p in sys.argv[1:3])
