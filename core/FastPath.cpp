@@ -66,9 +66,10 @@ double FastPath::forward(Tarnel& model, int m, const double* onnAttributes, doub
 void FastPath::forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs,
                             int width) {
   eval_.prepare(*model.MNN);
+  const std::ptrdiff_t stride = model.onnInputWidth();
   for (int i = 0; i < count; ++i) {
-    const double onnAttributes[1] = {attributes[i]};
-    const double y = eval_.forwardPrepared(*model.MNN, *model.ONN, graphs_.molecule(first + i), onnAttributes);
+    const double y =
+        eval_.forwardPrepared(*model.MNN, *model.ONN, graphs_.molecule(first + i), attributes + i * stride);
     if (width == 1) {
       outputs[i] = y;
       continue;

@@ -13,6 +13,7 @@
 #include "CalibratedProbabilities.h"
 #include "Console.h"
 #include "CsvSource.h"
+#include "DescriptorInputs.h"
 #include "Error.h"
 #include "FastPath.h"
 #include "General.h"
@@ -94,6 +95,7 @@ struct Model::Impl {
   std::vector<PlattScaling> probabilities;  // per target, when calibrated
   std::unique_ptr<ApplicabilityDomain> domain;
   bool descriptors = false;  // fill MoleculePrediction::descriptor
+  std::unique_ptr<DescriptorScaling> descriptorScaling;  // set when the manifest's descriptorInputs is
   std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
   TreesBlend treesBlend = TreesBlend::mean;
   mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
@@ -151,6 +153,20 @@ struct Model::Impl {
     return unfitReason(molecule, f.vocabularyCodes, f.maxChildren, f.childSums);
   }
 
+  // With the descriptor inputs: the molecule's, from its SMILES, into the
+  // molecule; otherwise nothing. Returns why the molecule cannot have them ("" when it can).
+  std::string addDescriptorInputs(Molecule& molecule, const std::string* smiles, std::vector<double>& raw) const {
+    if (seeds.empty() || seeds[0].options.descriptorInputs == 0) return "";
+    if (!descriptorScaling) return "the model's descriptor inputs need its " + std::string(kDescriptorScalingName) + " file";
+    if (smiles == nullptr || smiles->empty()) return "the model's descriptor inputs need the molecule's SMILES";
+    raw.resize(static_cast<std::size_t>(descriptorScaling->count()));
+    if (!rawDescriptorInputs(*smiles, raw.data()))
+      return "the model's descriptor inputs cannot read the SMILES " + smiles->substr(0, 80);
+    molecule.descriptorInputs.resize(raw.size());
+    descriptorScaling->apply(raw.data(), molecule.descriptorInputs.data());
+    return "";
+  }
+
   // The seed models of a model directory share vocabulary, child slots and
   // options, so one fast path serves them all (as one Tarnel's serves each
   // weight pair tarnelPredict loads).
@@ -160,9 +176,11 @@ struct Model::Impl {
     const ConsoleRedirect redirect(quiet);
     std::vector<Molecule*> accepted;
     std::vector<int> position;
+    std::vector<double> raw;
     for (int i = 0; i < count; ++i) {
       out[i].reset();
-      const std::string why = refusal(*molecules[i], 0);
+      std::string why = refusal(*molecules[i], 0);
+      if (why.empty()) why = addDescriptorInputs(*molecules[i], smiles != nullptr ? smiles + i : nullptr, raw);
       if (!why.empty()) {
         out[i].status = why;
         continue;
@@ -204,12 +222,15 @@ struct Model::Impl {
     // the kept epochs' outputs summed in their order, the mean scaled back
     // (a classification model's mean probability as it is).
     const std::size_t batch = accepted.size();
-    std::vector<double> sums(batch * seedCount * K, 0.0), attributes(batch), outputs(batch * K);
+    const std::size_t width = static_cast<std::size_t>(first.onnInputWidth());
+    std::vector<double> sums(batch * seedCount * K, 0.0), attributes(batch * width), outputs(batch * K);
     for (std::size_t k = 0; k < seedCount; ++k) {
       const std::vector<double>& bounds = seeds[k].bounds;
       for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
         for (std::size_t j = 0; j < batch; ++j)
-          attributes[j] = model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP;
+          model->onnInputs(*accepted[j],
+                           model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP,
+                           attributes.data() + j * width);
         path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data(), static_cast<int>(K));
         // A classification model's kept epochs are averaged as probabilities.
         for (std::size_t j = 0; j < batch; ++j)
@@ -287,9 +308,11 @@ struct Model::Impl {
       if (descriptors) {
         // The domain's descriptor: one more pass of seed model 0's first kept epoch.
         p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
-        const double attribute =
-            first.popertiesNum == 1 ? first.normalizeLogP(accepted[j]->logP, seeds[0].bounds) : accepted[j]->logP;
-        path->forward(first, static_cast<int>(j), &attribute, p.descriptor.data());
+        first.onnInputs(*accepted[j],
+                        first.popertiesNum == 1 ? first.normalizeLogP(accepted[j]->logP, seeds[0].bounds)
+                                                : accepted[j]->logP,
+                        attributes.data());
+        path->forward(first, static_cast<int>(j), attributes.data(), p.descriptor.data());
       }
     }
   }
@@ -334,6 +357,12 @@ Model::Model(const std::string& modelDir) : Model() {
     if (d.domain->descriptorLength() != d.manifest.options.MNN_OUTPUTS_NUMBER)
       fatal(modelDir + "/" + kDomainName + ": its descriptors are not of the model's length\n");
     d.descriptors = true;
+  }
+  if (d.manifest.options.descriptorInputs != 0) {
+    const std::string* scaling = text(kDescriptorScalingName);
+    if (scaling == nullptr) fatal(modelDir + ": the model has descriptor inputs but no " + kDescriptorScalingName + " file\n");
+    d.descriptorScaling = std::make_unique<DescriptorScaling>(
+        DescriptorScaling::parse(*scaling, modelDir + "/" + kDescriptorScalingName));
   }
   d.finishLoading();
   d.treesBlend = d.manifest.options.treesAlone != 0      ? TreesBlend::alone
@@ -554,6 +583,11 @@ std::vector<MoleculePrediction> Model::predictSmiles(const std::vector<std::stri
 
 std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int count, int panels,
                                               double tolerance, int target) const {
+  return explain(molecules, nullptr, count, panels, tolerance, target);
+}
+
+std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, const std::string* smiles, int count,
+                                              int panels, double tolerance, int target) const {
   Impl& d = *impl_;
   if (target < 0 || target >= targets())
     fatal("the model has no target " + std::to_string(target) + " (it has " + std::to_string(targets()) + ")\n");
@@ -563,6 +597,11 @@ std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int co
   std::vector<ExplainedMolecule> out(static_cast<std::size_t>(count));
   std::vector<std::vector<MoleculeContributions>> perSeed(out.size());
   const NetworkSet& set = *d.sets[0];
+  std::vector<double> raw;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::string why = d.addDescriptorInputs(*molecules[i], smiles != nullptr ? smiles + i : nullptr, raw);
+    if (!why.empty()) out[i].status = why;
+  }
   for (std::size_t k = 0; k < d.seeds.size(); ++k) {
     std::vector<Molecule*> fit;
     std::vector<std::size_t> where;
