@@ -14,7 +14,7 @@ std::string named(const Molecule& molecule) { return molecule.where() + " (" + m
 
 // The data set file cannot carry the descriptors: they come from the SMILES.
 const char* const kWhereFrom =
-    "; a data set file carries none: train and predict from SMILES with tarnel, tarnelCV's front door or Python\n";
+    "; a data set file carries none: train and predict from SMILES with tarnel or the Python module\n";
 
 }  // namespace
 
