@@ -100,21 +100,39 @@ struct Model::Impl {
   TreesBlend treesBlend = TreesBlend::mean;
   mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
 
-  // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
-  std::vector<double> treesPredictions(const std::vector<Molecule*>& accepted, const std::vector<int>& position,
-                                       const std::string* smiles, MoleculePrediction* out) const {
-    std::vector<std::string> text(accepted.size());
-    for (std::size_t j = 0; j < accepted.size(); ++j)
-      if (smiles != nullptr) text[j] = smiles[position[j]];
+  // The trees' features of a block's molecules (by position in the block),
+  // which RDKit read, and with descriptor inputs their raw descriptors, from
+  // one reading of each SMILES.
+  struct BlockFeatures {
+    std::vector<float> values;
     std::vector<char> read;
-    const std::vector<float> features = trees->features(text, &read);
-    for (std::size_t j = 0; j < accepted.size(); ++j)
-      if (text[j].empty())
-        out[position[j]].status = "the model's trees head needs the molecule's SMILES";
-      else if (read[j] == 0)
-        out[position[j]].status = "the model's trees head cannot read the SMILES " + text[j].substr(0, 80);
+    std::vector<double> descriptors;
+  };
+  BlockFeatures treesFeatures(const std::string* smiles, int count) const {
+    std::vector<std::string> text(static_cast<std::size_t>(count));
+    if (smiles != nullptr) std::copy(smiles, smiles + count, text.begin());
+    BlockFeatures f;
+    f.values = trees->features(text, &f.read, descriptorScaling ? &f.descriptors : nullptr);
+    return f;
+  }
+
+  // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
+  std::vector<double> treesPredictions(const BlockFeatures& features, const std::vector<int>& position,
+                                       const std::string* smiles, MoleculePrediction* out) const {
+    const std::size_t width = static_cast<std::size_t>(treeFeatureCount(trees->wider()));
+    std::vector<float> rows(position.size() * width);
+    for (std::size_t j = 0; j < position.size(); ++j) {
+      const std::size_t i = static_cast<std::size_t>(position[j]);
+      std::copy(features.values.begin() + static_cast<std::ptrdiff_t>(i * width),
+                features.values.begin() + static_cast<std::ptrdiff_t>((i + 1) * width),
+                rows.begin() + static_cast<std::ptrdiff_t>(j * width));
+      if (smiles == nullptr || smiles[i].empty())
+        out[i].status = "the model's trees head needs the molecule's SMILES";
+      else if (features.read[i] == 0)
+        out[i].status = "the model's trees head cannot read the SMILES " + smiles[i].substr(0, 80);
+    }
     const std::lock_guard<std::mutex> hold(treesRunning);
-    return trees->predict(features);
+    return trees->predict(rows);
   }
 
   std::unique_ptr<NetworkSet> load() const {
@@ -155,15 +173,17 @@ struct Model::Impl {
 
   // With the descriptor inputs: the molecule's, from its SMILES, into the
   // molecule; otherwise nothing. Returns why the molecule cannot have them ("" when it can).
-  std::string addDescriptorInputs(Molecule& molecule, const std::string* smiles, std::vector<double>& raw) const {
+  // `computed`, when given, holds the molecule's raw descriptors already (the trees' reading).
+  std::string addDescriptorInputs(Molecule& molecule, const std::string* smiles, std::vector<double>& raw,
+                                  const double* computed = nullptr) const {
     if (seeds.empty() || seeds[0].options.descriptorInputs == 0) return "";
     if (!descriptorScaling) return "the model's descriptor inputs need its " + std::string(kDescriptorScalingName) + " file";
     if (smiles == nullptr || smiles->empty()) return "the model's descriptor inputs need the molecule's SMILES";
     raw.resize(static_cast<std::size_t>(descriptorScaling->count()));
-    if (!rawDescriptorInputs(*smiles, raw.data()))
+    if (computed == nullptr && !rawDescriptorInputs(*smiles, raw.data()))
       return "the model's descriptor inputs cannot read the SMILES " + smiles->substr(0, 80);
     molecule.descriptorInputs.resize(raw.size());
-    descriptorScaling->apply(raw.data(), molecule.descriptorInputs.data());
+    descriptorScaling->apply(computed != nullptr ? computed : raw.data(), molecule.descriptorInputs.data());
     return "";
   }
 
@@ -177,10 +197,15 @@ struct Model::Impl {
     std::vector<Molecule*> accepted;
     std::vector<int> position;
     std::vector<double> raw;
+    const BlockFeatures features = trees ? treesFeatures(smiles, count) : BlockFeatures();
+    const std::size_t D = descriptorScaling ? static_cast<std::size_t>(descriptorScaling->count()) : 0;
     for (int i = 0; i < count; ++i) {
       out[i].reset();
       std::string why = refusal(*molecules[i], 0);
-      if (why.empty()) why = addDescriptorInputs(*molecules[i], smiles != nullptr ? smiles + i : nullptr, raw);
+      const bool shared = !features.descriptors.empty() && features.read[static_cast<std::size_t>(i)] != 0;
+      if (why.empty())
+        why = addDescriptorInputs(*molecules[i], smiles != nullptr ? smiles + i : nullptr, raw,
+                                  shared ? features.descriptors.data() + static_cast<std::size_t>(i) * D : nullptr);
       if (!why.empty()) {
         out[i].status = why;
         continue;
@@ -216,7 +241,7 @@ struct Model::Impl {
     const std::size_t seedCount = set.epochs.size();
     const std::size_t K = static_cast<std::size_t>(std::max(first.targetCount(), 1));
     const std::vector<double> treesValues =
-        trees ? treesPredictions(accepted, position, smiles, out) : std::vector<double>();
+        trees ? treesPredictions(features, position, smiles, out) : std::vector<double>();
     // Network by network over the whole block: each network's weights are
     // made ready once and stay in cache for all its molecules. As tarnelPredict:
     // the kept epochs' outputs summed in their order, the mean scaled back

@@ -178,3 +178,21 @@ TEST(DescriptorInputs, TheBatchTrainerRefusesTheKeyForADataSetFileBeforeWritingA
   EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path("")));
 }
+
+TEST_F(DescriptorInputsTest, WithTheTreesHeadTheNetworksPredictAsWithout) {
+  // The trees' reading of each SMILES gives the descriptor inputs too; the networks must not see a difference.
+  const EsolColumns c = esolColumns(kMolecules);
+  const TrainingTable table = tableFromSmiles(c.smiles, c.measured, {}, RecordSettings(), nullptr);
+  TrainSettings settings = descriptorSettings();
+  settings.options.treesHead = 1;
+  Scratch scratch;
+  trainModelDirectory(table, settings, testDescription("DescriptorInputs_test", "esol.csv", "logS"),
+                      scratch.path("model"));
+  const std::vector<std::string> smiles(c.smiles.begin(), c.smiles.begin() + 70);
+  const std::vector<MoleculePrediction> with = Model(scratch.path("model")).predictSmiles(smiles, {}, 2);
+  const std::vector<MoleculePrediction> without = Model(modelDir()).predictSmiles(smiles, {}, 2);
+  for (std::size_t i = 0; i < smiles.size(); ++i) {
+    ASSERT_TRUE(with[i].ok()) << with[i].status;
+    EXPECT_EQ(with[i].network, without[i].prediction) << i;
+  }
+}
