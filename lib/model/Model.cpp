@@ -217,7 +217,7 @@ struct Model::Impl {
     Tarnel& first = *set.epochs[0][0];
     std::unique_ptr<FastPath> path;
     try {
-      path = std::make_unique<FastPath>(first, std::initializer_list<MoleculeList>{
+      path = std::make_unique<FastPath>(first.view(), std::initializer_list<MoleculeList>{
                                                    {accepted.data(), static_cast<int>(accepted.size())}});
     } catch (const Fatal&) {
       // A molecule too large for the fast path: it gets the reason, the others go on.
@@ -225,7 +225,7 @@ struct Model::Impl {
       std::vector<int> fittingPosition;
       for (std::size_t j = 0; j < accepted.size(); ++j) {
         try {
-          FastPath alone(first, {{&accepted[j], 1}});
+          FastPath alone(first.view(), {{&accepted[j], 1}});
           fitting.push_back(accepted[j]);
           fittingPosition.push_back(position[j]);
         } catch (const Fatal& e) {
@@ -235,7 +235,7 @@ struct Model::Impl {
       accepted.swap(fitting);
       position.swap(fittingPosition);
       if (accepted.empty()) return;
-      path = std::make_unique<FastPath>(first, std::initializer_list<MoleculeList>{
+      path = std::make_unique<FastPath>(first.view(), std::initializer_list<MoleculeList>{
                                                    {accepted.data(), static_cast<int>(accepted.size())}});
     }
     const std::size_t seedCount = set.epochs.size();
@@ -256,7 +256,7 @@ struct Model::Impl {
           model->onnInputs(*accepted[j],
                            model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP,
                            attributes.data() + j * width);
-        path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data(), static_cast<int>(K));
+        path->forwardBatch(model->view(), 0, static_cast<int>(batch), attributes.data(), outputs.data(), static_cast<int>(K));
         // A classification model's kept epochs are averaged as probabilities.
         for (std::size_t j = 0; j < batch; ++j)
           for (std::size_t t = 0; t < K; ++t)
@@ -337,7 +337,7 @@ struct Model::Impl {
                         first.popertiesNum == 1 ? first.normalizeLogP(accepted[j]->logP, seeds[0].bounds)
                                                 : accepted[j]->logP,
                         attributes.data());
-        path->forward(first, static_cast<int>(j), attributes.data(), p.descriptor.data());
+        path->forward(first.view(), static_cast<int>(j), attributes.data(), p.descriptor.data());
       }
     }
   }
