@@ -4,7 +4,8 @@
 # run (the difference over 40 epochs; the fixed part, mostly RDKit's
 # descriptors, is printed apart). Prediction: `tarnel predict` of AqSolDB's
 # molecules by model directories of ESOL (5 seed models, 5 epochs) without and
-# with the key, the networks alone and with the trees head, best of ROUNDS.
+# with the key, the networks alone and with the trees head, best of ROUNDS
+# (bench/predict_throughput.bash).
 #
 # Usage: bench/descriptor_inputs_speed.sh BUILD_DIR WORK_DIR [JOBS (3)] [ROUNDS (3)]
 set -euo pipefail
@@ -27,24 +28,6 @@ for key in 0 1; do
     "$(echo "(${t[41]} - ${t[1]}) * 1000 / 40" | bc -l)" "$(echo "${t[1]} - (${t[41]} - ${t[1]}) / 40" | bc -l)"
 done
 
-names=("networks alone" "networks alone, descriptorInputs 1" "trees head" "trees head, descriptorInputs 1")
-flags=("--trees-head 0" "--trees-head 0 --descriptor-inputs 1" "--trees-head 1" "--trees-head 1 --descriptor-inputs 1")
-for m in 0 1 2 3; do
-  [ -s "$work/model$m/manifest" ] && continue
-  rm -rf "$work/model$m"
-  # shellcheck disable=SC2086
-  "$build/tarnel" train "$source_dir/data/esol.csv" --target-col "measured log solubility in mols per litre" \
-    -o "$work/model$m" --epochs 5 ${flags[$m]} -j "$jobs" 2>/dev/null
-done
-n=$(($(wc -l <"$source_dir/data/aqsoldb.csv") - 1))
-declare -A best
-for _ in $(seq "$rounds"); do
-  for m in 0 1 2 3; do
-    t=$(seconds "$build/tarnel" predict "$work/model$m" "$source_dir/data/aqsoldb.csv" --smiles-col SMILES \
-      -o "$work/out$m.csv" -j "$jobs")
-    if [ -z "${best[$m]:-}" ] || [ "$(echo "$t < ${best[$m]}" | bc -l)" = 1 ]; then best[$m]=$t; fi
-  done
-done
-for m in 0 1 2 3; do
-  printf '| %s | %.2f s | %.0f |\n' "${names[$m]}" "${best[$m]}" "$(echo "$n / ${best[$m]}" | bc -l)"
-done
+source "$source_dir/bench/predict_throughput.bash"
+predictThroughput "$build" "$work/predict" "$jobs" "$rounds" "--trees-head 0" "--trees-head 0 --descriptor-inputs 1" \
+  "--trees-head 1" "--trees-head 1 --descriptor-inputs 1"
