@@ -16,11 +16,11 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
     : modelDir(std::move(modelDir_)) {
   popertiesNum = options_.properties;
   const bool descriptorInputs = options_.descriptorInputs != 0;
-  // Before any file is touched: a training refused for its molecules leaves nothing.
-  if (predictMode == 0) setUpDescriptorInputs(molecules, moleculeCount, predictMode, descriptorInputs);
   if (predictMode == 0) {
     // Everything that can refuse the molecules (the neighbour limit among
-    // them) runs before the first file of the directory is touched.
+    // them, missing descriptor inputs) runs before the first file of the
+    // directory is touched.
+    setUpDescriptorInputs(molecules, moleculeCount, predictMode, descriptorInputs);
     totalAtoms = getAllAtoms(molecules, moleculeCount);
     MAX_CHILDREN = getMaxNumberOfChildren(molecules, moleculeCount);
     logTP.open(filePath("logTP"), std::ios::app);
