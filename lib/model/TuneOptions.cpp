@@ -75,8 +75,10 @@ TuneOutcome tuneOptions(const TrainingTable& table, const TrainSettings& setting
     if (k > 0 && since(start) + longest > tune.budgetSeconds) break;
     TrainSettings inner = settings;
     inner.options = plan[k].options;
+    // The candidates are judged on their networks: no trees head, nor its keys.
     inner.options.treesHead = 0;
-    inner.options.treesAlone = 0;
+    inner.options.treesAlone = inner.options.treesFeatures = inner.options.treesWeighted = 0;
+    inner.options.treesRefit = 0;
     inner.models = 1;
     inner.intervals = false;
     inner.domain = false;
