@@ -95,6 +95,20 @@ TEST(TrainingTable, TargetsTooLargeToLearnAreRefusedWithTheirRow) {
   }
 }
 
+namespace {
+
+// Seed networks of three epochs, one per inner fold, two folds at once.
+TrainSettings quickTuning() {
+  TrainSettings settings;
+  settings.options = defaultTrainOptions();
+  settings.options.nEpochs = settings.options.epsEpoch = 3;
+  settings.models = 1;
+  settings.threads = 2;
+  return settings;
+}
+
+}  // namespace
+
 // The tuning tries its plan in order while the budget lasts, always the options
 // as given, and trains the best it tried; the same data give the same scores.
 TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
@@ -102,11 +116,7 @@ TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
   std::vector<int> first;
   for (int i = 0; i < 60; ++i) first.push_back(i);
   const TrainingTable table = readDataSetTable(path).subset(first);
-  TrainSettings settings;
-  settings.options = defaultTrainOptions();
-  settings.options.nEpochs = settings.options.epsEpoch = 3;
-  settings.models = 1;
-  settings.threads = 2;
+  const TrainSettings settings = quickTuning();
   const Scratch scratch;
   TuneSettings tune;
   tune.scratchDir = scratch.path("tune");
@@ -148,12 +158,8 @@ TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
 TEST(TuneOptions, TheTreesSettingsDoNotStopTheTuningOfATableWithSmiles) {
   const EsolColumns c = esolColumns(60);
   const TrainingTable table = tableFromSmiles(c.smiles, c.measured, {}, RecordSettings(), nullptr);
-  TrainSettings settings;
-  settings.options = defaultTrainOptions();
-  settings.options.nEpochs = settings.options.epsEpoch = 3;
+  TrainSettings settings = quickTuning();
   settings.options.treesHead = settings.options.treesFeatures = 1;
-  settings.models = 1;
-  settings.threads = 2;
   const Scratch scratch;
   TuneSettings tune;
   tune.scratchDir = scratch.path("tune");
