@@ -600,13 +600,13 @@ double FastEval::trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, cons
                            const double* labels, double logP, int properties, double* onnAttributes) {
   std::fill(sum_.begin(), sum_.end(), 0.0);
   forwardMNN(mnn, g, sum_.data());
-  onnAttributes[0] = logP;
+  if (properties == 1) onnAttributes[0] = logP;
   onn.forward(onnAttributes, sum_.data());
   onnError_.resize(static_cast<std::size_t>(onn.nOutputs));
   loss.outputError(onn.upper->output.data(), labels, onnError_.data());
   onn.backwardFromOutputError(onnError_.data());
   onn.gradient(onnAttributes, sum_.data(), labels);
-  backwardMNN(mnn, g, onn.inputDelta.data() + properties);
+  backwardMNN(mnn, g, onn.inputDelta.data() + onn.attributeWidth);
   return onn.upper->output[0];
 }
 

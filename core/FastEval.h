@@ -67,7 +67,8 @@ class FastEval {
   double forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes);
   // One training step: forward, ONN and MNN gradients accumulated against the
   // labels (one per ONN output, NaN for missing) under the loss, no update.
-  // onnAttributes[0] is set to logP. Returns ONN's first output.
+  // With `properties` 1, onnAttributes[0] is set to logP; the rest of the
+  // attribute input is the caller's. Returns ONN's first output.
   double trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, const OutputLoss& loss,
                    const double* labels, double logP, int properties, double* onnAttributes);
 

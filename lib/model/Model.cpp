@@ -13,6 +13,7 @@
 #include "CalibratedProbabilities.h"
 #include "Console.h"
 #include "CsvSource.h"
+#include "DescriptorInputs.h"
 #include "Error.h"
 #include "FastPath.h"
 #include "General.h"
@@ -94,25 +95,44 @@ struct Model::Impl {
   std::vector<PlattScaling> probabilities;  // per target, when calibrated
   std::unique_ptr<ApplicabilityDomain> domain;
   bool descriptors = false;  // fill MoleculePrediction::descriptor
+  std::unique_ptr<DescriptorScaling> descriptorScaling;  // set when the manifest's descriptorInputs is
   std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
   TreesBlend treesBlend = TreesBlend::mean;
   mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
 
-  // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
-  std::vector<double> treesPredictions(const std::vector<Molecule*>& accepted, const std::vector<int>& position,
-                                       const std::string* smiles, MoleculePrediction* out) const {
-    std::vector<std::string> text(accepted.size());
-    for (std::size_t j = 0; j < accepted.size(); ++j)
-      if (smiles != nullptr) text[j] = smiles[position[j]];
+  // The trees' features of a block's molecules (by position in the block),
+  // which RDKit read, and with descriptor inputs their raw descriptors, from
+  // one reading of each SMILES.
+  struct BlockFeatures {
+    std::vector<float> values;
     std::vector<char> read;
-    const std::vector<float> features = trees->features(text, &read);
-    for (std::size_t j = 0; j < accepted.size(); ++j)
-      if (text[j].empty())
-        out[position[j]].status = "the model's trees head needs the molecule's SMILES";
-      else if (read[j] == 0)
-        out[position[j]].status = "the model's trees head cannot read the SMILES " + text[j].substr(0, 80);
+    std::vector<double> descriptors;
+  };
+  BlockFeatures treesFeatures(const std::string* smiles, int count) const {
+    std::vector<std::string> text(static_cast<std::size_t>(count));
+    if (smiles != nullptr) std::copy(smiles, smiles + count, text.begin());
+    BlockFeatures f;
+    f.values = trees->features(text, &f.read, descriptorScaling ? &f.descriptors : nullptr);
+    return f;
+  }
+
+  // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
+  std::vector<double> treesPredictions(const BlockFeatures& features, const std::vector<int>& position,
+                                       const std::string* smiles, MoleculePrediction* out) const {
+    const std::size_t width = static_cast<std::size_t>(treeFeatureCount(trees->wider()));
+    std::vector<float> rows(position.size() * width);
+    for (std::size_t j = 0; j < position.size(); ++j) {
+      const std::size_t i = static_cast<std::size_t>(position[j]);
+      std::copy(features.values.begin() + static_cast<std::ptrdiff_t>(i * width),
+                features.values.begin() + static_cast<std::ptrdiff_t>((i + 1) * width),
+                rows.begin() + static_cast<std::ptrdiff_t>(j * width));
+      if (smiles == nullptr || smiles[i].empty())
+        out[i].status = "the model's trees head needs the molecule's SMILES";
+      else if (features.read[i] == 0)
+        out[i].status = "the model's trees head cannot read the SMILES " + smiles[i].substr(0, 80);
+    }
     const std::lock_guard<std::mutex> hold(treesRunning);
-    return trees->predict(features);
+    return trees->predict(rows);
   }
 
   std::unique_ptr<NetworkSet> load() const {
@@ -151,6 +171,22 @@ struct Model::Impl {
     return unfitReason(molecule, f.vocabularyCodes, f.maxChildren, f.childSums);
   }
 
+  // With the descriptor inputs: the molecule's, from its SMILES, into the
+  // molecule; otherwise nothing. Returns why the molecule cannot have them ("" when it can).
+  // `computed`, when given, holds the molecule's raw descriptors already (the trees' reading).
+  std::string addDescriptorInputs(Molecule& molecule, const std::string* smiles, std::vector<double>& raw,
+                                  const double* computed = nullptr) const {
+    if (seeds.empty() || seeds[0].options.descriptorInputs == 0) return "";
+    if (!descriptorScaling) return "the model's descriptor inputs need its " + std::string(kDescriptorScalingName) + " file";
+    if (smiles == nullptr || smiles->empty()) return "the model's descriptor inputs need the molecule's SMILES";
+    raw.resize(static_cast<std::size_t>(descriptorScaling->count()));
+    if (computed == nullptr && !rawDescriptorInputs(*smiles, raw.data()))
+      return "the model's descriptor inputs cannot read the SMILES " + smiles->substr(0, 80);
+    molecule.descriptorInputs.resize(raw.size());
+    descriptorScaling->apply(computed != nullptr ? computed : raw.data(), molecule.descriptorInputs.data());
+    return "";
+  }
+
   // The seed models of a model directory share vocabulary, child slots and
   // options, so one fast path serves them all (as one Tarnel's serves each
   // weight pair tarnelPredict loads).
@@ -160,9 +196,16 @@ struct Model::Impl {
     const ConsoleRedirect redirect(quiet);
     std::vector<Molecule*> accepted;
     std::vector<int> position;
+    std::vector<double> raw;
+    const BlockFeatures features = trees ? treesFeatures(smiles, count) : BlockFeatures();
+    const std::size_t D = descriptorScaling ? static_cast<std::size_t>(descriptorScaling->count()) : 0;
     for (int i = 0; i < count; ++i) {
       out[i].reset();
-      const std::string why = refusal(*molecules[i], 0);
+      std::string why = refusal(*molecules[i], 0);
+      const bool shared = !features.descriptors.empty() && features.read[static_cast<std::size_t>(i)] != 0;
+      if (why.empty())
+        why = addDescriptorInputs(*molecules[i], smiles != nullptr ? smiles + i : nullptr, raw,
+                                  shared ? features.descriptors.data() + static_cast<std::size_t>(i) * D : nullptr);
       if (!why.empty()) {
         out[i].status = why;
         continue;
@@ -198,18 +241,21 @@ struct Model::Impl {
     const std::size_t seedCount = set.epochs.size();
     const std::size_t K = static_cast<std::size_t>(std::max(first.targetCount(), 1));
     const std::vector<double> treesValues =
-        trees ? treesPredictions(accepted, position, smiles, out) : std::vector<double>();
+        trees ? treesPredictions(features, position, smiles, out) : std::vector<double>();
     // Network by network over the whole block: each network's weights are
     // made ready once and stay in cache for all its molecules. As tarnelPredict:
     // the kept epochs' outputs summed in their order, the mean scaled back
     // (a classification model's mean probability as it is).
     const std::size_t batch = accepted.size();
-    std::vector<double> sums(batch * seedCount * K, 0.0), attributes(batch), outputs(batch * K);
+    const std::size_t width = static_cast<std::size_t>(first.onnInputWidth());
+    std::vector<double> sums(batch * seedCount * K, 0.0), attributes(batch * width), outputs(batch * K);
     for (std::size_t k = 0; k < seedCount; ++k) {
       const std::vector<double>& bounds = seeds[k].bounds;
       for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
         for (std::size_t j = 0; j < batch; ++j)
-          attributes[j] = model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP;
+          model->onnInputs(*accepted[j],
+                           model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP,
+                           attributes.data() + j * width);
         path->forwardBatch(model->view(), 0, static_cast<int>(batch), attributes.data(), outputs.data(), static_cast<int>(K));
         // A classification model's kept epochs are averaged as probabilities.
         for (std::size_t j = 0; j < batch; ++j)
@@ -287,9 +333,11 @@ struct Model::Impl {
       if (descriptors) {
         // The domain's descriptor: one more pass of seed model 0's first kept epoch.
         p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
-        const double attribute =
-            first.popertiesNum == 1 ? first.normalizeLogP(accepted[j]->logP, seeds[0].bounds) : accepted[j]->logP;
-        path->forward(first.view(), static_cast<int>(j), &attribute, p.descriptor.data());
+        first.onnInputs(*accepted[j],
+                        first.popertiesNum == 1 ? first.normalizeLogP(accepted[j]->logP, seeds[0].bounds)
+                                                : accepted[j]->logP,
+                        attributes.data());
+        path->forward(first.view(), static_cast<int>(j), attributes.data(), p.descriptor.data());
       }
     }
   }
@@ -334,6 +382,12 @@ Model::Model(const std::string& modelDir) : Model() {
     if (d.domain->descriptorLength() != d.manifest.options.MNN_OUTPUTS_NUMBER)
       fatal(modelDir + "/" + kDomainName + ": its descriptors are not of the model's length\n");
     d.descriptors = true;
+  }
+  if (d.manifest.options.descriptorInputs != 0) {
+    const std::string* scaling = text(kDescriptorScalingName);
+    if (scaling == nullptr) fatal(modelDir + ": the model has descriptor inputs but no " + kDescriptorScalingName + " file\n");
+    d.descriptorScaling = std::make_unique<DescriptorScaling>(
+        DescriptorScaling::parse(*scaling, modelDir + "/" + kDescriptorScalingName));
   }
   d.finishLoading();
   d.treesBlend = d.manifest.options.treesAlone != 0      ? TreesBlend::alone
@@ -554,6 +608,11 @@ std::vector<MoleculePrediction> Model::predictSmiles(const std::vector<std::stri
 
 std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int count, int panels,
                                               double tolerance, int target) const {
+  return explain(molecules, nullptr, count, panels, tolerance, target);
+}
+
+std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, const std::string* smiles, int count,
+                                              int panels, double tolerance, int target) const {
   Impl& d = *impl_;
   if (target < 0 || target >= targets())
     fatal("the model has no target " + std::to_string(target) + " (it has " + std::to_string(targets()) + ")\n");
@@ -563,6 +622,11 @@ std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int co
   std::vector<ExplainedMolecule> out(static_cast<std::size_t>(count));
   std::vector<std::vector<MoleculeContributions>> perSeed(out.size());
   const NetworkSet& set = *d.sets[0];
+  std::vector<double> raw;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::string why = d.addDescriptorInputs(*molecules[i], smiles != nullptr ? smiles + i : nullptr, raw);
+    if (!why.empty()) out[i].status = why;
+  }
   for (std::size_t k = 0; k < d.seeds.size(); ++k) {
     std::vector<Molecule*> fit;
     std::vector<std::size_t> where;

@@ -13,6 +13,8 @@
 #include "CsvSource.h"
 #include "Console.h"
 #include "DataSet.h"
+#include "DescriptorInputs.h"
+#include "Tarnel.h"
 #include "DirectoryLock.h"
 #include "General.h"
 #include "LineSink.h"
@@ -51,8 +53,10 @@ void makeModelDirectory(const std::string& dir) {
 
 // One seed model: the trainer's run sequence as `tarnelTrain -vl` runs it, on
 // the table read afresh (the sequence scales the molecules in place).
-void runSeedModel(const std::string& dataSet, const std::vector<int>& train, const std::vector<int>& validation,
-                  const TrainSettings& settings, const std::string& dir, int k) {
+// descriptorInputs: per molecule its scaled descriptor inputs, row after row
+// (empty without the extension).
+void runSeedModel(const std::string& dataSet, const std::vector<double>& descriptorInputs, const std::vector<int>& train,
+                  const std::vector<int>& validation, const TrainSettings& settings, const std::string& dir, int k) {
   const std::string seedDir = dir + "/" + seedModelPath(k);
   LineSink sink(seedDir + "/" + kLogName, settings.verbose, "[model " + std::to_string(k) + "] ",
                 settings.epochsDone);
@@ -73,6 +77,13 @@ void runSeedModel(const std::string& dataSet, const std::vector<int>& train, con
   options.validate();
   std::istringstream records(dataSet);
   DataSet data(records, options.classes, "training table");
+  if (!descriptorInputs.empty()) {
+    const std::vector<Molecule*> molecules = data.pointers();
+    const std::size_t D = descriptorInputs.size() / molecules.size();
+    for (std::size_t i = 0; i < molecules.size(); ++i)
+      molecules[i]->descriptorInputs.assign(descriptorInputs.begin() + static_cast<std::ptrdiff_t>(i * D),
+                                            descriptorInputs.begin() + static_cast<std::ptrdiff_t>((i + 1) * D));
+  }
   refuseFlatLogP(data, train, options);
   runTrainingSequence(args, options, data, train, validation, {});
   if (!sink.finish()) fatal("cannot write " + seedDir + "/" + kLogName + "\n");
@@ -300,17 +311,34 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
     fatal("treesWeighted 1 needs the trees head (treesHead 1)\n");
   if (settings.options.treesWeighted != 0 && settings.options.treesAlone != 0)
     fatal("treesWeighted and treesAlone both set the trees' share: give one\n");
-  if (settings.options.treesHead != 0) {
-    for (int i = 0; i < table.molecules(); ++i)
-      if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty())
-        fatal("the trees head (treesHead) needs every molecule's SMILES; molecule " + std::to_string(i) +
-              " has none (a data set file gives none: train from a CSV, SD or SMILES file)\n");
-    smiles_ = table.smiles;
-  }
+  const bool descriptorInputs = settings.options.descriptorInputs != 0;
+  for (const auto& [on, what] : {std::pair<bool, const char*>{settings.options.treesHead != 0, "the trees head (treesHead)"},
+                                 {descriptorInputs, "the descriptor inputs (descriptorInputs)"}})
+    if (on)
+      for (int i = 0; i < table.molecules(); ++i)
+        if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty())
+          fatal(std::string(what) + " needs every molecule's SMILES; molecule " + std::to_string(i) +
+                " has none (a data set file gives none: train from a CSV, SD or SMILES file)\n");
+  if (settings.options.treesHead != 0) smiles_ = table.smiles;
   const TrainValidation split = splitValidation(table.molecules(), settings.validationShare, settings.splitSeed);
   train_ = split.train;
   validation_ = split.validation;
+  DescriptorScaling scaling;
+  if (descriptorInputs) {
+    const std::size_t D = static_cast<std::size_t>(descriptorInputCount());
+    std::vector<double> raw(static_cast<std::size_t>(table.molecules()) * D), trainRaw;
+    for (int i = 0; i < table.molecules(); ++i)
+      if (!rawDescriptorInputs(table.smiles[i], raw.data() + i * D))
+        fatal("molecule " + std::to_string(i) + " (" + table.ids[i] + "): RDKit cannot read its SMILES " +
+              table.smiles[i].substr(0, 80) + " for the descriptor inputs\n");
+    // Scaled on the molecules the networks learn from, not the validation ones.
+    for (int p : train_) trainRaw.insert(trainRaw.end(), raw.begin() + p * D, raw.begin() + (p + 1) * D);
+    scaling = DescriptorScaling::fit(trainRaw, train_.size());
+    descriptorInputs_.resize(raw.size());
+    for (int i = 0; i < table.molecules(); ++i) scaling.apply(raw.data() + i * D, descriptorInputs_.data() + i * D);
+  }
   makeModelDirectory(dir_);
+  if (descriptorInputs) tarnel::writeFileAtomically(dir_ + "/" + kDescriptorScalingName, scaling.text());
   dataSet_ = table.dataSetText();
   calibration_.intervals = settings.intervals;
   calibration_.domain = settings.domain;
@@ -354,7 +382,7 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
 
 void ModelTraining::trainSeed(int k) {
   try {
-    runSeedModel(dataSet_, train_, validation_, settings_, dir_, k);
+    runSeedModel(dataSet_, descriptorInputs_, train_, validation_, settings_, dir_, k);
   } catch (const Fatal& e) {
     failures_[k] = e.message();
   } catch (const std::exception& e) {
@@ -387,12 +415,14 @@ Manifest ModelTraining::finish() {
     std::vector<std::string> files = seedModelFiles(k, m.models[k]);
     // Written by the trainer only for models with extensions (it tells prediction
     // which) and for several targets (their names, which tarnelPredict reads).
-    for (const char* optional : {"extensions", "targets"}) {
+    for (const char* optional : {"extensions", "targets", Tarnel::descriptorCountFile}) {
       const std::string path = seedModelPath(k) + "/" + optional;
       if (fs::exists(dir_ + "/" + path)) files.push_back(path);
     }
     for (const std::string& file : files) m.files.emplace_back(file, sha256File(dir_ + "/" + file));
   }
+  if (settings_.options.descriptorInputs != 0)
+    m.files.emplace_back(kDescriptorScalingName, sha256File(dir_ + "/" + kDescriptorScalingName));
   if (settings_.options.treesHead != 0) {
     trainTreesHead(dataSet_, smiles_, train_, validation_, settings_.options, dir_);
     for (const std::string& file : treesFileNames(settings_.options.ONN_OUTPUTS_NUMBER))

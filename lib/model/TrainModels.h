@@ -90,6 +90,7 @@ class ModelTraining {
   std::string dir_, dataSet_;
   CalibrationInput calibration_;
   std::vector<std::string> smiles_;  // per molecule, for the trees head
+  std::vector<double> descriptorInputs_;  // per molecule its scaled descriptor inputs (descriptorInputs)
   std::vector<int> train_, validation_;
   std::vector<std::string> failures_;
 };

@@ -25,8 +25,11 @@ std::vector<std::string> treesFileNames(int targets);
 int treeFeatureCount(bool wider = false);
 // One row of treeFeatureCount(wider) values per SMILES; a SMILES RDKit cannot
 // read gives a row of NaN (missing to the trees); RDKit's messages are dropped.
-// `read`, when given, gets 1 per SMILES RDKit read, else 0.
-std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read = nullptr);
+// `read`, when given, gets 1 per SMILES RDKit read, else 0; `descriptorValues`,
+// when given, the descriptors of each SMILES as doubles (descriptors(), NaN
+// rows where unread), so that the descriptor inputs need not read it again.
+std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read = nullptr,
+                                std::vector<double>* descriptorValues = nullptr);
 
 class TargetTrees;
 
@@ -62,8 +65,9 @@ class TreesHead {
     return load(std::vector<std::string>{json}, path);
   }
   // treeFeatures() of the head's own kind.
-  std::vector<float> features(const std::vector<std::string>& smiles, std::vector<char>* read = nullptr) const {
-    return treeFeatures(smiles, wider_, read);
+  std::vector<float> features(const std::vector<std::string>& smiles, std::vector<char>* read = nullptr,
+                              std::vector<double>* descriptorValues = nullptr) const {
+    return treeFeatures(smiles, wider_, read, descriptorValues);
   }
   // One text per file of treesFileNames(targets()).
   std::vector<std::string> saveAll() const;
@@ -74,6 +78,7 @@ class TreesHead {
   std::vector<double> predict(const std::vector<float>& features) const;
   int targets() const;
   int rounds() const;  // of the first target's booster
+  bool wider() const { return wider_; }
 
  private:
   std::unique_ptr<TargetTrees> trees_;
