@@ -98,7 +98,8 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 // their validation molecules; the targets are the records' own (NaN where a
 // target is not measured), one booster per target.
 void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& smiles, const std::vector<int>& train,
-                    const std::vector<int>& validation, const tarnel::ModelOptions& options, const std::string& dir) {
+                    const std::vector<int>& validation, const tarnel::ModelOptions& options, const std::string& dir,
+                    bool refit = false) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   std::istringstream records(dataSet);
@@ -119,6 +120,7 @@ void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& 
   task.targets = targets;
   task.classification = options.classification != 0;
   task.wider = options.treesFeatures != 0;
+  task.refit = refit;
   task.seed = options.seed;
   const TreesHead head = TreesHead::train(trainSmiles, trainTargets, validationSmiles, validationTargets, task);
   const std::vector<std::string> names = treesFileNames(targets), texts = head.saveAll();
@@ -311,6 +313,8 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
     fatal("treesWeighted 1 needs the trees head (treesHead 1)\n");
   if (settings.options.treesWeighted != 0 && settings.options.treesAlone != 0)
     fatal("treesWeighted and treesAlone both set the trees' share: give one\n");
+  if (settings.options.treesRefit != 0 && settings.options.treesHead == 0)
+    fatal("treesRefit 1 needs the trees head (treesHead 1)\n");
   const bool descriptorInputs = settings.options.descriptorInputs != 0;
   for (const auto& [on, what] : {std::pair<bool, const char*>{settings.options.treesHead != 0, "the trees head (treesHead)"},
                                  {descriptorInputs, "the descriptor inputs (descriptorInputs)"}})
@@ -432,6 +436,17 @@ Manifest ModelTraining::finish() {
   openModelDirectory(dir_);  // what was written reads back as a model
   if (settings_.intervals || settings_.domain || calibration_.probabilities) {
     calibrateModelDirectory(dir_, calibration_, settings_.threads, m);
+    saveManifest(dir_, m);
+    openModelDirectory(dir_);
+  }
+  // Calibrated above with the trees that never saw the validation molecules:
+  // intervals and probabilities stay honest, if a little wide, for the trees
+  // that learn from them now.
+  if (settings_.options.treesRefit != 0) {
+    trainTreesHead(dataSet_, smiles_, train_, validation_, settings_.options, dir_, true);
+    for (auto& [file, sha] : m.files)
+      for (const std::string& trees : treesFileNames(settings_.options.ONN_OUTPUTS_NUMBER))
+        if (file == trees) sha = sha256File(dir_ + "/" + file);
     saveManifest(dir_, m);
     openModelDirectory(dir_);
   }

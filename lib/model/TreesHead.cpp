@@ -79,6 +79,7 @@ TreesHead TreesHead::train(const std::vector<std::string>& trainSmiles, const st
   TreeSettings settings;
   settings.seed = task.seed;
   settings.classification = task.classification;
+  settings.refit = task.refit;
   TreesHead head;
   head.wider_ = task.wider;
   try {

@@ -44,6 +44,7 @@ class TreesHead {
     int targets = 1;
     bool classification = false;
     bool wider = false;  // the features of treeFeatures(smiles, true)
+    bool refit = false;  // then trained again on the training and validation rows (TreeSettings::refit)
     int seed = 1;
   };
   // Targets come row after row, task.targets per molecule, NaN where not
