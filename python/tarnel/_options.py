@@ -23,8 +23,8 @@ SETTINGS = [("n_models", 5), ("validation", 0.1), ("split_seed", 1), ("explicit_
 # Where the estimator's defaults differ from the table's: what `tarnel train`
 # chooses (None), which trains a trees head (the estimator always has the
 # molecules' SMILES, or writes them from mol blocks) over the wider
-# descriptors, weighted three quarters for labels.
-FRONT_DOOR_DEFAULTS = {"trees_head": None, "trees_features": None, "trees_weighted": None}
+# descriptors, refit on the validation molecules, weighted three quarters for labels.
+FRONT_DOOR_DEFAULTS = {"trees_head": None, "trees_features": None, "trees_weighted": None, "trees_refit": None}
 
 
 def front_door_value(name, classification, chosen):
@@ -33,7 +33,7 @@ def front_door_value(name, classification, chosen):
     if name == "trees_head":
         return 1
     head = chosen["trees_head"] != 0
-    if name == "trees_features":
+    if name in ("trees_features", "trees_refit"):
         return 1 if head else 0
     assert name == "trees_weighted"
     return 1 if head and classification and chosen["trees_alone"] == 0 else 0
