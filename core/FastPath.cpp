@@ -64,11 +64,13 @@ double FastPath::forward(Tarnel& model, int m, const double* onnAttributes, doub
 }
 
 void FastPath::forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs,
-                            int width) {
+                            int width, double* descriptors) {
   eval_.prepare(*model.MNN);
+  const std::ptrdiff_t length = model.MNN->nOutputs;
   for (int i = 0; i < count; ++i) {
     const double onnAttributes[1] = {attributes[i]};
-    const double y = eval_.forwardPrepared(*model.MNN, *model.ONN, graphs_.molecule(first + i), onnAttributes);
+    const double y = eval_.forwardPrepared(*model.MNN, *model.ONN, graphs_.molecule(first + i), onnAttributes,
+                                           descriptors != nullptr ? descriptors + i * length : nullptr);
     if (width == 1) {
       outputs[i] = y;
       continue;

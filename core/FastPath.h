@@ -29,8 +29,11 @@ class FastPath {
   // network's weights made ready once for all of them (they must not change
   // meanwhile); attributes[i] is molecule first + i's ONN attribute (logP).
   // With `width` above 1, molecule first + i's first `width` outputs (one per
-  // target) go to outputs[i * width] on.
-  void forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs, int width = 1);
+  // target) go to outputs[i * width] on. With `descriptors`, molecule
+  // first + i's learned descriptor (the sum of its root states, the MNN's
+  // output count of values) goes to descriptors[i * that count] on.
+  void forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs, int width = 1,
+                    double* descriptors = nullptr);
   // Root r's output state of molecule m from the last forward of m.
   const double* rootOutput(int m, int r) const { return eval_.rootOutput(graphs_.molecule(m), r); }
   double trainStep(Tarnel& model, int m, const Molecule& molecule, double* onnAttributes);

@@ -69,7 +69,9 @@
   X(treesFeatures, int, 0, 0, 0, 1, "trees-features", "trees_features",                                       \
     "with treesHead: 1 adds BCUT2D, Gasteiger charge and functional-group counts to the trees' descriptors") \
   X(treesWeighted, int, 0, 0, 0, 1, "trees-weighted", "trees_weighted",                                       \
-    "with treesHead: each seed model's prediction is 3/4 the trees' and 1/4 its network's, not their mean")
+    "with treesHead: each seed model's prediction is 3/4 the trees' and 1/4 its network's, not their mean") \
+  X(treesLearned, int, 0, 0, 0, 1, "trees-learned", "trees_learned",                                          \
+    "with treesHead: each seed model has its own trees, which also read its network's learned descriptor")
 
 #define TARNEL_TRAINING_OPTIONS(X)                                                                            \
   X(weightDecay, double, 0, 0, 0, TARNEL_NO_LIMIT, "weight-decay", "weight_decay",                            \

@@ -39,7 +39,7 @@ void MoleculePrediction::reset() {
   for (std::vector<double> MoleculePrediction::*v :
        {&MoleculePrediction::perSeed, &MoleculePrediction::predictions, &MoleculePrediction::spreads,
         &MoleculePrediction::perSeedTargets, &MoleculePrediction::uncalibrated, &MoleculePrediction::descriptor,
-        &MoleculePrediction::networks, &MoleculePrediction::treesValues}) {
+        &MoleculePrediction::networks, &MoleculePrediction::treesValues, &MoleculePrediction::learned}) {
     (this->*v).clear();
     (fresh.*v).swap(this->*v);
   }
@@ -95,24 +95,47 @@ struct Model::Impl {
   std::unique_ptr<ApplicabilityDomain> domain;
   bool descriptors = false;  // fill MoleculePrediction::descriptor
   std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
+  // With treesLearned: each seed model's own trees (and `trees` is null).
+  std::vector<TreesHead> seedTrees;
   TreesBlend treesBlend = TreesBlend::mean;
   mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
+  bool learned = false;  // fill MoleculePrediction::learned
 
-  // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
-  std::vector<double> treesPredictions(const std::vector<Molecule*>& accepted, const std::vector<int>& position,
-                                       const std::string* smiles, MoleculePrediction* out) const {
+  const TreesHead* anyTrees() const { return trees ? trees.get() : seedTrees.empty() ? nullptr : &seedTrees[0]; }
+
+  // The features every seed model's trees read first, per accepted molecule;
+  // a molecule without SMILES gets a status.
+  std::vector<float> treesInputs(const TreesHead& head, const std::vector<Molecule*>& accepted,
+                                 const std::vector<int>& position, const std::string* smiles,
+                                 MoleculePrediction* out) const {
     std::vector<std::string> text(accepted.size());
     for (std::size_t j = 0; j < accepted.size(); ++j)
       if (smiles != nullptr) text[j] = smiles[position[j]];
     std::vector<char> read;
-    const std::vector<float> features = trees->features(text, &read);
+    std::vector<float> features = head.features(text, &read);
     for (std::size_t j = 0; j < accepted.size(); ++j)
       if (text[j].empty())
         out[position[j]].status = "the model's trees head needs the molecule's SMILES";
       else if (read[j] == 0)
         out[position[j]].status = "the model's trees head cannot read the SMILES " + text[j].substr(0, 80);
-    const std::lock_guard<std::mutex> hold(treesRunning);
-    return trees->predict(features);
+    return features;
+  }
+
+  // Each seed model's trees' predictions of the block, seed after seed
+  // (batch * K each): the shared features with that seed's learned
+  // descriptors after them (`learnedSums`, seed after seed, batch * D each).
+  std::vector<double> seedTreesPredictions(const std::vector<float>& features, const std::vector<double>& learnedSums,
+                                           std::size_t batch, std::size_t D) const {
+    const int columns = treeFeatureCount(manifest.options.treesFeatures != 0);
+    std::vector<double> all;
+    std::vector<float> rows;
+    for (std::size_t k = 0; k < seedTrees.size(); ++k) {
+      appendColumns(features, columns, learnedSums.data() + k * batch * D, static_cast<int>(D), rows);
+      const std::lock_guard<std::mutex> hold(treesRunning);
+      const std::vector<double> p = seedTrees[k].predict(rows);
+      all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
   }
 
   std::unique_ptr<NetworkSet> load() const {
@@ -197,26 +220,43 @@ struct Model::Impl {
     }
     const std::size_t seedCount = set.epochs.size();
     const std::size_t K = static_cast<std::size_t>(std::max(first.targetCount(), 1));
-    const std::vector<double> treesValues =
-        trees ? treesPredictions(accepted, position, smiles, out) : std::vector<double>();
+    const TreesHead* head = anyTrees();
+    const std::vector<float> features =
+        head != nullptr ? treesInputs(*head, accepted, position, smiles, out) : std::vector<float>();
     // Network by network over the whole block: each network's weights are
     // made ready once and stay in cache for all its molecules. As tarnelPredict:
     // the kept epochs' outputs summed in their order, the mean scaled back
     // (a classification model's mean probability as it is).
     const std::size_t batch = accepted.size();
     std::vector<double> sums(batch * seedCount * K, 0.0), attributes(batch), outputs(batch * K);
+    // Each seed model's learned descriptors, the mean over its kept epochs
+    // (seed after seed, batch * D each), when its trees read them.
+    const bool learning = learned || !seedTrees.empty();
+    const std::size_t D = static_cast<std::size_t>(first.MNN->nOutputs);
+    std::vector<double> descriptorSums(learning ? seedCount * batch * D : 0, 0.0), epochDescriptors(learning ? batch * D : 0);
     for (std::size_t k = 0; k < seedCount; ++k) {
       const std::vector<double>& bounds = seeds[k].bounds;
       for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
         for (std::size_t j = 0; j < batch; ++j)
           attributes[j] = model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP;
-        path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data(), static_cast<int>(K));
+        path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data(), static_cast<int>(K),
+                           learning ? epochDescriptors.data() : nullptr);
         // A classification model's kept epochs are averaged as probabilities.
         for (std::size_t j = 0; j < batch; ++j)
           for (std::size_t t = 0; t < K; ++t)
             sums[(j * seedCount + k) * K + t] +=
                 model->classification() ? OutputLoss::sigmoid(outputs[j * K + t]) : outputs[j * K + t];
+        for (std::size_t i = 0; learning && i < batch * D; ++i) descriptorSums[k * batch * D + i] += epochDescriptors[i];
       }
+      for (std::size_t i = 0; learning && i < batch * D; ++i)
+        descriptorSums[k * batch * D + i] /= static_cast<double>(set.epochs[k].size());
+    }
+    std::vector<double> treesValues;
+    if (trees) {
+      const std::lock_guard<std::mutex> hold(treesRunning);
+      treesValues = trees->predict(features);
+    } else if (!seedTrees.empty()) {
+      treesValues = seedTreesPredictions(features, descriptorSums, batch, D);
     }
     for (std::size_t j = 0; j < batch; ++j) {
       MoleculePrediction& p = out[position[j]];
@@ -236,6 +276,20 @@ struct Model::Impl {
             double& y = p.perSeedTargets[k * K + t];
             p.networks[t] += y / static_cast<double>(seedCount);
             y = withTrees(treesBlend, y, p.treesValues[t]);
+          }
+        p.network = p.networks[0];
+        p.trees = p.treesValues[0];
+      } else if (!seedTrees.empty()) {
+        // Each seed network with its own trees; the trees' part is their mean.
+        p.networks.assign(K, 0.0);
+        p.treesValues.assign(K, 0.0);
+        for (std::size_t k = 0; k < seedCount; ++k)
+          for (std::size_t t = 0; t < K; ++t) {
+            double& y = p.perSeedTargets[k * K + t];
+            const double own = treesValues[(k * batch + j) * K + t];
+            p.networks[t] += y / static_cast<double>(seedCount);
+            p.treesValues[t] += own / static_cast<double>(seedCount);
+            y = withTrees(treesBlend, y, own);
           }
         p.network = p.networks[0];
         p.trees = p.treesValues[0];
@@ -284,6 +338,10 @@ struct Model::Impl {
       p.spread = p.spreads[0];
       p.perSeed.resize(seedCount);
       for (std::size_t k = 0; k < seedCount; ++k) p.perSeed[k] = p.perSeedTargets[k * K];
+      if (learned)
+        for (std::size_t k = 0; k < seedCount; ++k)
+          p.learned.insert(p.learned.end(), descriptorSums.begin() + static_cast<long>((k * batch + j) * D),
+                           descriptorSums.begin() + static_cast<long>((k * batch + j + 1) * D));
       if (descriptors) {
         // The domain's descriptor: one more pass of seed model 0's first kept epoch.
         p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
@@ -339,12 +397,19 @@ Model::Model(const std::string& modelDir) : Model() {
   d.treesBlend = d.manifest.options.treesAlone != 0      ? TreesBlend::alone
                  : d.manifest.options.treesWeighted != 0 ? TreesBlend::weighted
                                                          : TreesBlend::mean;
-  if (d.manifest.options.treesHead != 0) {
+  const bool wider = d.manifest.options.treesFeatures != 0;
+  if (d.manifest.options.treesHead != 0 && d.manifest.options.treesLearned == 0) {
     std::vector<std::string> models;
     for (const std::string& file : treesFileNames(d.manifest.options.ONN_OUTPUTS_NUMBER))
       models.push_back(checked.texts.at(file));
-    d.trees = std::make_unique<TreesHead>(
-        TreesHead::load(models, modelDir + "/" + kTreesFileName, d.manifest.options.treesFeatures != 0));
+    d.trees = std::make_unique<TreesHead>(TreesHead::load(models, modelDir + "/" + kTreesFileName, wider));
+  } else if (d.manifest.options.treesHead != 0) {
+    for (std::size_t k = 0; k < d.seeds.size(); ++k) {
+      const std::vector<std::string> files = seedTreesFiles(static_cast<int>(k), d.manifest.options.ONN_OUTPUTS_NUMBER);
+      std::vector<std::string> models;
+      for (const std::string& file : files) models.push_back(checked.texts.at(file));
+      d.seedTrees.push_back(TreesHead::load(models, modelDir + "/" + files[0], wider, d.manifest.options.MNN_OUTPUTS_NUMBER));
+    }
   }
 }
 
@@ -432,7 +497,8 @@ bool Model::classification() const { return impl_->manifest.classification(); }
 const ApplicabilityDomain* Model::domain() const { return impl_->domain.get(); }
 
 void Model::keepDescriptors() { impl_->descriptors = true; }
-bool Model::needsSmiles() const { return impl_->trees != nullptr; }
+void Model::keepLearnedDescriptors() { impl_->learned = true; }
+bool Model::needsSmiles() const { return impl_->anyTrees() != nullptr; }
 
 std::string Model::inputLogPSource(const std::string& format, const std::string& logPColumn) const {
   const ConversionSettings& c = impl_->manifest.conversion;

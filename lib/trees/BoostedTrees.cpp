@@ -189,4 +189,10 @@ int BoostedTrees::rounds() const {
   return n;
 }
 
+int BoostedTrees::features() const {
+  bst_ulong n = 0;
+  check(XGBoosterGetNumFeature(booster_->h, &n), "cannot count the features");
+  return static_cast<int>(n);
+}
+
 }  // namespace tarnel
