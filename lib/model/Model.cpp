@@ -98,7 +98,6 @@ struct Model::Impl {
   // With treesLearned: each seed model's own trees (and `trees` is null).
   std::vector<TreesHead> seedTrees;
   TreesBlend treesBlend = TreesBlend::mean;
-  mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
   bool learned = false;  // fill MoleculePrediction::learned
 
   const TreesHead* anyTrees() const { return trees ? trees.get() : seedTrees.empty() ? nullptr : &seedTrees[0]; }
@@ -131,7 +130,6 @@ struct Model::Impl {
     std::vector<float> rows;
     for (std::size_t k = 0; k < seedTrees.size(); ++k) {
       appendColumns(features, columns, learnedSums.data() + k * batch * D, static_cast<int>(D), rows);
-      const std::lock_guard<std::mutex> hold(treesRunning);
       const std::vector<double> p = seedTrees[k].predict(rows);
       all.insert(all.end(), p.begin(), p.end());
     }
@@ -251,9 +249,10 @@ struct Model::Impl {
       for (std::size_t i = 0; learning && i < batch * D; ++i)
         descriptorSums[k * batch * D + i] /= static_cast<double>(set.epochs[k].size());
     }
+    // XGBoost's prediction from a tree model is thread safe (since its 1.4):
+    // each block's threads predict with the shared boosters at once.
     std::vector<double> treesValues;
     if (trees) {
-      const std::lock_guard<std::mutex> hold(treesRunning);
       treesValues = trees->predict(features);
     } else if (!seedTrees.empty()) {
       treesValues = seedTreesPredictions(features, descriptorSums, batch, D);
