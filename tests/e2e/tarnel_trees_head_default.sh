@@ -56,3 +56,22 @@ for mean, net, trees in zip(*rows):
     m, n, t = (float(r["prediction"]) for r in (mean, net, trees))
     assert abs(m - (n + t) / 2) < 1e-9, (m, n, t)
 PY
+
+# Per-seed trees over the learned descriptor: each seed model's own file, which
+# tarnel predict applies; a seed model's trees file that is not its own kind
+# stops prediction with one line and status 1.
+"$T" train rows.csv --target-col "measured log solubility in mols per litre" --models 2 -o learned \
+  --options short --trees-learned 1 2> learned.err || { cat learned.err; fail "learned: train"; }
+grep -q '^option treesLearned 1$' learned/manifest || fail "learned: no treesLearned in the manifest"
+[ ! -e learned/trees.json ] && [ -s learned/fold0/model0/trees.json ] && [ -s learned/fold0/model1/trees.json ] ||
+  fail "learned: not one trees file per seed model"
+"$T" predict learned rows.csv -o learned.out 2> /dev/null || fail "predict learned"
+[ "$(grep -c ',ok' learned.out)" = 60 ] || fail "learned: not every molecule predicted"
+cp csv/trees.json learned/fold0/model0/trees.json
+sum=$(sha256sum learned/fold0/model0/trees.json | cut -d' ' -f1)
+sed -i "s|^file [0-9a-f]* fold0/model0/trees.json$|file $sum fold0/model0/trees.json|" learned/manifest
+status=0
+"$T" predict learned rows.csv -o foreign.out 2> foreign.err || status=$?
+[ "$status" = 1 ] || fail "a foreign trees file: status $status, expected 1"
+[ "$(wc -l < foreign.err)" = 1 ] && grep -q 'fold0/model0/trees.json: trees over' foreign.err ||
+  { cat foreign.err; fail "a foreign trees file: not one line naming it"; }
