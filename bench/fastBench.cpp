@@ -94,7 +94,7 @@ double predictionSeconds(Tarnel& model, const std::vector<Molecule*>& molecules,
     if (model.fastPath) {
       for (int first = 0; first < count; first += block) {
         const int n = std::min(block, count - first);
-        model.fastPath->forwardBatch(model, first, n, logP.data() + first, outputs.data());
+        model.fastPath->forwardBatch(model.view(), first, n, logP.data() + first, outputs.data());
         for (int i = 0; i < n; ++i) checksum += outputs[i];
       }
     } else {

@@ -48,7 +48,7 @@ std::vector<MoleculeContributions> explainEach(Tarnel& layout, Molecule* const* 
   const bool logit = layout.classification();
   const auto reported = [&](double y) { return logit ? y : Tarnel::denormalize(y, outputBounds); };
   // The prediction's own evaluation, whatever inputs the model's options give its networks.
-  FastPath fast(layout, {{molecules, count}});
+  FastPath fast(layout.view(), {{molecules, count}});
   OutputSplitter splitter(*layout.ONN, panels, tolerance);
   const int n = layout.MNN->nOutputs;
   const bool withLogP = layout.popertiesNum == 1;
@@ -66,7 +66,7 @@ std::vector<MoleculeContributions> explainEach(Tarnel& layout, Molecule* const* 
       const int roots = fast.graphs().molecule(m).numRoots;
       double onnAttributes[1] = {molecules[m]->logP};
       if (withLogP) onnAttributes[0] = model->normalizeLogP(molecules[m]->logP, bounds);
-      const double first = fast.forward(*model, m, onnAttributes, nullptr);
+      const double first = fast.forward(model->view(), m, onnAttributes, nullptr);
       const double y = target == 0 ? first : model->ONN->outputs()[static_cast<std::size_t>(target)];
       outputSums[m] += y;
       states.resize(static_cast<std::size_t>(roots) * n);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <string>
 
 #include "Molecule.h"
-#include "Tarnel.h"
+#include "NNt.h"
+#include "myOptions.h"
 
 namespace {
 
@@ -17,14 +17,14 @@ int vocabularyIndex(const std::vector<std::string>& vocabulary, const std::strin
 
 }  // namespace
 
-std::vector<int> FastPath::attributeTable(const Tarnel& model) {
+std::vector<int> FastPath::attributeTable(const ModelView& model) {
   std::vector<int> table(static_cast<std::size_t>(Molecule::numAtomCodes));
   for (int code = 0; code < Molecule::numAtomCodes; ++code)
-    table[code] = vocabularyIndex(model.totalAtoms, Tarnel::unTranslateU(code));
+    table[code] = vocabularyIndex(model.vocabulary, Molecule::unTranslateU(code));
   return table;
 }
 
-int FastPath::cellLimit(const Tarnel& model) {
+int FastPath::cellLimit(const ModelView& model) {
   // Besides the evaluator's doubles, a cell costs its store entries and, while
   // the store is built, its key in the lookup table: about 128 bytes.
   const std::size_t perCell =
@@ -32,8 +32,8 @@ int FastPath::cellLimit(const Tarnel& model) {
   return static_cast<int>(std::min<std::size_t>(moleculeBudget / perCell, std::numeric_limits<int>::max()));
 }
 
-int FastPath::otherCodesAttribute(const Tarnel& model) {
-  return vocabularyIndex(model.totalAtoms, Tarnel::unTranslateU(-1));
+int FastPath::otherCodesAttribute(const ModelView& model) {
+  return vocabularyIndex(model.vocabulary, Molecule::unTranslateU(-1));
 }
 
 // A molecule that stands in several lists is kept once.
@@ -46,51 +46,41 @@ std::vector<Molecule*> FastPath::concatenate(std::initializer_list<MoleculeList>
   return all;
 }
 
-FastPath::FastPath(const Tarnel& model, std::initializer_list<MoleculeList> lists)
+FastPath::FastPath(const ModelView& model, std::initializer_list<MoleculeList> lists)
     : molecules_(concatenate(lists)),
       graphs_(molecules_.data(), static_cast<int>(molecules_.size()), attributeTable(model),
-              otherCodesAttribute(model), model.cellInputs(), cellLimit(model)),
-      eval_(*model.MNN, graphs_.maxCells(), model.options.childSums != 0) {
+              otherCodesAttribute(model), model.cells, cellLimit(model)),
+      eval_(model.mnn, graphs_.maxCells(), model.options.childSums != 0) {
   for (std::size_t m = 0; m < molecules_.size(); ++m) index_.emplace(molecules_[m], static_cast<int>(m));
 }
 
-int FastPath::find(const Molecule* molecule) const {
+int FastPath::indexOf(const Molecule* molecule) const {
   const auto at = index_.find(molecule);
   return at == index_.end() ? -1 : at->second;
 }
 
-double FastPath::forward(Tarnel& model, int m, const double* onnAttributes, double* descriptors) {
-  return eval_.forward(*model.MNN, *model.ONN, graphs_.molecule(m), onnAttributes, descriptors);
+double FastPath::forward(const ModelView& model, int m, const double* onnAttributes, double* descriptors) {
+  return eval_.forward(model.mnn, model.onn, graphs_.molecule(m), onnAttributes, descriptors);
 }
 
-void FastPath::forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs,
+void FastPath::forwardBatch(const ModelView& model, int first, int count, const double* attributes, double* outputs,
                             int width, double* descriptors) {
-  eval_.prepare(*model.MNN);
-  const std::ptrdiff_t length = model.MNN->nOutputs;
+  eval_.prepare(model.mnn);
+  const std::ptrdiff_t length = model.mnn.nOutputs;
   for (int i = 0; i < count; ++i) {
     const double onnAttributes[1] = {attributes[i]};
-    const double y = eval_.forwardPrepared(*model.MNN, *model.ONN, graphs_.molecule(first + i), onnAttributes,
+    const double y = eval_.forwardPrepared(model.mnn, model.onn, graphs_.molecule(first + i), onnAttributes,
                                            descriptors != nullptr ? descriptors + i * length : nullptr);
     if (width == 1) {
       outputs[i] = y;
       continue;
     }
-    const std::vector<double>& all = model.ONN->outputs();
+    const std::vector<double>& all = model.onn.outputs();
     std::copy(all.begin(), all.begin() + width, outputs + static_cast<std::ptrdiff_t>(i) * width);
   }
 }
 
-double FastPath::trainStep(Tarnel& model, int m, const Molecule& molecule, double* onnAttributes) {
-  return eval_.trainStep(*model.MNN, *model.ONN, graphs_.molecule(m), model.outputLoss,
-                         model.labelsOf(molecule), molecule.logP, model.popertiesNum, onnAttributes);
-}
-
-FastScope::FastScope(Tarnel& model, std::initializer_list<MoleculeList> lists) : model_(model) {
-  if (model_.fastPath) return;
-  model_.fastPath = std::make_unique<FastPath>(model_, lists);
-  opened_ = true;
-}
-
-FastScope::~FastScope() {
-  if (opened_) model_.fastPath.reset();
+double FastPath::trainStep(const ModelView& model, int m, const double* labels, double logP, double* onnAttributes) {
+  return eval_.trainStep(model.mnn, model.onn, graphs_.molecule(m), model.loss, labels, logP, model.properties,
+                         onnAttributes);
 }

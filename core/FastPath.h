@@ -1,30 +1,26 @@
 #pragma once
 // The fast evaluation of the molecule lists a Tarnel loop works on: their
 // orientations, built once when the loop starts, and the evaluator. While a
-// FastScope is open, Tarnel::forward and Tarnel::trainStep evaluate the scope's
-// molecules through it; any other molecule takes the per-visit reference path.
+// FastScope (Tarnel.h) is open, Tarnel::forward and Tarnel::trainStep evaluate
+// the scope's molecules through it; any other molecule takes the per-visit
+// reference path. It sees the model only through a ModelView.
 
 #include <initializer_list>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "FastEval.h"
+#include "ModelView.h"
+#include "Molecule.h"
 #include "RootedGraphs.h"
-
-class Molecule;
-class Tarnel;
-
-// A list of molecules: pointer to the first, count.
-using MoleculeList = std::pair<Molecule* const*, int>;
 
 class FastPath {
  public:
-  FastPath(const Tarnel& model, std::initializer_list<MoleculeList> lists);
+  FastPath(const ModelView& model, std::initializer_list<MoleculeList> lists);
 
   // Position of the molecule in the store, -1 if it is not one of the lists.
-  int find(const Molecule* molecule) const;
-  double forward(Tarnel& model, int m, const double* onnAttributes, double* descriptors);
+  int indexOf(const Molecule* molecule) const;
+  double forward(const ModelView& model, int m, const double* onnAttributes, double* descriptors);
   // forward's outputs of molecules first .. first + count - 1 into outputs, the
   // network's weights made ready once for all of them (they must not change
   // meanwhile); attributes[i] is molecule first + i's ONN attribute (logP).
@@ -32,21 +28,23 @@ class FastPath {
   // target) go to outputs[i * width] on. With `descriptors`, molecule
   // first + i's learned descriptor (the sum of its root states, the MNN's
   // output count of values) goes to descriptors[i * that count] on.
-  void forwardBatch(Tarnel& model, int first, int count, const double* attributes, double* outputs, int width = 1,
-                    double* descriptors = nullptr);
+  void forwardBatch(const ModelView& model, int first, int count, const double* attributes, double* outputs,
+                    int width = 1, double* descriptors = nullptr);
   // Root r's output state of molecule m from the last forward of m.
   const double* rootOutput(int m, int r) const { return eval_.rootOutput(graphs_.molecule(m), r); }
-  double trainStep(Tarnel& model, int m, const Molecule& molecule, double* onnAttributes);
+  // One training step on molecule m against its labels (one per output, NaN
+  // for missing); onnAttributes[0] is set to its logP.
+  double trainStep(const ModelView& model, int m, const double* labels, double logP, double* onnAttributes);
 
   const RootedGraphs& graphs() const { return graphs_; }
 
   // The vocabulary index of every atom code, as the reference encodes a node:
   // the first vocabulary entry equal to the code's symbol, -1 for none.
-  static std::vector<int> attributeTable(const Tarnel& model);
-  static int otherCodesAttribute(const Tarnel& model);
+  static std::vector<int> attributeTable(const ModelView& model);
+  static int otherCodesAttribute(const ModelView& model);
   // The most cells one molecule may have: its store and the evaluator's scratch
   // for them (hidden outputs, outputs and their errors) stay within 1 GB.
-  static int cellLimit(const Tarnel& model);
+  static int cellLimit(const ModelView& model);
   static constexpr std::size_t moleculeBudget = std::size_t(1) << 30;
 
  private:
@@ -56,18 +54,4 @@ class FastPath {
   RootedGraphs graphs_;
   std::unordered_map<const Molecule*, int> index_;
   FastEval eval_;
-};
-
-// Opens the fast path over the given lists for its lifetime (no effect when one is
-// already open).
-class FastScope {
- public:
-  FastScope(Tarnel& model, std::initializer_list<MoleculeList> lists);
-  ~FastScope();
-  FastScope(const FastScope&) = delete;
-  FastScope& operator=(const FastScope&) = delete;
-
- private:
-  Tarnel& model_;
-  bool opened_ = false;
 };

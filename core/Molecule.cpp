@@ -18,7 +18,7 @@ struct Element {
   int valence;
 };
 
-// Element codes are the positions in this table; the model's inverse table follows it.
+// Element codes are the positions in this table.
 constexpr Element elements[Molecule::numAtomCodes] = {
     {"C", 4},  {"H", 1},  {"N", 3},  {"O", 2},  {"S", 2},  {"F", 1},   {"Cl", 1},  {"Br", 1},  {"I", 1},
     {"In", 1}, {"K", 1},  {"Na", 1}, {"Ba", 2}, {"Sb", 3}, {"P", 3},   {"Be", 2},  {"Sn", 4},  {"Cu", 3},
@@ -273,6 +273,11 @@ int Molecule::translateU(const std::string& symbol) {
 
 const char* Molecule::atomCodeSymbol(int code) {
   return code >= 0 && code < numAtomCodes ? elements[code].symbol : nullptr;
+}
+
+std::string Molecule::unTranslateU(int code) {
+  const char* symbol = atomCodeSymbol(code);
+  return symbol != nullptr ? symbol : "None";
 }
 
 int Molecule::getValance(const std::string& symbol) {

@@ -4,6 +4,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BondMatrix.h"
@@ -85,6 +86,9 @@ class Molecule {
   static int translateU(const std::string& symbol);
   // The symbol of an element code 0..74, or nullptr outside that range.
   static const char* atomCodeSymbol(int code);
+  // The inverse of translateU; "None" outside 0..74, as a model's vocabulary names
+  // every other code.
+  static std::string unTranslateU(int code);
   // Valence of a symbol; 3 for a symbol that is not in the element table.
   static int getValance(const std::string& symbol);
   // 6 for "S"; any other symbol throws Fatal with a diagnostic listing its atoms.
@@ -125,3 +129,6 @@ class Molecule {
   int index_;
   std::string source_;
 };
+
+// A list of molecules: pointer to the first, count.
+using MoleculeList = std::pair<Molecule* const*, int>;

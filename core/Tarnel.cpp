@@ -1,4 +1,5 @@
-// Model construction, vocabulary and child-slot count, destructor.
+// Model construction, vocabulary and child-slot count, destructor, and the scope
+// that opens the fast path.
 #include "Tarnel.h"
 
 #include <algorithm>
@@ -9,19 +10,6 @@
 #include "FastEval.h"
 #include "FastPath.h"
 #include "General.h"
-
-namespace {
-
-// Inverse of Molecule::translateU: symbol of each atom code 0..74.
-const char* const kAtomSymbols[] = {
-    "C",  "H",  "N",  "O",  "S",  "F",  "Cl", "Br", "I",  "In", "K",   "Na",  "Ba", "Sb", "P",
-    "Be", "Sn", "Cu", "B",  "Cd", "Ca", "As", "Co", "Cr", "Te", "Fe",  "Pb",  "Mn", "Hg", "Mo",
-    "Ni", "Se", "Ti", "Zn", "Si", "?",  "Mg", "V",  "Li", "Al", "Zr",  "Bi",  "Pd", "Pt", "Ru",
-    "Rh", "Ga", "Ge", "Ag", "Tb", "Ir", "W",  "Cs", "Re", "Pr", "Nd",  "Gd",  "Yb", "Er", "U",
-    "Tl", "Au", "Ac", "Ho", "Os", "Sm", "Nb", "R3", "R4", "R5", "R6",  "R7",  "R8", "R14", "R24"};
-constexpr int kAtomCodes = static_cast<int>(sizeof kAtomSymbols / sizeof kAtomSymbols[0]);
-
-}  // namespace
 
 Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int moleculeCount,
                std::string modelDir_, int predictMode)
@@ -103,7 +91,7 @@ std::vector<std::string> Tarnel::getAllAtoms(Molecule* const* molecules, int cou
     const Graph& graph = *molecules[m]->graph;
     const int n = std::min<int>(molecules[m]->numAtoms, static_cast<int>(graph.nodes.size()));
     for (int i = 0; i < n; ++i) {
-      std::string symbol = unTranslateU(graph.nodes[i]->atomCode);
+      std::string symbol = Molecule::unTranslateU(graph.nodes[i]->atomCode);
       if (std::find(atoms.begin(), atoms.end(), symbol) == atoms.end()) {
         atoms.push_back(std::move(symbol));
       }
@@ -125,11 +113,6 @@ void Tarnel::compareTotalAtoms(std::vector<std::string> trainingAtoms,
       fatal("TEST SET CONTAINS AN ATOM WHICH IS NOT INSIDE THE TRAINING SET\n");
     }
   }
-}
-
-std::string Tarnel::unTranslateU(int code) {
-  if (code < 0 || code >= kAtomCodes) return "None";
-  return kAtomSymbols[code];
 }
 
 int Tarnel::getMaxNumberOfChildren(Molecule* const* molecules, int count) {
@@ -157,6 +140,10 @@ std::vector<int> Tarnel::attributeGroups() const {
   return groups;
 }
 
+ModelView Tarnel::view() {
+  return {*MNN, *ONN, options, totalAtoms, cellInputs(), outputLoss, popertiesNum};
+}
+
 RootedGraphs::Inputs Tarnel::cellInputs() const {
   RootedGraphs::Inputs inputs;
   inputs.vocabularySize = ATOM_NUMBER;
@@ -175,4 +162,14 @@ void Tarnel::refuseReferencePath() const {
 void Tarnel::initWeights(int seed) {
   MNN->initWeights(seed);
   ONN->initWeights(seed);
+}
+
+FastScope::FastScope(Tarnel& model, std::initializer_list<MoleculeList> lists) : model_(model) {
+  if (model_.fastPath) return;
+  model_.fastPath = std::make_unique<FastPath>(model_.view(), lists);
+  opened_ = true;
+}
+
+FastScope::~FastScope() {
+  if (opened_) model_.fastPath.reset();
 }

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Graph.h"
+#include "ModelView.h"
 #include "Molecule.h"
 #include "NNt.h"
 #include "OutputLoss.h"
@@ -75,7 +77,6 @@ class Tarnel {
   static std::vector<std::string> getAllAtoms(Molecule* const* molecules, int count);
   static void compareTotalAtoms(std::vector<std::string> trainingAtoms,
                                 std::vector<std::string> newAtoms);
-  static std::string unTranslateU(int code);
   static int getMaxNumberOfChildren(Molecule* const* molecules, int count);
   void initWeights(int seed);
   // Widths of the per-atom network's attribute groups: the element, then the
@@ -83,6 +84,8 @@ class Tarnel {
   std::vector<int> attributeGroups() const;
   // What the cells of this model's molecules hold (RootedGraphs).
   RootedGraphs::Inputs cellInputs() const;
+  // The parts the fast path evaluates, valid while the networks are not replaced.
+  ModelView view();
   // Fatal when the options change the node inputs, which the per-visit
   // reference evaluation does not implement.
   void refuseReferencePath() const;
@@ -207,4 +210,18 @@ class Tarnel {
  private:
   int mnnOutputs() const { return options.MNN_OUTPUTS_NUMBER; }
   std::vector<double> labels_;
+};
+
+// Opens the model's fast path over the given lists for its lifetime (no effect
+// when one is already open).
+class FastScope {
+ public:
+  FastScope(Tarnel& model, std::initializer_list<MoleculeList> lists);
+  ~FastScope();
+  FastScope(const FastScope&) = delete;
+  FastScope& operator=(const FastScope&) = delete;
+
+ private:
+  Tarnel& model_;
+  bool opened_ = false;
 };

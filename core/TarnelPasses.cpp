@@ -18,7 +18,7 @@ void Tarnel::initNodeIO(Molecule* molecule, NodeIOTable& table) {
     row.reserve(static_cast<size_t>(N));
     for (int v = 0; v < N; ++v) {
       row.push_back(std::make_unique<NodeIO>(ATOM_NUMBER, MAX_CHILDREN * (n + 1), n));
-      row.back()->categoricalInit(unTranslateU(graph.nodes[v]->atomCode), totalAtoms);
+      row.back()->categoricalInit(Molecule::unTranslateU(graph.nodes[v]->atomCode), totalAtoms);
     }
   }
 }
@@ -56,8 +56,8 @@ void Tarnel::forwardMNN(Molecule* molecule, NodeIOTable& table, double* sum) {
 
 double Tarnel::forward(Molecule* molecule, const double* onnAttributes, double* descriptors) {
   if (fastPath) {
-    const int m = fastPath->find(molecule);
-    if (m >= 0) return fastPath->forward(*this, m, onnAttributes, descriptors);
+    const int m = fastPath->indexOf(molecule);
+    if (m >= 0) return fastPath->forward(view(), m, onnAttributes, descriptors);
   }
   refuseReferencePath();
   Graph& graph = *molecule->graph;

@@ -138,8 +138,8 @@ std::vector<int> Tarnel::shuffle(int n, int seed) {
 
 double Tarnel::trainStep(Molecule* molecule, double* onnAttributes) {
   if (fastPath) {
-    const int m = fastPath->find(molecule);
-    if (m >= 0) return fastPath->trainStep(*this, m, *molecule, onnAttributes);
+    const int m = fastPath->indexOf(molecule);
+    if (m >= 0) return fastPath->trainStep(view(), m, labelsOf(*molecule), molecule->logP, onnAttributes);
   }
   refuseReferencePath();
   Graph& graph = *molecule->graph;

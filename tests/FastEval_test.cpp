@@ -143,7 +143,7 @@ TEST(FastEval, PredictionsAndDescriptorsAgreeWithTheReference) {
     ScratchDir dir;
     auto model = buildModel(*data, options, dir.path().string());
     const int n = options.MNN_OUTPUTS_NUMBER;
-    FastPath fast(*model, {{all.data(), data->numMolecules}});
+    FastPath fast(model->view(), {{all.data(), data->numMolecules}});
     for (int m = 0; m < data->numMolecules; ++m) {
       SCOPED_TRACE("molecule " + std::to_string(m) + ", MNN hidden " +
                    std::to_string(options.MNN_HIDDEN_UNITS) + ", properties " +
@@ -151,8 +151,8 @@ TEST(FastEval, PredictionsAndDescriptorsAgreeWithTheReference) {
       const double attributes[1] = {all[m]->logP};
       std::vector<double> reference(n), fastSum(n);
       const double y = model->forward(all[m], attributes, reference.data());
-      ASSERT_EQ(fast.find(all[m]), m);
-      const double z = fast.forward(*model, m, attributes, fastSum.data());
+      ASSERT_EQ(fast.indexOf(all[m]), m);
+      const double z = fast.forward(model->view(), m, attributes, fastSum.data());
       EXPECT_TRUE(near(y, z)) << y << " vs " << z;
       for (int k = 0; k < n; ++k) EXPECT_TRUE(near(reference[k], fastSum[k])) << k;
     }
@@ -214,8 +214,8 @@ TEST(FastEval, ScopeCoversItsListsOnlyAndCloses) {
     const FastScope outer(*model, {{all.data(), 3}, {all.data() + 1, 4}});
     ASSERT_NE(model->fastPath, nullptr);
     const FastScope inner(*model, {{all.data(), 1}});  // already open: no effect
-    for (int m = 0; m < 5; ++m) EXPECT_EQ(model->fastPath->find(all[m]), m);
-    EXPECT_EQ(model->fastPath->find(all[5]), -1);
+    for (int m = 0; m < 5; ++m) EXPECT_EQ(model->fastPath->indexOf(all[m]), m);
+    EXPECT_EQ(model->fastPath->indexOf(all[5]), -1);
     EXPECT_EQ(model->fastPath->graphs().size(), 5);
   }
   EXPECT_EQ(model->fastPath, nullptr);
@@ -228,8 +228,8 @@ TEST(FastEval, RootOutputsAreTheReferenceRootStatesAndSumToTheDescriptor) {
     ScratchDir dir;
     auto model = buildModel(*data, options, dir.path().string());
     const int n = options.MNN_OUTPUTS_NUMBER;
-    const RootedGraphs graphs(all.data(), data->numMolecules, FastPath::attributeTable(*model),
-                              FastPath::otherCodesAttribute(*model));
+    const RootedGraphs graphs(all.data(), data->numMolecules, FastPath::attributeTable(model->view()),
+                              FastPath::otherCodesAttribute(model->view()));
     FastEval eval(*model->MNN, graphs.maxCells()), prepared(*model->MNN, graphs.maxCells());
     prepared.prepare(*model->MNN);
     for (int m = 0; m < data->numMolecules; ++m) {

@@ -182,8 +182,8 @@ TEST(ModelExtensions, RootStatesAddUpToTheDescriptor) {
   const std::vector<Molecule*> all = data->pointers();
   ScratchDir dir;
   auto model = buildModel(*data, extended(variants().back()), dir.path().string());
-  const RootedGraphs graphs(all.data(), data->numMolecules, FastPath::attributeTable(*model),
-                            FastPath::otherCodesAttribute(*model), model->cellInputs());
+  const RootedGraphs graphs(all.data(), data->numMolecules, FastPath::attributeTable(model->view()),
+                            FastPath::otherCodesAttribute(model->view()), model->cellInputs());
   FastEval eval(*model->MNN, graphs.maxCells(), true);
   const int n = model->MNN->nOutputs;
   for (int m = 0; m < data->numMolecules; ++m) {

@@ -154,9 +154,9 @@ TEST(TarnelConstruction, PredictionModeChecksVocabularyAndChildSlots) {
 }
 
 TEST(TarnelConstruction, AtomCodesRoundTrip) {
-  for (int code = 0; code < 75; ++code) EXPECT_EQ(Molecule::translateU(Tarnel::unTranslateU(code)), code);
-  EXPECT_EQ(Tarnel::unTranslateU(75), "None");
-  EXPECT_EQ(Tarnel::unTranslateU(-1), "None");
+  for (int code = 0; code < 75; ++code) EXPECT_EQ(Molecule::translateU(Molecule::unTranslateU(code)), code);
+  EXPECT_EQ(Molecule::unTranslateU(75), "None");
+  EXPECT_EQ(Molecule::unTranslateU(-1), "None");
 }
 
 TEST(NodeIO, RecordsStartAtZeroAndEncodeTheElement) {

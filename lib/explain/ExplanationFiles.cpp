@@ -101,7 +101,7 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
     const RDKit::ROMol& mol = *in.drawn;
     for (std::size_t a = 0; a < e.result.mean.atoms.size(); ++a) {
       const unsigned onto = foldsOnto(mol, static_cast<unsigned>(a));
-      atoms << in.row << ',' << a << ',' << Tarnel::unTranslateU(in.molecule->nodes[a]->atomCode) << ','
+      atoms << in.row << ',' << a << ',' << Molecule::unTranslateU(in.molecule->nodes[a]->atomCode) << ','
             << csvNumber(e.result.mean.atoms[a]) << ',' << onto;
       for (std::size_t k = 0; k < seeds; ++k) atoms << ',' << csvNumber(e.result.models[k].atoms[a]);
       atoms << '\n';

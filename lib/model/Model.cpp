@@ -195,7 +195,7 @@ struct Model::Impl {
     Tarnel& first = *set.epochs[0][0];
     std::unique_ptr<FastPath> path;
     try {
-      path = std::make_unique<FastPath>(first, std::initializer_list<MoleculeList>{
+      path = std::make_unique<FastPath>(first.view(), std::initializer_list<MoleculeList>{
                                                    {accepted.data(), static_cast<int>(accepted.size())}});
     } catch (const Fatal&) {
       // A molecule too large for the fast path: it gets the reason, the others go on.
@@ -203,7 +203,7 @@ struct Model::Impl {
       std::vector<int> fittingPosition;
       for (std::size_t j = 0; j < accepted.size(); ++j) {
         try {
-          FastPath alone(first, {{&accepted[j], 1}});
+          FastPath alone(first.view(), {{&accepted[j], 1}});
           fitting.push_back(accepted[j]);
           fittingPosition.push_back(position[j]);
         } catch (const Fatal& e) {
@@ -213,7 +213,7 @@ struct Model::Impl {
       accepted.swap(fitting);
       position.swap(fittingPosition);
       if (accepted.empty()) return;
-      path = std::make_unique<FastPath>(first, std::initializer_list<MoleculeList>{
+      path = std::make_unique<FastPath>(first.view(), std::initializer_list<MoleculeList>{
                                                    {accepted.data(), static_cast<int>(accepted.size())}});
     }
     const std::size_t seedCount = set.epochs.size();
@@ -237,8 +237,8 @@ struct Model::Impl {
       for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
         for (std::size_t j = 0; j < batch; ++j)
           attributes[j] = model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP;
-        path->forwardBatch(*model, 0, static_cast<int>(batch), attributes.data(), outputs.data(), static_cast<int>(K),
-                           learning ? epochDescriptors.data() : nullptr);
+        path->forwardBatch(model->view(), 0, static_cast<int>(batch), attributes.data(), outputs.data(),
+                           static_cast<int>(K), learning ? epochDescriptors.data() : nullptr);
         // A classification model's kept epochs are averaged as probabilities.
         for (std::size_t j = 0; j < batch; ++j)
           for (std::size_t t = 0; t < K; ++t)
@@ -346,7 +346,7 @@ struct Model::Impl {
         p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
         const double attribute =
             first.popertiesNum == 1 ? first.normalizeLogP(accepted[j]->logP, seeds[0].bounds) : accepted[j]->logP;
-        path->forward(first, static_cast<int>(j), &attribute, p.descriptor.data());
+        path->forward(first.view(), static_cast<int>(j), &attribute, p.descriptor.data());
       }
     }
   }

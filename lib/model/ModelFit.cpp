@@ -17,7 +17,7 @@ std::string unfitReason(Molecule& molecule, const std::vector<int>& vocabularyCo
     if (std::find(vocabularyCodes.begin(), vocabularyCodes.end(), code) != vocabularyCodes.end()) continue;
     if (std::find(reported.begin(), reported.end(), code) != reported.end()) continue;
     reported.push_back(code);
-    missing += (missing.empty() ? "" : ", ") + Tarnel::unTranslateU(code);
+    missing += (missing.empty() ? "" : ", ") + Molecule::unTranslateU(code);
   }
   if (!missing.empty())
     return (reported.size() == 1 ? "element " : "elements ") + missing + " not in the model's vocabulary";

@@ -128,7 +128,7 @@ TEST(ExplainInput, AtomsOfTheDrawnMoleculeAreTheRecordsInOrder) {
       ASSERT_EQ(m.drawn->getNumAtoms(), static_cast<unsigned>(m.molecule->numAtoms));
       for (int a = 0; a < m.molecule->numAtoms; ++a)
         EXPECT_EQ(m.drawn->getAtomWithIdx(static_cast<unsigned>(a))->getSymbol(),
-                  Tarnel::unTranslateU(m.molecule->nodes[a]->atomCode));
+                  Molecule::unTranslateU(m.molecule->nodes[a]->atomCode));
       EXPECT_EQ(rdkitBonds(*m.drawn), recordBonds(*m.molecule));
 
       const auto rebuilt = recordToRdkit(*m.molecule);
