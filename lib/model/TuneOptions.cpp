@@ -75,8 +75,12 @@ TuneOutcome tuneOptions(const TrainingTable& table, const TrainSettings& setting
     if (k > 0 && since(start) + longest > tune.budgetSeconds) break;
     TrainSettings inner = settings;
     inner.options = plan[k].options;
+    // The trials judge the networks alone: no trees key of the head stays.
     inner.options.treesHead = 0;
     inner.options.treesAlone = 0;
+    inner.options.treesFeatures = 0;
+    inner.options.treesWeighted = 0;
+    inner.options.treesLearned = 0;
     inner.models = 1;
     inner.intervals = false;
     inner.domain = false;

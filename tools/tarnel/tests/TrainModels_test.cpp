@@ -134,3 +134,22 @@ TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
   // A lever the options already hold is not a candidate of its own.
   for (const TuneCandidate& c : tunePlan(plan.back().options)) EXPECT_NE(c.label, plan.back().label);
 }
+
+// The trials are networks alone: the trees keys of a head (as the front door
+// sets them) neither stop them nor leave the chosen options.
+TEST(TuneOptions, TrialsJudgeTheNetworksOfOptionsWithATreesHead) {
+  const EsolColumns rows = esolColumns(40);
+  const TrainingTable table = tableFromSmiles(rows.smiles, rows.measured, {}, RecordSettings(), nullptr);
+  TrainSettings settings;
+  settings.options = defaultTrainOptions();
+  settings.options.nEpochs = settings.options.epsEpoch = 2;
+  settings.options.treesHead = settings.options.treesFeatures = settings.options.treesLearned = 1;
+  settings.models = 1;
+  const Scratch scratch;
+  TuneSettings tune;
+  tune.scratchDir = scratch.path("tune");
+  tune.budgetSeconds = 1e-9;
+  const TuneOutcome outcome = tuneOptions(table, settings, tune, Manifest(), nullptr);
+  ASSERT_EQ(outcome.trials.size(), 1u);
+  EXPECT_EQ(modelOptionsText(outcome.options), modelOptionsText(settings.options));
+}
