@@ -104,9 +104,6 @@ FastEval::FastEval(const NNt& mnn, int maxCells, bool childSums)
   upperWeights_.assign(static_cast<std::size_t>(hidden_) * outputs_, 0.0);
   bias_.assign(static_cast<std::size_t>(paddedHidden_), 0.0);
   childError_.assign(context_.size(), 0.0);
-  level_.assign(cells, 0);
-  order_.assign(cells, 0);
-  levelStart_.assign(cells + 1, 0);
   runHidden_.assign(static_cast<std::size_t>(maxLevelRun) * paddedHidden_, 0.0);
   runOut_.assign(static_cast<std::size_t>(maxLevelRun) * outputs_, 0.0);
   blocks_.assign(context_.size() / static_cast<std::size_t>(outputs_ + 1) + 1, 0);
@@ -284,35 +281,17 @@ __attribute__((always_inline)) inline void FastEval::backwardSizes(NNt& mnn, con
     backwardCells<0, 0>(mnn, g, rootDelta);
 }
 
-int FastEval::schedule(const RootedGraphs::View& g) {
-  int levels = 0;
-  for (int u = 0; u < g.numCells; ++u) {
-    int l = 0;
-    for (int i = g.childStart[u]; i < g.childStart[u + 1]; ++i) l = std::max(l, level_[g.childCell[i]] + 1);
-    level_[u] = l;
-    levels = std::max(levels, l + 1);
-  }
-  // Counting sort, cells of one level in cell order.
-  std::fill(levelStart_.begin(), levelStart_.begin() + levels + 1, 0);
-  for (int u = 0; u < g.numCells; ++u) ++levelStart_[level_[u] + 1];
-  for (int l = 0; l < levels; ++l) levelStart_[l + 1] += levelStart_[l];
-  for (int u = 0; u < g.numCells; ++u) order_[levelStart_[level_[u]]++] = u;
-  for (int l = levels; l > 0; --l) levelStart_[l] = levelStart_[l - 1];
-  levelStart_[0] = 0;
-  return levels;
-}
-
 template <class HiddenSums, class OutputSums>
 __attribute__((always_inline)) inline void FastEval::forwardLevels(const RootedGraphs::View& g, int Hp, int n,
                                                                     HiddenSums hiddenSums, OutputSums outputSums,
                                                                     double* sum) {
-  const int levels = schedule(g), levelRun = builds.levelRun;
+  const int levelRun = builds.levelRun;
   double* hidden = runHidden_.data();
   double* out = runOut_.data();
-  for (int l = 0; l < levels; ++l)
-    for (int first = levelStart_[l]; first < levelStart_[l + 1]; first += levelRun) {
-      const int count = std::min(levelRun, levelStart_[l + 1] - first);
-      const int* cells = order_.data() + first;
+  for (int l = 0; l < g.numLevels; ++l)
+    for (int first = g.levelStart[l]; first < g.levelStart[l + 1]; first += levelRun) {
+      const int count = std::min(levelRun, g.levelStart[l + 1] - first);
+      const int* cells = g.levelOrder + first;
       hiddenSums(cells, count, hidden);
       VectorTanh::apply(hidden, hidden, count * Hp);
       for (int i = 0; i < count; ++i)

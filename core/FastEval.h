@@ -5,8 +5,9 @@
 // the activations the forward pass kept. The one-hot element costs one weight per
 // hidden unit, and only the filled child slots are multiplied.
 //
-// The forward pass runs level by level: a cell's level is one more than its
-// highest child's, so the cells of one level do not depend on each other. Their
+// The forward pass runs level by level (RootedGraphs keeps each molecule's cells
+// by level): a cell's level is one more than its highest child's, so the cells
+// of one level do not depend on each other. Their
 // hidden sums go into one array, one tanh call covers them all, the output
 // layer multiplies its weights into several cells at once, and one more tanh
 // call finishes them: long runs of independent arithmetic rather than one
@@ -121,9 +122,6 @@ class FastEval {
   [[gnu::always_inline]] void forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   template <int HiddenT, int OutputsT>
   [[gnu::always_inline]] void backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
-  // The cells of g by level into order_, levelStart_[l] .. levelStart_[l + 1]
-  // being level l's; answers the number of levels.
-  int schedule(const RootedGraphs::View& g);
   // The forward pass over g's levels, a run of at most levelRun cells at a
   // time: hiddenSums(cells, count, net) writes the padded hidden sums of
   // count cells, outputSums(h, out, count) their output sums from their hidden
@@ -140,7 +138,6 @@ class FastEval {
   int hidden_, paddedHidden_, outputs_, inputWidth_, attributeWidth_, maxCells_;
   bool childSums_;
   std::vector<int> blocks_;
-  std::vector<int> level_, order_, levelStart_;  // the schedule of the last pass
   std::vector<double> runHidden_, runOut_;      // one run's sums, cell after cell
   std::vector<double> hiddenOut_;  // per cell: hidden outputs (padded)
   std::vector<double> cellOut_;    // per cell: network outputs

@@ -30,6 +30,7 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
   rootBase_.assign(1, 0);
   cellBase_.assign(1, 0);
   childBase_.assign(1, 0);
+  levelBase_.assign(1, 0);
   const int featureOffset = inputs.vocabularySize;
   const int parentOffset = featureOffset + (inputs.atomInputs ? AtomFeatures::width : 0);
   attributesPerCell_ = 1 + (inputs.atomInputs ? AtomFeatures::groups : 0) + (inputs.parentBond ? 1 : 0);
@@ -43,7 +44,7 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
       AtomFeatures::degreeWidth + AtomFeatures::hydrogenWidth + AtomFeatures::chargeWidth +
           AtomFeatures::flagWidth};
   std::unordered_map<std::vector<int>, int, KeyHash> cellOfKey;
-  std::vector<int> key, nodeKey, cellOfNode, paths;
+  std::vector<int> key, nodeKey, cellOfNode, paths, level;
   std::vector<std::pair<int, int>> childList;
   bool incoming[parentBondWidth];
   // One root at a time, so a molecule needs memory for its atoms and bonds only.
@@ -138,10 +139,39 @@ RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
     rootBase_.push_back(static_cast<int>(rootCell_.size()));
     cellBase_.push_back(static_cast<int>(attribute_.size()) / A);
     childBase_.push_back(static_cast<int>(childCell_.size()));
+    addLevels(firstCell, cells, level);
   }
-  for (std::vector<int>* v : {&rootBase_, &cellBase_, &childBase_, &rootCell_, &attribute_,
-                              &childStart_, &childCell_, &childBond_})
+  for (std::vector<int>* v : {&rootBase_, &cellBase_, &childBase_, &levelBase_, &rootCell_, &attribute_,
+                              &childStart_, &childCell_, &childBond_, &levelOrder_, &levelStart_})
     v->shrink_to_fit();
+}
+
+void RootedGraphs::addLevels(int firstCell, int cells, std::vector<int>& level) {
+  const int m = static_cast<int>(levelBase_.size()) - 1;
+  const int* childStart = childStart_.data() + firstCell + m;
+  const int* childCell = childCell_.data() + childBase_[m];
+  // Children come first in cell order, so one pass settles every level.
+  level.assign(static_cast<std::size_t>(cells), 0);
+  int levels = 0;
+  for (int u = 0; u < cells; ++u) {
+    int l = 0;
+    for (int i = childStart[u]; i < childStart[u + 1]; ++i) l = std::max(l, level[childCell[i]] + 1);
+    level[u] = l;
+    levels = std::max(levels, l + 1);
+  }
+  // Counting sort: the cells of one level stay in cell order.
+  const std::size_t starts = levelStart_.size();
+  levelStart_.resize(starts + static_cast<std::size_t>(levels) + 1, 0);
+  int* start = levelStart_.data() + starts;
+  for (int u = 0; u < cells; ++u) ++start[level[u] + 1];
+  for (int l = 0; l < levels; ++l) start[l + 1] += start[l];
+  const std::size_t orders = levelOrder_.size();
+  levelOrder_.resize(orders + static_cast<std::size_t>(cells));
+  int* order = levelOrder_.data() + orders;
+  for (int u = 0; u < cells; ++u) order[start[level[u]]++] = u;
+  for (int l = levels; l > 0; --l) start[l] = start[l - 1];
+  start[0] = 0;
+  levelBase_.push_back(static_cast<int>(levelStart_.size()));
 }
 
 RootedGraphs::RootedGraphs(Molecule* const* molecules, int count,
@@ -159,12 +189,16 @@ RootedGraphs::View RootedGraphs::molecule(int m) const {
   view.childStart = childStart_.data() + cellBase_[m] + m;
   view.childCell = childCell_.data() + childBase_[m];
   view.childBond = childBond_.data() + childBase_[m];
+  view.numLevels = levelBase_[m + 1] - levelBase_[m] - 1;
+  view.levelOrder = levelOrder_.data() + cellBase_[m];
+  view.levelStart = levelStart_.data() + levelBase_[m];
   return view;
 }
 
 std::size_t RootedGraphs::bytes() const {
   const std::size_t ints = rootBase_.capacity() + cellBase_.capacity() + childBase_.capacity() +
-                           rootCell_.capacity() + attribute_.capacity() + childStart_.capacity() +
-                           childCell_.capacity() + childBond_.capacity();
+                           levelBase_.capacity() + rootCell_.capacity() + attribute_.capacity() +
+                           childStart_.capacity() + childCell_.capacity() + childBond_.capacity() +
+                           levelOrder_.capacity() + levelStart_.capacity();
   return ints * sizeof(int);
 }

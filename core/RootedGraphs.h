@@ -6,6 +6,9 @@
 // parent) and by its ordered child list (each child's cell and bond type), so (root, node) pairs
 // that agree on these are one cell and are evaluated once. Cells are numbered
 // children first, so a pass in cell order sees every child before its parents.
+// Each molecule's cells are also kept by level (one more than the highest
+// child's), so a forward pass finds the cells it may evaluate together without
+// working them out again.
 
 #include <cstddef>
 #include <limits>
@@ -40,6 +43,11 @@ class RootedGraphs {
     const int* childStart = nullptr;
     const int* childCell = nullptr;
     const int* childBond = nullptr;
+    // The cells by level, each level's in cell order: level l's are
+    // levelOrder[levelStart[l]] .. levelOrder[levelStart[l + 1] - 1].
+    int numLevels = 0;
+    const int* levelOrder = nullptr;
+    const int* levelStart = nullptr;
   };
 
   // attributeOfCode[code]: vocabulary index of atom code `code`, -1 when the
@@ -67,8 +75,11 @@ class RootedGraphs {
   std::size_t bytes() const;
 
  private:
-  std::vector<int> rootBase_, cellBase_, childBase_;  // per molecule, count + 1 entries
-  std::vector<int> rootCell_, attribute_, childStart_, childCell_, childBond_;
+  // Appends the level order of the cells just stored for one molecule.
+  void addLevels(int firstCell, int cells, std::vector<int>& level);
+
+  std::vector<int> rootBase_, cellBase_, childBase_, levelBase_;  // per molecule, count + 1 entries
+  std::vector<int> rootCell_, attribute_, childStart_, childCell_, childBond_, levelOrder_, levelStart_;
   int maxCells_ = 0, maxChildEntries_ = 0, attributesPerCell_ = 1;
   double pairs_ = 0, visits_ = 0;
 };

@@ -1,5 +1,8 @@
 // The compact orientation store: cells children first, shared sub-graphs kept
 // once, counts and the graph tables released after building.
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Graph.h"
@@ -83,4 +86,43 @@ TEST(RootedGraphs, CellLimitRefusesTheMoleculeByName) {
   EXPECT_EQ(testSupport::fatalMessage([&] { RootedGraphs(all.data(), 2, table, 0, RootedGraphs::Inputs{}, bicycleCells - 1); }),
             "test: molecule 1 (label, 10 atoms): its orientations hold more than " + std::to_string(bicycleCells - 1) +
                 " distinct rooted sub-graphs, more than fit in 1 GB with this network\n");
+}
+
+// The stored level order: every cell once, a level's cells in cell order, each
+// cell one level above its highest child, in every kind of cell.
+TEST(RootedGraphs, LevelOrderPutsEachCellOneAboveItsHighestChild) {
+  const auto data = loadDataSet({chain(6), oxalate(), bicycle()});
+  const std::vector<Molecule*> all = data->pointers();
+  std::vector<int> table(Molecule::numAtomCodes, 0);
+  RootedGraphs::Inputs summed;
+  summed.vocabularySize = 1;
+  summed.parentBond = true;
+  summed.unorderedChildren = true;
+  for (const RootedGraphs::Inputs& inputs : {RootedGraphs::Inputs{}, summed}) {
+    const RootedGraphs graphs(all.data(), 3, table, 0, inputs);
+    // The chain's end roots see five atoms below them.
+    EXPECT_EQ(graphs.molecule(0).numLevels, 6);
+    for (int m = 0; m < 3; ++m) {
+      const RootedGraphs::View g = graphs.molecule(m);
+      std::vector<int> levelOf(static_cast<std::size_t>(g.numCells), -1);
+      ASSERT_EQ(g.levelStart[0], 0);
+      ASSERT_EQ(g.levelStart[g.numLevels], g.numCells);
+      for (int l = 0; l < g.numLevels; ++l) {
+        ASSERT_LT(g.levelStart[l], g.levelStart[l + 1]) << "molecule " << m << ": level " << l << " is empty";
+        for (int i = g.levelStart[l]; i < g.levelStart[l + 1]; ++i) {
+          const int u = g.levelOrder[i];
+          ASSERT_EQ(levelOf[u], -1) << "molecule " << m << ": cell " << u << " twice";
+          levelOf[u] = l;
+          if (i > g.levelStart[l]) {
+            EXPECT_LT(g.levelOrder[i - 1], u);
+          }
+        }
+      }
+      for (int u = 0; u < g.numCells; ++u) {
+        int highest = -1;
+        for (int e = g.childStart[u]; e < g.childStart[u + 1]; ++e) highest = std::max(highest, levelOf[g.childCell[e]]);
+        EXPECT_EQ(levelOf[u], highest + 1) << "molecule " << m << " cell " << u;
+      }
+    }
+  }
 }

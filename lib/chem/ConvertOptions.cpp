@@ -98,6 +98,7 @@ ConvertOptions parseConvertOptions(int argc, char** argv) {
   }
   if (o.input.empty()) usageError("no input file");
   if (o.output.empty()) usageError("no output file (-o)");
+  if (o.output == "-") usageError("-o - would be standard output, but the data set file has its row map beside it; name the file");
   if (o.index.empty()) o.index = o.output + ".ids";
 
   if (format.empty()) {

@@ -44,7 +44,7 @@ std::unique_ptr<MoleculeSource> openSource(const ConvertOptions& o, std::istream
   if (o.format == ConvertOptions::Format::sdf)
     return std::make_unique<SdSource>(in, SdProperties{o.targetProp, o.logPProp, o.idProp, o.moreTargetProps});
   return std::make_unique<CsvSource>(in, o.input,
-                                     CsvColumns{o.smilesCol, o.targetCol, o.logPCol, o.idCol, o.moreTargetCols},
+                                     CsvColumns{o.smilesCol, o.targetCol, o.logPCol, o.idCol, o.moreTargetCols, ""},
                                      o.delimiter);
 }
 

@@ -11,8 +11,8 @@
 namespace tarnel {
 
 
-int findColumn(const std::vector<std::string>& header, const std::string& name,
-               const std::string& path) {
+int findColumn(const std::vector<std::string>& header, const std::string& name, const std::string& path,
+               const std::string& hint) {
   if (name.empty()) return -1;
   int found = -1;
   for (std::size_t i = 0; i < header.size(); ++i) {
@@ -26,7 +26,8 @@ int findColumn(const std::vector<std::string>& header, const std::string& name,
   if (found >= 0) return found;
   std::string known;
   for (const std::string& h : header) known += (known.empty() ? "\"" : ", \"") + h + "\"";
-  fatal(path + ": no column \"" + name + "\" in the header (columns: " + known + ")\n");
+  fatal(path + ": no column \"" + name + "\" in the header (columns: " + known + ")" + (hint.empty() ? "" : "; " + hint) +
+        "\n");
 }
 
 namespace {
@@ -91,7 +92,7 @@ CsvSource::CsvSource(std::istream& in, const std::string& path, const CsvColumns
   if (!reader_.readRow(header) || header.unterminated)
     fatal(path + ": no header row with column names\n");
   header_ = header.fields;
-  smilesColumn_ = findColumn(header.fields, columns.smiles, path);
+  smilesColumn_ = findColumn(header.fields, columns.smiles, path, columns.smilesHint);
   targetColumn_ = findColumn(header.fields, columns.target, path);
   logPColumn_ = findColumn(header.fields, columns.logP, path);
   idColumn_ = findColumn(header.fields, columns.id, path);

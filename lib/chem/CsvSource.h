@@ -15,6 +15,9 @@ namespace tarnel {
 struct CsvColumns {
   std::string smiles, target, logP, id;  // header names; empty = not used
   std::vector<std::string> moreTargets;  // second and later target columns
+  // Said after the refusal of a missing SMILES column: where its name came from
+  // when the caller did not give it.
+  std::string smilesHint;
 };
 
 class CsvSource : public MoleculeSource {
@@ -43,7 +46,9 @@ class CsvSource : public MoleculeSource {
 
 // The position of column `name` in a header row (-1 for an empty name);
 // throws Fatal naming `path` when the header lacks it or names it twice.
-int findColumn(const std::vector<std::string>& header, const std::string& name, const std::string& path);
+// `hint` (when not empty) follows the refusal of a missing column.
+int findColumn(const std::vector<std::string>& header, const std::string& name, const std::string& path,
+               const std::string& hint = "");
 
 // Parses one SMILES without sanitising it (that comes later, where its failure
 // gives a reason). Null, with the reason in `error`, when it cannot be parsed.

@@ -12,6 +12,7 @@
 #include "SimilarityBins.h"
 #include "SpreadCalibration.h"
 #include "Summary.h"
+#include "TextHelpers.h"
 
 namespace tarnel {
 
@@ -19,8 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string notesText(const std::vector<std::string>& notes) {
+  std::string t = notes.empty() ? "" : "\nNotes:\n";
+  for (const std::string& note : notes) t += "  " + note + "\n";
+  return t;
+}
+
 std::string experimentText(const Experiment& e) {
-  return e.testDir() + ", " + std::to_string(e.folds) + "-fold CV x " + std::to_string(e.models) + " models";
+  return e.testDir() + ", " + std::to_string(e.folds) + "-fold CV x " + counted(e.models, "model");
 }
 
 PlotRequest plotRequest(const ReportRequest& request, const Experiment& e) {
@@ -49,9 +56,10 @@ void writeEndpointReport(const Experiment& e, const std::vector<FoldResults>& fo
     }
   }
   const std::string table = "Cross-validation of " + e.testDir() + " (data/" + e.data + "): " + std::to_string(e.folds) +
-                            " folds (" + request.split + ") x " + std::to_string(e.models) + " models, " +
+                            " folds (" + request.split + ") x " + counted(e.models, "model") + ", " +
                             std::to_string(rows.size()) + " test molecules, " + std::to_string(targets.size()) +
-                            (targets.size() == 1 ? " target\n" : " targets\n") + endpointsText(endpoints);
+                            (targets.size() == 1 ? " target\n" : " targets\n") + endpointsText(endpoints) +
+                            notesText(request.notes);
   out << table;
   tarnel::writeFileAtomically(request.outDir + "/summary.txt", table);
   tarnel::writeFileAtomically(request.outDir + "/predictions.csv", endpointPredictionsCsv(rows, targets));
@@ -119,7 +127,7 @@ void writeReport(const Experiment& e, const std::vector<FoldResults>& folds, con
   if (extras.describe) extras.describe(e, s.rows);
   const std::string table = summaryTable(e, s) + endpointsText(endpoints) + spreadCalibrationText(spreadCalibration(s.rows, e.models), e.models) +
                             intervalCoverageText(intervalCoverage(s.rows), request.coverage) +
-                            similarityBinsText(bins);
+                            similarityBinsText(bins) + notesText(request.notes);
   out << table;
   tarnel::writeFileAtomically(request.outDir + "/summary.txt", table);
   tarnel::writeFileAtomically(request.outDir + "/metrics.csv", metricsCsv(s));

@@ -30,6 +30,8 @@ struct ReportRequest {
   // Per run, the RMSE of each epoch on the training and validation molecules
   // (the learning curves; empty runs are left out).
   std::vector<std::vector<double>> trainingCurves, validationCurves;
+  // Lines the summary ends with (what the numbers above leave out, and why).
+  std::vector<std::string> notes;
 };
 
 // Writes the report of `folds` into request.outDir and the summary table and

@@ -56,11 +56,12 @@ std::string taskRows(const std::vector<EndpointSummary>& all, bool classificatio
 }  // namespace
 
 std::string endpointsText(const std::vector<EndpointSummary>& all) {
+  const bool classification = taskMeans(all, true).targets > 0, regression = taskMeans(all, false).targets > 0;
   std::string t =
       "\nScores per target, pooled over the test folds (ensemble: the mean prediction over a fold's models;\n"
-      "single: the mean over the models of each model's pooled score; R² = 1 - SSres/SStot):\n";
-  const bool classification = taskMeans(all, true).targets > 0;
-  if (taskMeans(all, false).targets > 0)
+      "single: the mean over the models of each model's pooled score" +
+      std::string(regression ? "; R² = 1 - SSres/SStot):\n" : "):\n");
+  if (regression)
     t += formattedLine("  %-24s %-9s %7s %8s %8s %8s %8s", "target", "", "n", "RMSE", "MAE", "R²", "Spearman") +
          taskRows(all, false, &EndpointSummary::ensembleRegression, &EndpointSummary::singleRegression,
                   &TaskMeans::ensembleRegression, &TaskMeans::singleRegression, regressionRow);
@@ -70,15 +71,23 @@ std::string endpointsText(const std::vector<EndpointSummary>& all) {
          taskRows(all, true, &EndpointSummary::ensembleClassification, &EndpointSummary::singleClassification,
                   &TaskMeans::ensembleClassification, &TaskMeans::singleClassification, classificationRow);
     t += "AUPRC is the average precision (precision summed over the recall steps); accuracy and MCC at 0.5.\n";
+    // The columns after Platt scaling only where the models were made to recalibrate.
+    bool recalibrated = false;
+    for (const EndpointSummary& s : all) recalibrated = recalibrated || (s.target.classification && !std::isnan(s.calibratedBrier));
     t += "\nCalibration of the ensemble's probabilities (ECE: " + std::to_string(kReliabilityBins) +
-         " equal-width bins, weighted by their molecules),\nbefore and after Platt scaling fitted on each fold's "
-         "validation molecules:\n";
-    t += formattedLine("  %-24s %7s %10s %10s %14s %14s", "target", "n", "Brier", "ECE", "Brier after", "ECE after");
+         " equal-width bins, weighted by their molecules),\n" +
+         (recalibrated ? "before and after Platt scaling fitted on each fold's validation molecules:\n"
+                       : "as trained (--calibrate-probabilities 1 would Platt-scale them on each fold's validation "
+                         "molecules):\n");
+    t += recalibrated ? formattedLine("  %-24s %7s %10s %10s %14s %14s", "target", "n", "Brier", "ECE", "Brier after", "ECE after")
+                      : formattedLine("  %-24s %7s %10s %10s", "target", "n", "Brier", "ECE");
     for (const EndpointSummary& s : all)
       if (s.target.classification)
-        t += formattedLine("  %-24s %7d %10s %10s %14s %14s", s.target.name.c_str(), s.n,
-                           f3(s.uncalibratedBrier).c_str(), f3(s.ece).c_str(), f3(s.calibratedBrier).c_str(),
-                           f3(s.calibratedEce).c_str());
+        t += recalibrated ? formattedLine("  %-24s %7d %10s %10s %14s %14s", s.target.name.c_str(), s.n,
+                                          f3(s.uncalibratedBrier).c_str(), f3(s.ece).c_str(),
+                                          f3(s.calibratedBrier).c_str(), f3(s.calibratedEce).c_str())
+                          : formattedLine("  %-24s %7d %10s %10s", s.target.name.c_str(), s.n,
+                                          f3(s.uncalibratedBrier).c_str(), f3(s.ece).c_str());
   }
   bool intervals = false;
   for (const EndpointSummary& s : all) intervals = intervals || !std::isnan(s.coverage);

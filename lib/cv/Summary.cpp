@@ -79,7 +79,7 @@ std::string spreadText(const std::vector<ErrorStats>& stats, double ErrorStats::
 
 std::string summaryTable(const Experiment& e, const Summary& s) {
   std::string t = "Cross-validation of " + e.testDir() + " (data/" + e.data + "): " + std::to_string(e.folds) +
-                  " folds x " + std::to_string(e.models) + " models, " + std::to_string(s.pooledEnsemble.n) +
+                  " folds x " + counted(e.models, "model") + ", " + std::to_string(s.pooledEnsemble.n) +
                   " test molecules\n";
   t += "Ensemble = mean prediction over the models of a fold.\n\n";
   t += formattedLine("%-8s %6s  %-26s  %-26s", "fold", "n", "ensemble RMSE  AAE     r2", "model RMSE mean ± sd (range)");

@@ -23,6 +23,7 @@
 #include "RecordMolecule.h"
 #include "Model.h"
 #include "SpreadCalibration.h"
+#include "TextHelpers.h"
 
 namespace tarnel {
 
@@ -88,57 +89,83 @@ std::string imageTag(const std::string& bytes, const std::string& type, const st
          (width > 0 ? " width=\"" + std::to_string(width) + "\"" : std::string()) + ">";
 }
 
-// One worst-predicted molecule's row of the table.
+// One worst-predicted molecule of one target, to be drawn.
 struct WorstRow {
-  const PredictionRow* row;
-  std::string picture;  // an <img> tag, or why there is none
+  int index = 0, fold = 0;
+  std::string label;
+  std::size_t target = 0;
+  double predicted = 0;  // the report's prediction of the target (with a trees head, the whole model's)
+  std::string picture;   // an <img> tag, or why there is none
 };
 
-// Pictures of the worst molecules, explained fold by fold with the fold's models.
+// The fold's models, as `tarnel cv` keeps them under models/ or as tarnelCV's runs keep their weights.
+std::unique_ptr<const Model> foldModel(const Experiment& e, int fold) {
+  const std::string dir = e.at("models/fold" + std::to_string(fold));
+  if (std::ifstream(dir + "/manifest").good()) return std::make_unique<const Model>(dir);
+  std::vector<SeedModelPaths> seeds;
+  for (int m = 0; m < e.models; ++m) seeds.push_back({e.at(e.modelDir(0, m)), e.at(e.modelDir(fold, m))});
+  return Model::openRunLayout(seeds, ConversionSettings());
+}
+
+// Pictures of the worst molecules, explained fold by fold with the fold's
+// models (each fold's models loaded once, for every target), each with its
+// atoms coloured by their contributions to its row's target.
 void drawWorst(const HtmlReportInput& in, DataSet& data, std::vector<WorstRow>& worst) {
   const Experiment& e = *in.experiment;
-  std::map<int, std::vector<std::size_t>> byFold;
-  for (std::size_t i = 0; i < worst.size(); ++i) byFold[worst[i].row->fold].push_back(i);
-  for (const auto& [fold, members] : byFold) {
-    // `tarnel cv` keeps each fold's model directory under models/; tarnelCV's
-    // runs keep their weights in the run layout.
-    const std::string foldModel = e.at("models/fold" + std::to_string(fold));
-    const bool frontDoor = std::ifstream(foldModel + "/manifest").good();
-    std::vector<Molecule*> molecules;
-    for (std::size_t i : members) molecules.push_back(data.molecules[worst[i].row->index].get());
-    std::vector<ExplainedMolecule> explained;
+  std::map<int, std::map<std::size_t, std::vector<std::size_t>>> byFold;  // fold, target: rows of `worst`
+  for (std::size_t i = 0; i < worst.size(); ++i) byFold[worst[i].fold][worst[i].target].push_back(i);
+  for (const auto& [fold, byTarget] : byFold) {
+    std::unique_ptr<const Model> model;
     try {
-      std::unique_ptr<const Model> model;
-      if (frontDoor) {
-        model = std::make_unique<const Model>(foldModel);
-      } else {
-        std::vector<SeedModelPaths> seeds;
-        for (int m = 0; m < e.models; ++m) seeds.push_back({e.at(e.modelDir(0, m)), e.at(e.modelDir(fold, m))});
-        model = Model::openRunLayout(seeds, ConversionSettings());
-      }
-      explained = model->explain(molecules.data(), static_cast<int>(molecules.size()));
+      model = foldModel(e, fold);
     } catch (const Fatal& f) {
-      for (std::size_t i : members) worst[i].picture = tarnel::htmlEscaped(std::string("not drawn: ") + f.message());
+      for (const auto& [target, members] : byTarget)
+        for (std::size_t i : members) worst[i].picture = tarnel::htmlEscaped(std::string("not drawn: ") + f.message());
       continue;
     }
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      WorstRow& w = worst[members[k]];
-      if (!explained[k].ok()) {
-        w.picture = tarnel::htmlEscaped("not drawn: " + explained[k].status);
+    const bool logit = model->classification();
+    const std::string units = logit ? "logit" : in.label;
+    for (const auto& [target, members] : byTarget) {
+      std::vector<Molecule*> molecules;
+      for (std::size_t i : members) molecules.push_back(data.molecules[worst[i].index].get());
+      std::vector<ExplainedMolecule> explained;
+      try {
+        explained = model->explain(molecules.data(), static_cast<int>(molecules.size()), OutputSplitter::kDefaultPanels,
+                                   OutputSplitter::kDefaultTolerance, static_cast<int>(target));
+      } catch (const Fatal& f) {
+        for (std::size_t i : members) worst[i].picture = tarnel::htmlEscaped(std::string("not drawn: ") + f.message());
         continue;
       }
-      const auto mol = recordToRdkit(*molecules[k]);
-      ContributionPicture p;
-      p.contributions = explained[k].result.mean.atoms;
-      p.caption = pictureCaption(w.row->label.empty() ? "molecule " + std::to_string(w.row->index) : w.row->label,
-                                 explained[k].result.mean, explained[k].result.spread, in.label);
-      p.units = in.label;
-      p.width = 420;
-      p.height = 440;
-      const std::string png = drawContributionsPng(*mol, p);
-      w.picture = png.empty() ? imageTag(drawContributionsSvg(*mol, p), "image/svg+xml", w.row->label, 0)
-                              : imageTag(png, "image/png", w.row->label, 0);
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        WorstRow& w = worst[members[k]];
+        if (!explained[k].ok()) {
+          w.picture = tarnel::htmlEscaped("not drawn: " + explained[k].status);
+          continue;
+        }
+        const auto mol = recordToRdkit(*molecules[k]);
+        ContributionPicture p;
+        p.contributions = explained[k].result.mean.atoms;
+        p.caption = pictureCaption(w.label.empty() ? "molecule " + std::to_string(w.index) : w.label,
+                                   explained[k].result.mean, explained[k].result.spread, units, logit,
+                                   model->needsSmiles() ? w.predicted : std::nan(""));
+        p.units = units;
+        p.width = 420;
+        p.height = 440;
+        const std::string png = drawContributionsPng(*mol, p);
+        w.picture = png.empty() ? imageTag(drawContributionsSvg(*mol, p), "image/svg+xml", w.label, 0)
+                                : imageTag(png, "image/png", w.label, 0);
+      }
     }
+  }
+}
+
+// drawWorst on the experiment's data set, or every row saying why there is none.
+void drawWorst(const HtmlReportInput& in, std::vector<WorstRow>& worst) {
+  try {
+    const std::unique_ptr<DataSet> data = readDataSet(*in.experiment);
+    drawWorst(in, *data, worst);
+  } catch (const Fatal& f) {
+    for (WorstRow& w : worst) w.picture = tarnel::htmlEscaped(std::string("not drawn: ") + f.message());
   }
 }
 
@@ -230,19 +257,14 @@ std::string writePage(const HtmlReportInput& in) {
   });
   if (ranked.size() > static_cast<std::size_t>(in.worst)) ranked.resize(static_cast<std::size_t>(in.worst));
   std::vector<WorstRow> worst;
-  for (const PredictionRow* r : ranked) worst.push_back({r, ""});
-  try {
-    const std::unique_ptr<DataSet> data = readDataSet(e);
-    drawWorst(in, *data, worst);
-  } catch (const Fatal& f) {
-    for (WorstRow& w : worst) w.picture = tarnel::htmlEscaped(std::string("not drawn: ") + f.message());
-  }
+  for (const PredictionRow* r : ranked) worst.push_back({r->index, r->fold, r->label, 0, r->predicted, ""});
+  drawWorst(in, worst);
 
   const SpreadCalibration c = spreadCalibration(s.rows, e.models);
   std::ostringstream h;
   const std::string title = "Cross-validation of " + e.testDir() + " (data/" + e.data + ")";
   h << pageStart(title)
-    << "<p>" << e.folds << " folds &times; " << e.models << " models, " << s.pooledEnsemble.n
+    << "<p>" << e.folds << " folds &times; " << counted(e.models, "model") << ", " << s.pooledEnsemble.n
     << " test molecules. Pooled ensemble RMSE " << fixedText(s.pooledEnsemble.rmse, 3) << ", r&sup2; "
     << fixedText(s.pooledEnsemble.r2, 3) << " (" << tarnel::htmlEscaped(in.label) << ").</p>\n"
     << "<h2>Summary</h2>\n<pre>" << tarnel::htmlEscaped(in.summaryText) << "</pre>\n";
@@ -267,7 +289,7 @@ std::string writePage(const HtmlReportInput& in) {
     << "<table>\n<tr><th>#</th><th>molecule</th><th>label</th><th>SMILES</th><th>fold</th><th>measured</th>"
     << "<th>predicted</th><th>error</th><th>spread</th><th>flags</th><th>structure</th></tr>\n";
   for (std::size_t i = 0; i < worst.size(); ++i) {
-    const PredictionRow& r = *worst[i].row;
+    const PredictionRow& r = *ranked[i];
     h << "<tr><td class=\"num\">" << i + 1 << "</td><td class=\"num\">" << r.index << "</td><td class=\"label\">"
       << tarnel::htmlEscaped(r.label) << "</td><td class=\"smiles\">" << tarnel::htmlEscaped(r.smiles) << "</td><td class=\"num\">"
       << r.fold << "</td><td class=\"num\">" << fixedText(r.measured, 2) << "</td><td class=\"num\">"
@@ -340,7 +362,7 @@ std::string writeEndpointsPage(const HtmlReportInput& in) {
     outOfDomain += r.outOfDomain == 1 ? 1 : 0;
   }
   h << pageStart(title)
-    << "<p>" << e.folds << " folds &times; " << e.models << " models, " << rows.size() << " test molecules, "
+    << "<p>" << e.folds << " folds &times; " << counted(e.models, "model") << ", " << rows.size() << " test molecules, "
     << targets.size() << (targets.size() == 1 ? " target" : " targets") << ".";
   if (withDomain > 0)
     h << " " << outOfDomain << " of " << withDomain
@@ -348,29 +370,40 @@ std::string writeEndpointsPage(const HtmlReportInput& in) {
          "like them; read their predictions with care.";
   h << "</p>\n<h2>Summary</h2>\n<pre>" << tarnel::htmlEscaped(in.summaryText) << "</pre>\n";
   h << plotsSection(in.plots);
+  // Every target's worst molecules, drawn together: each fold's models are loaded once.
+  std::vector<std::vector<const EndpointRow*>> ranked(targets.size());
+  std::vector<WorstRow> worst;
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    for (const EndpointRow& r : rows)
+      if (std::isfinite(r.predicted[t] - r.measured[t])) ranked[t].push_back(&r);
+    const auto error = [t](const EndpointRow* r) { return std::fabs(r->predicted[t] - r->measured[t]); };
+    std::stable_sort(ranked[t].begin(), ranked[t].end(),
+                     [&error](const EndpointRow* a, const EndpointRow* b) { return error(a) > error(b); });
+    if (ranked[t].size() > static_cast<std::size_t>(in.worst)) ranked[t].resize(static_cast<std::size_t>(in.worst));
+    for (const EndpointRow* r : ranked[t]) worst.push_back({r->index, r->fold, r->label, t, r->predicted[t], ""});
+  }
+  drawWorst(in, worst);
+  std::size_t drawn = 0;
   for (std::size_t t = 0; t < targets.size(); ++t) {
     const EndpointSummary& s = targets[t];
     h << "<h2>" << tarnel::htmlEscaped(s.target.name) << " (" << (s.target.classification ? "classification" : "regression")
       << ")</h2>\n" << scoresTable(s);
-    std::vector<const EndpointRow*> ranked;
-    for (const EndpointRow& r : rows)
-      if (std::isfinite(r.predicted[t] - r.measured[t])) ranked.push_back(&r);
-    const auto error = [t](const EndpointRow* r) { return std::fabs(r->predicted[t] - r->measured[t]); };
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [&error](const EndpointRow* a, const EndpointRow* b) { return error(a) > error(b); });
-    if (ranked.size() > static_cast<std::size_t>(in.worst)) ranked.resize(static_cast<std::size_t>(in.worst));
-    h << "<p>The " << ranked.size() << " test molecules predicted worst for this target"
-      << (s.target.classification ? " (largest |probability &minus; label|)" : "") << ":</p>\n"
+    h << "<p>The " << ranked[t].size() << " test molecules predicted worst for this target"
+      << (s.target.classification ? " (largest |probability &minus; label|)" : "")
+      << ", their atoms coloured by their contribution to " << (s.target.classification ? "the logit" : "the prediction")
+      << " of their fold's models for it (mean over the models): blue raises "
+      << (s.target.classification ? "the log-odds of class 1" : "the predicted value")
+      << ", red lowers it.</p>\n"
       << "<table>\n<tr><th>#</th><th>molecule</th><th>label</th><th>SMILES</th><th>fold</th><th>measured</th>"
-      << "<th>predicted</th><th>spread</th><th>flags</th></tr>\n";
-    for (std::size_t i = 0; i < ranked.size(); ++i) {
-      const EndpointRow& r = *ranked[i];
+      << "<th>predicted</th><th>spread</th><th>flags</th><th>structure</th></tr>\n";
+    for (std::size_t i = 0; i < ranked[t].size(); ++i) {
+      const EndpointRow& r = *ranked[t][i];
       h << "<tr><td class=\"num\">" << i + 1 << "</td><td class=\"num\">" << r.index << "</td><td class=\"label\">"
         << tarnel::htmlEscaped(r.label) << "</td><td class=\"smiles\">" << tarnel::htmlEscaped(r.smiles)
         << "</td><td class=\"num\">" << r.fold << "</td><td class=\"num\">" << fixedText(r.measured[t], 2)
         << "</td><td class=\"num\">" << fixedText(r.predicted[t], 2) << "</td><td class=\"num\">"
         << fixedText(r.spread[t], 2) << "</td><td>" << moleculeFlags(r.measured[t], r.lower[t], r.upper[t], r.outOfDomain)
-        << "</td></tr>\n";
+        << "</td><td class=\"picture\">" << worst[drawn++].picture << "</td></tr>\n";
     }
     h << "</table>\n";
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "General.h"
 #include "StagedDirectory.h"
@@ -100,6 +101,26 @@ ExplainArgs parseExplainArgs(int argc, char** argv) {
   return a;
 }
 
+namespace {
+
+// With a trees head, each row's prediction of the whole model (as tarnel
+// predict gives it; NaN where it has none); empty for a model without one.
+std::vector<double> wholeModelPredictions(const Model& model, const std::vector<InputMolecule>& inputs,
+                                          const std::vector<Molecule*>& molecules, const std::vector<std::size_t>& where,
+                                          int target) {
+  if (!model.needsSmiles()) return {};
+  std::vector<std::string> smiles;
+  for (const std::size_t i : where) smiles.push_back(inputs[i].smiles);
+  std::vector<MoleculePrediction> predicted(molecules.size());
+  model.predict(molecules.data(), smiles.data(), static_cast<int>(molecules.size()), 1, predicted.data());
+  std::vector<double> whole(inputs.size(), std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t k = 0; k < where.size(); ++k)
+    if (predicted[k].ok()) whole[where[k]] = predicted[k].predictions[static_cast<std::size_t>(target)];
+  return whole;
+}
+
+}  // namespace
+
 ExplainSummary explainFile(const ExplainRequest& request) {
   // Files of an earlier explanation are ours to replace; anything else in the
   // directory is not.
@@ -143,6 +164,7 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   // complete, so a failed run leaves the earlier pictures and the table that
   // names them.
   tarnel::StagedDirectory staged(request.outDir);
+  const std::vector<double> whole = wholeModelPredictions(*model, inputs, molecules, where, target);
   std::vector<ExplainedMolecule> explained(inputs.size());
   {
     const std::vector<ExplainedMolecule> some =
@@ -161,7 +183,7 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   ExplainSummary summary;
   summary.rows = static_cast<long>(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) summary.explained += inputs[i].ok() && explained[i].ok() ? 1 : 0;
-  writeExplanation(staged.path(), inputs, explained, files);
+  writeExplanation(staged.path(), inputs, explained, files, whole);
   staged.commit();
   return summary;
 }

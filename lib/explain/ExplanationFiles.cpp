@@ -29,7 +29,7 @@ std::string fixed(double v, int digits) {
 std::string csvNumber(double value) { return std::isnan(value) ? "" : shortestDecimal(value); }
 
 std::string pictureCaption(const std::string& name, const Contributions& c, double spread, const std::string& units,
-                           bool logit) {
+                           bool logit, double wholeModel) {
   // Plain ASCII: RDKit's own drawing font has no plus-minus sign.
   std::string caption =
       logit ? name + ": logit " + fixed(c.prediction, 2) + " (probability of class 1 " +
@@ -42,11 +42,17 @@ std::string pictureCaption(const std::string& name, const Contributions& c, doub
   for (double a : c.atoms) atoms += a;
   char terms[160];
   std::snprintf(terms, sizeof terms, "= baseline %+.2f, logP term %+.2f, atoms %+.2f", c.baseline, c.logP, atoms);
-  return caption + "\n" + terms;
+  caption += "\n" + std::string(terms);
+  // The split is of the networks; the trees' part has no atoms to put it on.
+  if (std::isfinite(wholeModel))
+    caption += logit ? "\nthe networks' split; with the trees head the probability of class 1 is " + fixed(wholeModel, 2)
+                     : "\nthe networks' split; with the trees head the model predicts " + fixed(wholeModel, 2);
+  return caption;
 }
 
 void writeExplanation(const std::string& outDir, const std::vector<InputMolecule>& inputs,
-                      const std::vector<ExplainedMolecule>& explained, const ExplanationOptions& options) {
+                      const std::vector<ExplainedMolecule>& explained, const ExplanationOptions& options,
+                      const std::vector<double>& wholeModel) {
   std::error_code ec;
   fs::create_directories(options.pictures ? outDir + "/molecules" : outDir, ec);
   if (ec) fatal("cannot create the directories of " + outDir + ": " + ec.message() + "\n");
@@ -62,7 +68,8 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
     return header;
   };
   predictions << "row,label,smiles,prediction,spread,baseline,logp_term,status,picture" << seedHeader("_prediction")
-              << seedHeader("_baseline") << seedHeader("_logp_term") << '\n';
+              << seedHeader("_baseline") << seedHeader("_logp_term") << (wholeModel.empty() ? "" : ",model_prediction")
+              << '\n';
   atoms << "row,atom,element,contribution,folds_onto" << seedHeader("_contribution") << '\n';
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const InputMolecule& in = inputs[i];
@@ -75,7 +82,7 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
       ContributionPicture p;
       p.contributions = c.atoms;
       p.caption = pictureCaption(in.label.empty() ? "row " + std::to_string(in.row) : in.label, c, e.result.spread,
-                                 options.units, options.logit);
+                                 options.units, options.logit, wholeModel.empty() ? std::nan("") : wholeModel[i]);
       p.units = options.units;
       p.foldHydrogens = options.foldHydrogens;
       const std::string stem = "molecules/row" + std::to_string(in.row);
@@ -96,6 +103,7 @@ void writeExplanation(const std::string& outDir, const std::vector<InputMolecule
     const std::vector<Contributions>* bySeed = ok ? &e.result.models : nullptr;
     for (double Contributions::*field : {&Contributions::prediction, &Contributions::baseline, &Contributions::logP})
       for (std::size_t k = 0; k < seeds; ++k) predictions << ',' << (bySeed ? csvNumber((*bySeed)[k].*field) : "");
+    if (!wholeModel.empty()) predictions << ',' << (ok ? csvNumber(wholeModel[i]) : "");
     predictions << '\n';
     if (!ok) continue;
     const RDKit::ROMol& mol = *in.drawn;

@@ -63,7 +63,8 @@ std::vector<MoleculePrediction> predictPart(const Model& predictor, const Traini
 // seed model's prediction and the molecule's target (with several targets or
 // classes, every target's); the others in leftOut.
 FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable& table, const std::vector<int>& test,
-                        int threads, double coverage, std::vector<std::string>& leftOut, std::string& parts) {
+                        int threads, double coverage, std::vector<std::string>& leftOut, std::vector<std::string>& notes,
+                        std::string& parts) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   const Model predictor(modelDir);
@@ -80,6 +81,13 @@ FoldResults predictFold(int f, const std::string& modelDir, const TrainingTable&
   } else {
     fold.predicted.resize(static_cast<std::size_t>(predictor.seedModels()));
   }
+  // A calibration too small for the coverage gives its test molecules no interval: said once per fold and target.
+  if (!predictor.classification())
+    for (std::size_t t = 0; t < K; ++t)
+      if (const IntervalCalibration* c = predictor.intervals(static_cast<int>(t))) {
+        const std::string why = tooFewForCoverage(*c, coverage, K == 1 ? "" : predictor.targetNames()[t]);
+        if (!why.empty()) notes.push_back("fold " + std::to_string(f) + ": " + why + ": its test molecules have no interval");
+      }
   std::vector<std::uint64_t> bits(kMorganWords);
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (!out[i].ok()) {
@@ -262,7 +270,7 @@ CrossValidationOutcome crossValidate(const TrainingTable& table, const TrainSett
   for (int f = 0; f < cv.folds; ++f) {
     trainings[f]->finish();
     results.push_back(predictFold(f, trainings[f]->directory(), table, plan[f].test, settings.threads, report.coverage,
-                                  outcome.leftOut, parts));
+                                  outcome.leftOut, report.notes, parts));
     outcome.tested += static_cast<int>(results.back().testIndices.size());
     writeListFile(e.at(e.foldDir(f) + "/test"), results.back().testIndices);
     if (report.plots)

@@ -132,8 +132,11 @@ std::unique_ptr<InputRows> openInputRows(const Model& model, std::istream& in, I
   const std::string logP = model.inputLogPSource(format, request.logPColumn);
   if (format == "csv") {
     if (request.delimiter == 0) request.delimiter = endsWith(lowercase(request.path), ".tsv") ? '\t' : ',';
-    const std::string smiles = request.smilesColumn.empty() ? m.conversion.smilesColumn : request.smilesColumn;
-    auto csv = std::make_unique<CsvSource>(in, request.path, CsvColumns{smiles, "", logP, request.idColumn, {}},
+    const bool modelsColumn = request.smilesColumn.empty();
+    const std::string smiles = modelsColumn ? m.conversion.smilesColumn : request.smilesColumn;
+    // New molecules often come in a file of other column names than the training file's.
+    const std::string hint = modelsColumn ? "\"" + smiles + "\" is the model's training column: --smiles-col names this file's" : "";
+    auto csv = std::make_unique<CsvSource>(in, request.path, CsvColumns{smiles, "", logP, request.idColumn, {}, hint},
                                            request.delimiter);
     csv->deferParsing();
     const CsvSource* view = csv.get();

@@ -1,6 +1,7 @@
 #include "IntervalCalibration.h"
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "General.h"
@@ -9,6 +10,8 @@
 namespace tarnel {
 
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double difficultyOf(double spread) { return std::isnan(spread) ? 0.0 : spread; }
 
@@ -80,13 +83,29 @@ IntervalCalibration parseIntervals(const std::string& text, const std::string& s
 }
 
 Interval predictionInterval(const IntervalCalibration& c, double prediction, double spread, double coverage) {
+  if (!c.normalised.covers(coverage)) return {kNaN, kNaN};
   const double half = c.normalised.halfWidth(coverage, difficultyOf(spread));
   return {prediction - half, prediction + half};
 }
 
 Interval constantInterval(const IntervalCalibration& c, double prediction, double coverage) {
+  if (!c.constant.covers(coverage)) return {kNaN, kNaN};
   const double half = c.constant.halfWidth(coverage, 0.0);
   return {prediction - half, prediction + half};
+}
+
+bool calibrationCovers(const IntervalCalibration& c, double coverage) { return c.normalised.covers(coverage); }
+
+std::string tooFewForCoverage(const IntervalCalibration& c, double coverage, const std::string& target) {
+  if (calibrationCovers(c, coverage)) return "";
+  const int n = c.molecules();
+  std::string text = "the prediction intervals" + (target.empty() ? std::string() : " of " + target) +
+                     " are calibrated on " + std::to_string(n) + " validation molecule" + (n == 1 ? "" : "s") +
+                     ", too few for a coverage of " + shortestDecimal(coverage) + " (" +
+                     std::to_string(ConformalInterval::scoresNeeded(coverage)) + " needed";
+  // n scores promise coverages up to n / (n + 1); three decimals, rounded down, stay within it.
+  if (n > 0) text += "; --coverage " + shortestDecimal(std::floor(1000.0 * n / (n + 1)) / 1000) + " at most";
+  return text + ")";
 }
 
 std::string intervalsFileName(int target) {

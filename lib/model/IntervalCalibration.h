@@ -38,11 +38,21 @@ std::string intervalsText(const IntervalCalibration& c);
 IntervalCalibration parseIntervals(const std::string& text, const std::string& source);
 
 struct Interval {
-  double lower = 0, upper = 0;  // -inf and +inf when the calibration is too small for the coverage
+  // Both NaN when the calibration has too few molecules for the coverage:
+  // such an interval would be the whole line, which says nothing.
+  double lower = 0, upper = 0;
 };
 // The interval predictions get (normalised by the spread) and the constant-width one.
 Interval predictionInterval(const IntervalCalibration& c, double prediction, double spread, double coverage);
 Interval constantInterval(const IntervalCalibration& c, double prediction, double coverage);
+
+// Whether the calibration gives intervals of `coverage`; and, when it does
+// not, a sentence saying why and what would ("the prediction intervals are
+// calibrated on 6 validation molecules, too few for a coverage of 0.9 (9
+// needed; --coverage 0.857 at most)"). `target` names the target for
+// models of several ("" for one).
+bool calibrationCovers(const IntervalCalibration& c, double coverage);
+std::string tooFewForCoverage(const IntervalCalibration& c, double coverage, const std::string& target);
 
 struct Manifest;
 // Whether the manifest lists an "intervals" file.

@@ -41,4 +41,13 @@ double ConformalInterval::quantile(double coverage) const {
   return scores_[static_cast<std::size_t>(std::max(rank, 1.0)) - 1];
 }
 
+int ConformalInterval::scoresNeeded(double coverage) {
+  if (!(coverage > 0 && coverage < 1)) return 0;
+  // ceil((n + 1) c) <= n holds from about c / (1 - c) on; the rank is
+  // checked as quantile computes it, so the two never disagree.
+  double n = std::max(0.0, std::floor(coverage / (1 - coverage)) - 2);
+  while (std::ceil((n + 1) * coverage) > n) ++n;
+  return n < 2147483647.0 ? static_cast<int>(n) : 2147483647;
+}
+
 }  // namespace tarnel

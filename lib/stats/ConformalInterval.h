@@ -27,6 +27,12 @@ public:
   // Half-width factor for coverage c in (0, 1): +infinity when the
   // calibration set is too small to promise c.
   double quantile(double coverage) const;
+  // The fewest scores whose quantile of `coverage` is finite (9 for 0.9);
+  // 0 for a coverage outside (0, 1), which no number of scores promises.
+  static int scoresNeeded(double coverage);
+  bool covers(double coverage) const {
+    return coverage > 0 && coverage < 1 && scores_.size() >= static_cast<std::size_t>(scoresNeeded(coverage));
+  }
   double halfWidth(double coverage, double difficulty) const {
     return quantile(coverage) * (difficulty + floor_);
   }

@@ -32,4 +32,8 @@ std::string formattedLine(const char* format, ...) {
   return std::string(buffer) + "\n";
 }
 
+std::string counted(long count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace tarnel

@@ -13,6 +13,9 @@ std::string trimmed(const std::string& text);
 bool endsWith(const std::string& s, const std::string& tail);
 std::string lowercase(std::string s);
 
+// "1 model", "3 models": the count and the noun, plural (with an s) unless the count is 1.
+std::string counted(long count, const std::string& noun);
+
 // One line of a text table: printf's formatting of the arguments, then a line end.
 std::string formattedLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

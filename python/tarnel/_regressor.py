@@ -80,8 +80,8 @@ class TarnelRegressor(RegressorMixin, TarnelEstimator):
         measured value for the share `coverage` of new molecules like the
         training ones, wider where the seeds disagree. The same numbers as
         the lower and upper columns of `tarnel predict --coverage`; NaN where
-        predict gives NaN, -inf and inf where the calibration has too few
-        molecules for the coverage."""
+        predict gives NaN, and where the calibration has too few molecules
+        for the coverage (9 for 0.9), as those columns are empty there."""
         model = self._model()
         if not model.has_intervals:
             raise ValueError("the model has no intervals (it was trained before they were calibrated)")

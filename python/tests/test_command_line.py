@@ -135,14 +135,16 @@ def test_predict_interval_is_tarnel_predicts_lower_and_upper(model, rows, reques
     fitted.save(tmp_path / "py.model")
     columns = [""] if np.ndim(y) == 1 else [f"_{name}" for name in names]
     # 60 rows give 6 validation molecules: enough for 50 %, too few for 90 %
-    # (each target is calibrated on those of its validation molecules that have it).
+    # (each target is calibrated on those of its validation molecules that have
+    # it), where the cells are empty and Python gives NaN.
     for coverage, finite in ((0.5, True), (0.9, False)):
         tarnel_cli("predict", tmp_path / "py.model", csv_path, "-o", tmp_path / "out.csv", "--coverage", coverage)
         with open(tmp_path / "out.csv", newline="") as f:
             table = list(csv.DictReader(f))
         lower, upper = (bound.reshape(len(smiles), -1) for bound in fitted.predict_interval(smiles, coverage=coverage))
-        assert np.array_equal(lower, [[float(r["lower" + c]) for c in columns] for r in table])
-        assert np.array_equal(upper, [[float(r["upper" + c]) for c in columns] for r in table])
+        for bound, name in ((lower, "lower"), (upper, "upper")):
+            cells = [[float(r[name + c] or "nan") for c in columns] for r in table]
+            assert np.array_equal(bound, cells, equal_nan=True)
         assert np.all(np.isfinite(upper[:, 0])) == finite
     with pytest.raises(_tarnel.TarnelError, match="between 0 and 1"):
         fitted.predict_interval(smiles, coverage=1.0)

@@ -40,9 +40,13 @@ browser() {
   timeout 120 "$CHROMIUM" "${flags[@]}" "$@"
 }
 
-# A copy with a checker: console errors and failed loads are recorded from the
-# start, and once the page has loaded the result is written into the page.
-$PY - "$page" check.html <<'PYEOF'
+# check_in_browser PAGE IMAGES: a copy of PAGE with a checker (console errors
+# and failed loads recorded from the start, the result written into the page
+# once it has loaded) opened in chromium: IMAGES images, every one decoded, no error.
+check_in_browser() {
+  local page=$1 want=$2 name
+  name=$(basename "$(dirname "$(dirname "$page")")")
+  $PY - "$page" "check-$name.html" <<'PYEOF'
 import sys
 page = open(sys.argv[1], encoding="utf-8").read()
 hook = """<script>window.__errors=[];const e0=console.error;console.error=function(){__errors.push([].join.call(arguments,' '));e0.apply(console,arguments)};
@@ -54,14 +58,18 @@ document.body.appendChild(p)});</script>"""
 page = page.replace("<head>", "<head>" + hook, 1).replace("</body>", check + "</body>", 1)
 open(sys.argv[2], "w", encoding="utf-8").write(page)
 PYEOF
-browser dom --enable-logging=stderr --v=0 --virtual-time-budget=5000 --dump-dom "file://$WORK/check.html" > dom.html 2> dom.err ||
-  { cat dom.err; fail "chromium could not load the page"; }
-result=$(grep -o '<pre id="tarnel-check">[^<]*' dom.html | sed 's/.*>//' || true)
-echo "browser: $result"
-[ "$result" = "CHECK images=$want undecoded=0 errors=0 " ] || fail "in the browser: ${result:-no result}"
-# The page itself has no script: any console message came from the browser about the page.
-! grep -F 'CONSOLE' dom.err | grep -vF 'check.html' | grep -q . || fail "console messages: $(grep -F CONSOLE dom.err)"
-grep -F 'CONSOLE' dom.err | grep -F 'check.html' && fail "console messages from the page"
+  browser "dom-$name" --enable-logging=stderr --v=0 --virtual-time-budget=5000 --dump-dom "file://$WORK/check-$name.html" \
+    > "dom-$name.html" 2> "dom-$name.err" || { cat "dom-$name.err"; fail "chromium could not load $page"; }
+  local result
+  result=$(grep -o '<pre id="tarnel-check">[^<]*' "dom-$name.html" | sed 's/.*>//' || true)
+  echo "browser, $page: $result"
+  [ "$result" = "CHECK images=$want undecoded=0 errors=0 " ] || fail "$page in the browser: ${result:-no result}"
+  # The page itself has no script: any console message came from the browser about the page.
+  ! grep -F 'CONSOLE' "dom-$name.err" | grep -vF "check-$name.html" | grep -q . ||
+    fail "console messages: $(grep -F CONSOLE "dom-$name.err")"
+  if grep -F 'CONSOLE' "dom-$name.err" | grep -F "check-$name.html"; then fail "console messages from $page"; fi
+}
+check_in_browser "$page" "$want"
 
 browser shot --window-size=1280,3000 --screenshot="$WORK/shot.png" "file://$WORK/$page" > shot.out 2>&1 ||
   { cat shot.out; fail "no screenshot"; }
@@ -118,5 +126,23 @@ if [ -x "$BUILD_DIR/tarnel" ]; then
   [ -n "$plots" ] || front_want=$((want + 1))
   [ "$(grep -o '<img src="data:' front/report/report.html | wc -l)" -eq "$front_want" ] || fail "tarnel cv page images"
   grep -q '<td>Amigdalin</td>\|,Amigdalin,' front/report/report.html front/report/predictions.csv || fail "tarnel cv labels"
+
+  # The page of several targets, and of a classification target, draws each target's worst molecules
+  # with its own contributions (a classification target's in logit units).
+  fixtures=$SOURCE_DIR/tests/data/endpoints
+  while IFS='|' read -r name input flags drawings caption; do
+    # shellcheck disable=SC2086
+    "$BUILD_DIR/tarnel" cv "$fixtures/$input" $flags --options small.options --models 2 -k 3 -j 2 $plots -o "$name" \
+      > "$name.out" 2> "$name.err" || { cat "$name.err"; fail "tarnel cv of $name"; }
+    targetPage=$name/report/report.html
+    grep -q 'not drawn' "$targetPage" && fail "$name: $(grep -o 'not drawn[^<]*' "$targetPage" | head -1)"
+    [ "$(grep -o '<td class="picture"><img src="data:image/' "$targetPage" | wc -l)" -eq "$drawings" ] ||
+      fail "$name: $(grep -o '<td class="picture"><img' "$targetPage" | wc -l) molecules drawn, expected $drawings"
+    grep -q "$caption" "$targetPage" || fail "$name: no \"$caption\" on the page"
+    check_in_browser "$targetPage" "$(grep -o '<img ' "$targetPage" | wc -l)"
+  done <<'CASES'
+two|two_solubilities.csv|--target-col measured --target-col esol|40|<h2>esol (regression)</h2>
+ames|mutagenic.csv|--target-col Y --task classification|20|contribution to the logit
+CASES
 fi
 echo "cv_report_html: ok (screenshot kept in $BUILD_DIR/cv_report_html_screenshot.png)"

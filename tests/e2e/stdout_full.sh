@@ -11,6 +11,7 @@ copy_tiny
 head -31 "$source/data/esol.csv" > esol30.csv
 printf 'nEpochs 2\nepsEpoch 2\nMNN_HIDDEN_UNITS 4\nMNN_OUTPUTS_NUMBER 3\nONN_HIDDEN_UNITS 3\n' > short
 target="measured log solubility in mols per litre"
+[ ! -x "$build/tarnel" ] || "$build/tarnel" train esol30.csv --target-col "$target" --options short --models 1 -o model 2> /dev/null
 cv_args="cv esol30.csv --target-col '$target' --options short --models 1 -k 2 -j 1 --no-plots"
 
 # program (in the build directory) | arguments; OUT is replaced by a fresh name per run
@@ -23,6 +24,7 @@ tarnelExplain|--help
 tarnel|--help
 tarnel|--version
 tarnel|predict --help
+tarnel|predict model esol30.csv -o -
 tarnel|$cv_args -o OUT
 EOF
 )

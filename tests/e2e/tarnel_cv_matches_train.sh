@@ -11,7 +11,8 @@ T=$build/tarnel
 head -121 "$source/data/esol.csv" > esol120.csv
 printf 'nEpochs 4\nepsEpoch 4\nMNN_HIDDEN_UNITS 6\nMNN_OUTPUTS_NUMBER 4\nONN_HIDDEN_UNITS 4\n' > short
 target="measured log solubility in mols per litre"
-"$T" cv esol120.csv --target-col "$target" --options short --models 2 -k 3 --seed 7 -j 3 --no-plots -o cv \
+# A validation share of 0.15 gives each fold's intervals 12 molecules, enough for 90 %.
+"$T" cv esol120.csv --target-col "$target" --options short --models 2 -k 3 --seed 7 --validation 0.15 -j 3 --no-plots -o cv \
   > cv.out 2> cv.err || { cat cv.err; fail "cv"; }
 # A test molecule with an element its fold's training rows lack is left out, and said so.
 n=$(awk '$1 == "ensemble" { print $2 }' cv.out)
@@ -24,7 +25,7 @@ left=$(grep -c 'has no prediction (element' cv.err || true)
 tail -n +2 cv/test/cv/fold1/test | awk 'NR == FNR { test[$1 + 2] = 1; next } FNR == 1 || !(FNR in test)' - esol120.csv \
   > fold1.csv
 [ "$(wc -l < fold1.csv)" = $((121 - $(head -1 cv/test/cv/fold1/test))) ] || fail "fold 1 rows"
-"$T" train fold1.csv --target-col "$target" --options short --models 2 --seed 7 -j 2 -o trained 2> train.err ||
+"$T" train fold1.csv --target-col "$target" --options short --models 2 --seed 7 --validation 0.15 -j 2 -o trained 2> train.err ||
   { cat train.err; fail "train"; }
 strip() { grep -v -e '^command-line ' -e '^input' "$1"; }
 diff <(strip cv/models/fold1/manifest) <(strip trained/manifest) || fail "fold 1's manifest differs from tarnel train's"

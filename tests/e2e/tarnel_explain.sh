@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tarnel explain on a small model: per molecule the same prediction and spread
 # as tarnel predict, contributions that add up to it, alike atoms alike, a
-# picture per good row, a reason per bad row; tarnelExplain on the run layout.
+# picture per good row, a reason per bad row; with a trees head the whole
+# model's prediction beside the networks' split; tarnelExplain on the run layout.
 set -euo pipefail
 build=$1 source=$2
 [ -x "$build/tarnel" ] && [ -x "$build/tarnelExplain" ] || { echo "tarnel or tarnelExplain not built (no RDKit)"; exit 77; }
@@ -106,6 +107,28 @@ predicted = [r["status"] for r in csv.DictReader(open(sys.argv[2]))]
 assert explained == predicted, (explained, predicted)
 assert explained[0] == "ok; stereo ignored" and explained[1] == "ok; isotopes ignored", explained
 assert "--standardize largest-fragment" in explained[2], explained
+PY
+
+# With a trees head (tarnel train's default for SMILES) the split is of the
+# networks; predictions.csv ends with the whole model's prediction, tarnel
+# predict's. A model without one has no such column.
+[ "$(head -1 out/predictions.csv)" = "row,label,smiles,prediction,spread,baseline,logp_term,status,picture" ] ||
+  fail "header without a trees head: $(head -1 out/predictions.csv)"
+head -61 "$source/data/esol.csv" > esol60.csv
+printf 'nEpochs 3\nepsEpoch 3\n' > quick
+"$T" train esol60.csv --target-col "measured log solubility in mols per litre" --options quick --models 2 -j 2 -o trees \
+  2> trees.err || { cat trees.err; fail "train with a trees head"; }
+grep -qx 'option treesHead 1' trees/manifest || fail "no trees head by default"
+"$T" explain trees new.csv --id-col name -o trees_out 2> trees.err || { cat trees.err; fail "explain with a trees head"; }
+"$T" predict trees new.csv -o trees.csv 2> /dev/null || fail "predict with a trees head"
+/usr/bin/python3 - trees_out/predictions.csv trees.csv <<'PY' || fail "model_prediction is not tarnel predict's"
+import csv, sys
+explained, predicted = (list(csv.DictReader(open(p))) for p in sys.argv[1:])
+assert list(explained[0])[-1] == "model_prediction", list(explained[0])
+ok = [(e, p) for e, p in zip(explained, predicted) if e["status"] == "ok"]
+assert len(ok) == 5 and all(e["model_prediction"] == p["prediction"] for e, p in ok), ok
+assert any(e["prediction"] != e["model_prediction"] for e, _ in ok), "the networks' part is the whole prediction"
+assert all(e["model_prediction"] == "" for e in explained if e["status"] != "ok")
 PY
 
 "$T" explain --help > help.out || fail "--help status"

@@ -108,6 +108,11 @@ done
 for c in train predict cv convert; do "$T" "$c" --help > /dev/null || fail "$c --help"; done
 if "$T" predict "$m" new.csv --out x.csv 2> e.err; then fail "--out accepted"; fi
 grep -q 'unknown option --out (did you mean --output?)' e.err || fail "suggestion: $(cat e.err)"
+# A file that names its SMILES otherwise than the training file is told how to name them.
+printf 'name,SMILES\nethanol,CCO\n' > renamed.csv
+if "$T" predict "$m" renamed.csv -o x.csv 2> e.err; then fail "a file without the model's SMILES column accepted"; fi
+grep -qF '"smiles" is the model'"'"'s training column: --smiles-col names this file'"'"'s' e.err || fail "no --smiles-col hint: $(cat e.err)"
+"$T" predict "$m" renamed.csv --smiles-col SMILES -o renamed.out 2> /dev/null || fail "--smiles-col SMILES"
 if "$T" predict "$m" missing.csv -o x.csv 2> e.err; then fail "missing input accepted"; fi
 grep -q 'missing.csv' e.err || fail "missing input not named: $(cat e.err)"
 

@@ -62,6 +62,13 @@ double CliArgs::real(const std::string& name, double fallback) const {
   return value;
 }
 
+std::string outputDirectory(const CliArgs& args, const std::string& what, const std::string& placeholder) {
+  if (!args.has("output")) args.fail("no " + what + " (-o " + placeholder + ")");
+  const std::string output = args.text("output");
+  if (output == "-") args.fail("-o - (standard output) cannot be the " + what + "; name a directory (-o " + placeholder + ")");
+  return output;
+}
+
 std::string commandLineText(int argc, char** argv) {
   std::string line;
   for (int i = 0; i < argc; ++i) {

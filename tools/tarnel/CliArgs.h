@@ -32,6 +32,11 @@ class CliArgs {
   tarnel::CommandLine line_;
 };
 
+// The -o of a command that writes a directory, `what` (-o `placeholder`):
+// refused when it is missing, and when it is "-", which means standard output
+// to the commands that write one file.
+std::string outputDirectory(const CliArgs& args, const std::string& what, const std::string& placeholder);
+
 // The arguments as one line, each quoted for a POSIX shell where it needs it.
 std::string commandLineText(int argc, char** argv);
 

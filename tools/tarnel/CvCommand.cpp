@@ -17,6 +17,7 @@
 #include "TextFiles.h"
 #include "ReportExtras.h"
 #include "TarnelCommands.h"
+#include "TextHelpers.h"
 #include "TrainingInput.h"
 
 namespace tarnel {
@@ -106,10 +107,10 @@ int cvCommand(int argc, char** argv) {
     return 0;
   }
   if (args.positional().empty()) args.fail("no input file");
-  if (!args.has("output")) args.fail("no experiment directory (-o DIR)");
+  const std::string output = outputDirectory(args, "experiment directory", "DIR");
   const std::string input = args.positional()[0];
   tarnel::CrossValidationSettings cv;
-  cv.dir = args.text("output");
+  cv.dir = output;
   cv.dataName = stemOf(input);
   cv.split = foldSplitOf(args);
   if (cv.split != FoldSplit::column) cv.folds = static_cast<int>(args.integer("folds", 10, 2, 100000));
@@ -142,7 +143,7 @@ int cvCommand(int argc, char** argv) {
   }
   progress.stop();
   for (const std::string& line : outcome.leftOut) std::cerr << "tarnel cv: " << line << "; it is left out of the fold's test set\n";
-  std::cerr << "tarnel cv: " << cv.folds << " folds x " << settings.models << " models on " << outcome.molecules
+  std::cerr << "tarnel cv: " << cv.folds << " folds x " << counted(settings.models, "model") << " on " << outcome.molecules
             << " molecules of " << input << " in " << tarnel::durationText(progress.elapsed()) << ": " << cv.dir << '\n';
   return 0;
 }

@@ -31,7 +31,9 @@ const char* const kHelp =
     "contributions.csv (per atom: row, atom index, element, contribution, and the heavy\n"
     "atom a hydrogen folds onto) and molecules/row<N>.svg and .png. For a classification\n"
     "model the contributions are to the logit (the log-odds of class 1): they add up to\n"
-    "the logit, whose probability the caption also gives.\n"
+    "the logit, whose probability the caption also gives. A model with a trees head (tarnel\n"
+    "train's default for SMILES) splits its networks' part: prediction and spread are the\n"
+    "networks', and predictions.csv ends with model_prediction, tarnel predict's prediction.\n"
     "\n"
     "  -o, --output DIR     the directory to write\n"
     "  --smiles-col NAME    CSV column of the SMILES (default: the model's)\n"
@@ -57,11 +59,11 @@ int explainCommand(int argc, char** argv) {
     return 0;
   }
   if (args.positional().size() < 2) args.fail("expected a model directory and an input file");
-  if (!args.has("output")) args.fail("no output directory (-o DIR)");
+  const std::string output = outputDirectory(args, "output directory", "DIR");
   ExplainRequest r;
   r.modelDir = args.positional()[0];
   r.input.path = args.positional()[1];
-  r.outDir = args.text("output");
+  r.outDir = output;
   r.target = args.text("target");
   r.input.smilesColumn = args.text("smiles-col");
   r.input.idColumn = args.text("id-col");

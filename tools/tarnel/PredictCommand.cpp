@@ -42,7 +42,7 @@ const char* const kHelp =
     "classification model the prediction is the probability of class 1 (the mean\n"
     "over the seed models) and the spread its standard deviation; it has no interval.\n"
     "\n"
-    "  -o, --output FILE    the CSV to write\n"
+    "  -o, --output FILE    the CSV to write; - for standard output (nothing else goes there)\n"
     "  --smiles-col NAME    CSV column of the SMILES (default: the model's)\n"
     "  --logp-col NAME      CSV column of logP (only for models trained with one)\n"
     "  --format F           csv, sdf, smiles or dataset (default: from the name)\n"
@@ -85,6 +85,19 @@ void refuseConflicts(const CliArgs& args, const Manifest& m, const std::string& 
   }
 }
 
+// An output that is the input or one of the model's files would destroy it.
+void refuseInputAsOutput(const CliArgs& args, const PredictFileRequest& request, const Manifest& manifest) {
+  std::error_code error;
+  if (std::filesystem::equivalent(request.input, request.output, error))
+    args.fail("the output " + request.output + " is the input file; it would be overwritten");
+  // The model's files are inputs too.
+  std::vector<std::string> modelFiles = {kManifestName};
+  for (const auto& file : manifest.files) modelFiles.push_back(file.first);
+  for (const std::string& file : modelFiles)
+    if (sameFile(request.output, request.modelDir + "/" + file))
+      args.fail("the output " + request.output + " is the model's file " + file + "; it would be overwritten");
+}
+
 }  // namespace
 
 int predictCommand(int argc, char** argv) {
@@ -108,15 +121,7 @@ int predictCommand(int argc, char** argv) {
   request.output = args.text("output");
   const Manifest manifest = loadManifest(request.modelDir);
   refuseConflicts(args, manifest, request.modelDir);
-  std::error_code error;
-  if (std::filesystem::equivalent(request.input, request.output, error))
-    args.fail("the output " + request.output + " is the input file; it would be overwritten");
-  // The model's files are inputs too.
-  std::vector<std::string> modelFiles = {kManifestName};
-  for (const auto& file : manifest.files) modelFiles.push_back(file.first);
-  for (const std::string& file : modelFiles)
-    if (sameFile(request.output, request.modelDir + "/" + file))
-      args.fail("the output " + request.output + " is the model's file " + file + "; it would be overwritten");
+  if (!writesStandardOutput(request)) refuseInputAsOutput(args, request, manifest);
   request.format = args.text("format");
   const std::string format = request.format.empty() ? formatOfPath(request.input) : request.format;
   for (const char* csvOnly : {"smiles-col", "delimiter"})
@@ -141,18 +146,23 @@ int predictCommand(int argc, char** argv) {
     if (!manifestHasIntervals(manifest))
       args.fail("--coverage: the model " + request.modelDir + " has no intervals (it was trained before they were calibrated)");
   }
-  if (wantsShards(args)) return slurmPredict(args, request);
+  if (wantsShards(args)) {
+    if (writesStandardOutput(request))
+      args.fail("-o -: a sharded run joins its parts into a file beside their directory; name the output file");
+    return slurmPredict(args, request);
+  }
 
   tarnel::ProgressLine progress;
   const PredictFileSummary s = predictFile(request, [&progress](long rows, double share) {
     progress.show(static_cast<double>(rows), 0, "molecules", share);
   });
   progress.finish();
+  for (const std::string& note : s.notes) std::cerr << "tarnel predict: lower and upper are empty: " << note << '\n';
   const long missing = s.rows - s.predicted;
   std::cerr << "tarnel predict: predicted " << s.predicted << " of " << s.rows << " molecules";
   if (missing > 0)
     std::cerr << "; " << missing << (missing == 1 ? " has" : " have") << " no prediction, see the status column";
-  std::cerr << " (" << request.output << ", " << tarnel::durationText(progress.elapsed()) << ")\n";
+  std::cerr << " (" << outputName(request) << ", " << tarnel::durationText(progress.elapsed()) << ")\n";
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "MoleculeRecords.h"
 #include "InputRows.h"
 #include "NumberText.h"
+#include "OutputCheck.h"
 #include "TextHelpers.h"
 #include "Model.h"
 #include "NullStream.h"
@@ -43,6 +45,12 @@ std::string targetColumn(const Model& model, const std::string& name, int t) {
 }
 
 }  // namespace
+
+bool writesStandardOutput(const PredictFileRequest& request) { return request.output == "-"; }
+
+std::string outputName(const PredictFileRequest& request) {
+  return writesStandardOutput(request) ? "standard output" : request.output;
+}
 
 char inputDelimiter(const PredictFileRequest& request) {
   if (request.delimiter != 0) return request.delimiter;
@@ -98,15 +106,29 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
         fatal(request.input + " already has a column named " + name +
               " (an earlier output?): remove or rename it, or keep only the input columns\n");
 
-  AtomicFile file(request.output, std::ios::out | std::ios::binary);
-  if (!file.isOpen()) fatal("cannot write " + request.output + "\n");
-  std::ostream& out = file.stream();
+  // "-" is standard output, written as it goes; a file is replaced whole at the end.
+  const bool toStandardOutput = writesStandardOutput(request);
+  std::unique_ptr<AtomicFile> file;
+  if (!toStandardOutput) {
+    file = std::make_unique<AtomicFile>(request.output, std::ios::out | std::ios::binary);
+    if (!file->isOpen()) fatal("cannot write " + request.output + "\n");
+  }
+  std::ostream& out = toStandardOutput ? std::cout : file->stream();
   std::vector<std::string> header = rows->header();
   // Per target its intervals' calibration (none for classification).
   std::vector<const IntervalCalibration*> intervals(static_cast<std::size_t>(K));
   for (int t = 0; t < K; ++t) intervals[static_cast<std::size_t>(t)] = model.intervals(t);
   const bool withIntervals = intervals[0] != nullptr;
   if (withIntervals) checkCoverage(request.coverage, "the coverage");
+  PredictFileSummary summary;
+  // Too few validation molecules for the coverage: empty cells, said once. The
+  // status stays the molecule's own ("ok" or why it has no prediction).
+  for (int t = 0; t < K; ++t)
+    if (intervals[static_cast<std::size_t>(t)] != nullptr) {
+      const std::string why = tooFewForCoverage(*intervals[static_cast<std::size_t>(t)], request.coverage,
+                                                K == 1 ? "" : model.targetNames()[static_cast<std::size_t>(t)]);
+      if (!why.empty()) summary.notes.push_back(why);
+    }
   // One target: prediction, spread, status, lower, upper (as models of one
   // target always had them); several: each target's four columns, then status.
   if (K == 1) {
@@ -136,7 +158,6 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
   for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delimiter) : "") << csvQuoted(header[i], delimiter);
   out << '\n';
 
-  PredictFileSummary summary;
   const std::size_t chunk = static_cast<std::size_t>(std::max(1, request.chunk));
   std::vector<InputRow> batch(chunk);
   std::vector<Molecule*> ready;
@@ -225,14 +246,18 @@ PredictFileSummary predictFile(const PredictFileRequest& request,
       batch[i].molecule.reset();
     }
     summary.rows += static_cast<long>(n);
-    if (!out) fatal("cannot write " + request.output + "\n");
+    // A full disk or a closed pipe, with its reason.
+    if (!out) checkWritten(out, outputName(request));
     if (progress) {
       const double at = size > 0 ? static_cast<double>(in.tellg()) : -1.0;
       progress(summary.rows, size > 0 && at >= 0 ? at / size : (more ? -1.0 : 1.0));
     }
   }
   if (in.bad()) fatal("error while reading " + request.input + "\n");
-  file.commit();
+  if (toStandardOutput)
+    checkStandardOutput();
+  else
+    file->commit();
   return summary;
 }
 

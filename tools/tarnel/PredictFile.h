@@ -9,13 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "InputRows.h"
 
 namespace tarnel {
 
 struct PredictFileRequest {
-  std::string modelDir, input, output;
+  std::string modelDir, input, output;  // output "-": standard output
   std::string format;     // "csv", "sdf", "smiles", "dataset"; "" = from the file name
   std::string smilesColumn;  // "" = the manifest's
   std::string logPColumn;    // "" = the manifest's (only for models trained with a logP column)
@@ -33,7 +34,14 @@ struct PredictFileRequest {
 
 struct PredictFileSummary {
   long rows = 0, predicted = 0;
+  // Per target whose calibration is too small for the coverage: why its lower
+  // and upper cells are empty.
+  std::vector<std::string> notes;
 };
+
+// Whether the output is "-", standard output; and the output as messages name it.
+bool writesStandardOutput(const PredictFileRequest& request);
+std::string outputName(const PredictFileRequest& request);
 
 // The CSV field separator the request reads with: its own, else tab for .tsv, else ','.
 char inputDelimiter(const PredictFileRequest& request);

@@ -1,11 +1,15 @@
 // tarnel train: one self-contained model directory from a table of molecules.
 
+#include <algorithm>
 #include <iostream>
 
 #include "CliArgs.h"
 #include "TarnelCommands.h"
 #include "General.h"
 #include "EpochProgress.h"
+#include "IntervalCalibration.h"
+#include "ModelManifest.h"
+#include "TextFiles.h"
 #include "TrainingInput.h"
 #include "TuneOptions.h"
 
@@ -30,6 +34,25 @@ const char* const kHead =
     "                       many as the budget allows, then train the best (the manifest's\n"
     "                       tune lines say what was tried and chosen)\n\n";
 
+// Intervals that the validation molecules are too few to calibrate at the
+// default coverage are said at once, not found as empty columns later.
+void warnTooFewForIntervals(const Manifest& trained, const std::string& dir) {
+  const int targets = trained.targets();
+  for (int t = 0; t < targets; ++t) {
+    const std::string name = intervalsFileName(t);
+    const bool listed = std::any_of(trained.files.begin(), trained.files.end(),
+                                    [&name](const auto& file) { return file.first == name; });
+    if (!listed) continue;
+    const std::string path = dir + "/" + name;
+    const std::string why = tooFewForCoverage(parseIntervals(readWholeFile(path), path), kDefaultCoverage,
+                                              targets == 1 ? "" : trained.targetNames()[static_cast<std::size_t>(t)]);
+    if (!why.empty())
+      std::cerr << "tarnel train: warning: " << why
+                << ": predictions at the default coverage will have no lower and upper; a larger --validation share "
+                   "gives them\n";
+  }
+}
+
 }  // namespace
 
 int trainCommand(int argc, char** argv) {
@@ -42,9 +65,8 @@ int trainCommand(int argc, char** argv) {
     return 0;
   }
   if (args.positional().empty()) args.fail("no input file");
-  if (!args.has("output")) args.fail("no model directory (-o MODEL)");
+  const std::string output = outputDirectory(args, "model directory", "MODEL");
   const std::string input = args.positional()[0];
-  const std::string output = args.text("output");
 
   refuseUsedDirectory(args, output);
   TrainSettings settings = trainingSettings(args);
@@ -79,6 +101,7 @@ int trainCommand(int argc, char** argv) {
   std::cerr << " on " << trained.trainingMolecules << " training and "
             << trained.validationMolecules << " validation molecules of " << input << " in "
             << tarnel::durationText(progress.elapsed()) << ": " << output << '\n';
+  warnTooFewForIntervals(trained, output);
   return 0;
 }
 

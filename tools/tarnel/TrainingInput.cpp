@@ -7,11 +7,14 @@
 #include "AvailableCores.h"
 #include "ConvertOptions.h"
 #include "Converter.h"
+#include "CsvReader.h"
+#include "CsvSource.h"
 #include "Error.h"
 #include "OptionRow.h"
 #include "General.h"
 #include "PredictFile.h"
 #include "Sha256.h"
+#include "TextHelpers.h"
 #include "TextFiles.h"
 #include "Version.h"
 #include "ThreadPool.h"
@@ -116,6 +119,34 @@ ConvertOptions convertOptionsOf(const CliArgs& args, const std::string& input) {
   }
 }
 
+// A target column of nothing but 0 and 1, learnt as a measured value, was
+// most likely meant as classes: said, and trained as asked.
+void noteClassLikeTargets(const std::string& text, const ConvertOptions& o, const std::string& command) {
+  if (o.format != ConvertOptions::Format::csv || o.classLabels) return;
+  std::istringstream in(text);
+  CsvReader reader(in, o.delimiter);
+  CsvRow row;
+  if (!reader.readRow(row)) return;
+  std::vector<std::string> names = {o.targetCol};
+  names.insert(names.end(), o.moreTargetCols.begin(), o.moreTargetCols.end());
+  std::vector<std::size_t> columns;
+  for (const std::string& name : names) columns.push_back(static_cast<std::size_t>(findColumn(row.fields, name, o.input)));
+  std::vector<long> zeros(names.size(), 0), ones(names.size(), 0), others(names.size(), 0);
+  while (reader.readRow(row))
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const std::string cell = columns[k] < row.fields.size() ? trimmed(row.fields[columns[k]]) : std::string();
+      double value = 0;
+      if (cell.empty()) continue;
+      if (!parseWholeReal(cell, value) || (value != 0 && value != 1)) ++others[k];
+      else ++(value == 0 ? zeros : ones)[k];
+    }
+  for (std::size_t k = 0; k < names.size(); ++k)
+    if (others[k] == 0 && zeros[k] > 0 && ones[k] > 0)
+      std::cerr << "tarnel " << command << ": note: every value of " << names[k]
+                << " is 0 or 1, learnt here as a measured value; --task classification learns classes "
+                   "(and predicts the probability of class 1)\n";
+}
+
 }  // namespace
 
 TrainingTable readTrainingInput(const CliArgs& args, const std::string& command, const std::string& input,
@@ -141,6 +172,7 @@ TrainingTable readTrainingInput(const CliArgs& args, const std::string& command,
     args.fail("--target-col is required: the CSV column of the value to learn");
   if (o.format == ConvertOptions::Format::sdf && o.targetProp.empty())
     args.fail("--target-prop is required: the SD data item of the value to learn");
+  noteClassLikeTargets(text, o, command);
   std::ostringstream report;
   std::istringstream in(text);
   const ConvertedData data = convertInMemory(o, in, report);

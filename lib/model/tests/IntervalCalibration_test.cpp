@@ -75,10 +75,15 @@ TEST(IntervalCalibration, OneSeedModelAndTooFewMoleculesStayHonest) {
   EXPECT_TRUE(std::isfinite(a.upper));
   EXPECT_EQ(a.upper, b.upper);
   EXPECT_EQ(a.upper, constantInterval(single, 0, 0.5).upper);
-  // Four molecules cannot promise 90 %: the interval is the whole line.
-  const Interval all = predictionInterval(single, 0, nan, 0.9);
-  EXPECT_EQ(all.lower, -std::numeric_limits<double>::infinity());
-  EXPECT_EQ(all.upper, std::numeric_limits<double>::infinity());
+  // Four molecules cannot promise 90 %: no interval, and a sentence that says what would give one.
+  for (const Interval none : {predictionInterval(single, 0, nan, 0.9), constantInterval(single, 0, 0.9)})
+    EXPECT_TRUE(std::isnan(none.lower) && std::isnan(none.upper));
+  EXPECT_FALSE(calibrationCovers(single, 0.9));
+  EXPECT_EQ(tooFewForCoverage(single, 0.9, "logS"),
+            "the prediction intervals of logS are calibrated on 4 validation molecules, too few for a coverage of 0.9 "
+            "(9 needed; --coverage 0.8 at most)");
+  EXPECT_TRUE(std::isfinite(predictionInterval(single, 0, nan, 0.8).upper));
+  EXPECT_EQ(tooFewForCoverage(single, 0.8, ""), "");
   EXPECT_THROW(checkCoverage(1.0, "coverage"), Fatal);
   EXPECT_THROW(checkCoverage(nan, "coverage"), Fatal);
   EXPECT_NO_THROW(checkCoverage(0.95, "coverage"));

@@ -70,6 +70,21 @@ TEST(ConformalInterval, QuantileRanksAndSmallSets) {
   EXPECT_TRUE(std::isinf(ConformalInterval().quantile(0.5)));
 }
 
+TEST(ConformalInterval, ScoresNeededIsWhereTheQuantileTurnsFinite) {
+  for (const double c : {0.05, 0.5, 0.8, 0.9, 0.95, 0.975, 0.99, 1.0 / 3, 2.0 / 3}) {
+    const int needed = ConformalInterval::scoresNeeded(c);
+    for (int n = 0; n <= 120; ++n) {
+      const ConformalInterval ci(std::vector<double>(static_cast<std::size_t>(n), 0.5), 1.0);
+      EXPECT_EQ(std::isfinite(ci.quantile(c)), n >= needed) << "coverage " << c << ", " << n << " scores";
+      EXPECT_EQ(ci.covers(c), n >= needed);
+    }
+  }
+  EXPECT_EQ(ConformalInterval::scoresNeeded(0.9), 9);
+  EXPECT_EQ(ConformalInterval::scoresNeeded(0.5), 1);
+  EXPECT_EQ(ConformalInterval::scoresNeeded(1.0 - 1e-12), 2147483647);
+  EXPECT_FALSE(ConformalInterval({0.1, 0.2}, 1.0).covers(1.0));
+}
+
 TEST(PlattScaling, MendsOverconfidentProbabilitiesAndKeepsTheirOrder) {
   // Labels drawn with probability 0.5 + (p - 0.5) / 3: p is overconfident.
   std::mt19937 rng(7);

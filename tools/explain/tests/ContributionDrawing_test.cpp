@@ -125,7 +125,11 @@ TEST(ContributionDrawing, CirclesAndCaptionStayInsideThePicture) {
       {"Clc1c(Cl)c(Cl)c(Cl)c(Cl)c1Cl", "Hexachlorobenzene-named-at-some-length-without-any-blanks-at-all: predicted", 3},
       {"CC(C)C1(CC=C(C)C)C(=O)NC(=O)NC1=O",
        "5-(3-Methyl-2-butenyl)-5-isoPrbarbital: predicted -2.56 log S (mol/L), spread 0.19" + terms, 4},
-      {"[Na+].[O-]C(=O)C", "sodium acetate: predicted 0.50 log S (mol/L), spread 0.10" + terms, 3}};
+      {"[Na+].[O-]C(=O)C", "sodium acetate: predicted 0.50 log S (mol/L), spread 0.10" + terms, 3},
+      {"CC(C)NCC(O)COc1ccc(NC=O)cc1",
+       "H 95/71: predicted -4.75 log S (mol/L), spread 0.09" + terms +
+           "\nthe networks' split; with the trees head the model predicts -4.68",
+       4}};
   for (const Case& c : cases) {
     const char* smiles = c.smiles;
     const std::string& caption = c.caption;
