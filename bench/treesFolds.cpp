@@ -13,7 +13,8 @@
 // over its network's learned descriptor too (treesLearned), and the same
 // run scores three kinds of trees beside the same networks: the one head of
 // today's directories, one head per seed model without the descriptor
-// (only the trees' seed differs: bagging), and the per-seed trees with it.
+// (only the trees' seed differs: bagging), and the per-seed trees with it
+// (and those two trees' mean beside the networks: head+learned).
 //
 // Usage: treesFolds CSV --smiles COL --target COL [--target COL ...]
 //          [--task regression|classification] [--split random|scaffold]
@@ -230,6 +231,13 @@ struct Pool {
   Pool with(const std::vector<std::vector<double>> Pool::*trees) const {
     Pool out = *this;
     out.predicted = this->*trees;
+    return out;
+  }
+  // The pool whose trees are the mean of the one head and the per-seed learned trees.
+  Pool headAndLearned() const {
+    Pool out = *this;
+    for (std::size_t k = 0; k < predicted.size(); ++k)
+      for (std::size_t i = 0; i < predicted[k].size(); ++i) out.predicted[k][i] = 0.5 * (head[k][i] + predicted[k][i]);
     return out;
   }
 };
@@ -463,6 +471,10 @@ int main(int argc, char** argv) {
         std::printf(" | %s w%.2f %s", name, w, score(blended(inner.with(trees), w), classification).c_str());
         if (outer) std::printf(" outer %s", score(blended(outerPool.with(trees), w), classification).c_str());
       }
+    for (const double w : {0.5, 0.75, 1.0}) {
+      std::printf(" | head+learned w%.2f %s", w, score(blended(inner.headAndLearned(), w), classification).c_str());
+      if (outer) std::printf(" outer %s", score(blended(outerPool.headAndLearned(), w), classification).c_str());
+    }
     std::printf(" | %.1f s/model directory with treesLearned, %.1f s/head, %.1f s/bagged heads\n",
                 seconds / runs, headSeconds / runs, baggedSeconds / runs);
     return 0;
