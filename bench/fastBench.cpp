@@ -2,6 +2,8 @@
 // epoch, prediction throughput, a cost model of the fast path from counted
 // multiply-adds and tanh evaluations times unit costs measured here, and memory.
 // Usage: fastBench ESOL_FILE [EXPLICIT_H_FILE] [SYNTHETIC_COUNT] [OPTIONS_FILE [KEPT_EPOCH]]
+// ESOL_FILE may be any data set file (its figures are headed by its path); the
+// synthetic set repeats its records.
 // OPTIONS_FILE: a model's myOptions (its network sizes and inputs) instead of the demo's;
 // KEPT_EPOCH: that seed model's weights of this kept epoch instead of seeded ones.
 #include <unistd.h>
@@ -431,6 +433,24 @@ void runSet(const std::string& name, DataSet& data, double dataKiB, bool withRef
   std::printf("\n");
   FastEval::choose(FastEval::Builds());
   VectorTanh::choose(512);
+  // The level order as RootedGraphs keeps it against sorted again in every
+  // pass, in turn, the best of three rounds each: [stored][epoch, prediction].
+  double levelSeconds[2][2] = {{1e300, 1e300}, {1e300, 1e300}};
+  for (int round = 0; round < 3; ++round)
+    for (const bool stored : {false, true}) {
+      FastEval::Builds b;
+      b.storedLevels = stored;
+      FastEval::choose(b);
+      double* best = levelSeconds[stored ? 1 : 0];
+      best[0] = std::min(best[0], quietly([&] { return epochSeconds(*model, all); }));
+      best[1] = std::min(best[1], predictionSeconds(*model, all, 0.3));
+    }
+  FastEval::choose(FastEval::Builds());
+  std::printf("level order sorted in each pass -> stored: epoch %.2f -> %.2f us per molecule (%.3f); "
+              "prediction %.0f -> %.0f molecules/s (%.3fx)\n",
+              levelSeconds[0][0] / count * 1e6, levelSeconds[1][0] / count * 1e6,
+              levelSeconds[1][0] / levelSeconds[0][0], count / levelSeconds[0][1], count / levelSeconds[1][1],
+              levelSeconds[0][1] / levelSeconds[1][1]);
   const double portableMultiplyAdd = bestOfThree(multiplyAddSeconds);
   const double avx2MultiplyAdd = bestOfThree(multiplyAddSecondsAvx2);
   const double avx512MultiplyAdd = bestOfThree(multiplyAddSecondsAvx512);
@@ -517,7 +537,7 @@ int main(int argc, char** argv) {
     {
       const double before = statusKiB("VmRSS:");
       auto esol = parse(esolText, argv[1]);
-      runSet("ESOL", *esol, statusKiB("VmRSS:") - before, !options.changesNodeInputs(), options, weights);
+      runSet(argv[1], *esol, statusKiB("VmRSS:") - before, !options.changesNodeInputs(), options, weights);
     }
     if (argc > 2 && std::string(argv[2]) != "-") {
       const std::string text = readFile(argv[2]);

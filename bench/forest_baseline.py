@@ -21,9 +21,7 @@ Usage:
   bench/forest_baseline.py DIR [--test cv] [--labels DATASET] [--csv CSV --smiles-col COL
       --row-map IDS] [--summary JSON | --folds LIST] [--jobs N] [--predictions OUT.csv]
 """
-import argparse
 import csv
-import glob
 import json
 import os
 import sys
@@ -35,43 +33,7 @@ from rdkit.Chem import rdFingerprintGenerator
 from sklearn.ensemble import RandomForestClassifier
 from sklearn.metrics import average_precision_score, roc_auc_score
 
-
-def read_list(path):
-    with open(path) as f:
-        words = f.read().split()
-    return [int(w) for w in words[1:1 + int(words[0])]]
-
-
-def read_labels(path):
-    """Target names and labels [molecule][target] (NaN missing) of a data set file."""
-    with open(path) as f:
-        lines = f.read().split("\n")
-    first = lines[0].split()
-    names = first[2:2 + int(first[1])] if first and first[0] == "targets" else ["value"]
-    labels = []
-    after_end = False
-    for line in lines:
-        if line.startswith("M  END"):
-            after_end = True
-            continue
-        if after_end and line.strip():
-            words = line.split()
-            labels.append([np.nan if w == "NA" else float(w) for w in words[1:1 + len(names)]])
-            after_end = False
-    return names, np.array(labels, dtype=float)
-
-
-def read_smiles(args, experiment):
-    if args.csv:
-        with open(args.csv, newline="") as f:
-            rows = [r[args.smiles_col] for r in csv.DictReader(f)]
-        with open(args.row_map) as f:
-            return [rows[int(line.split("\t")[1])] for line in f if line.strip()]
-    side = glob.glob(os.path.join(experiment, "data", "*.molecules.csv"))
-    if len(side) != 1:
-        sys.exit(f"forest_baseline: expected one data/*.molecules.csv in {experiment} (or give --csv and --row-map)")
-    with open(side[0], newline="") as f:
-        return [r["smiles"] for r in csv.DictReader(f)]
+from cv_experiment import dataset_path, experiment_parser, fold_lists, read_labels, read_smiles, test_folds
 
 
 def fingerprints(smiles):
@@ -103,10 +65,7 @@ def tarnel_on_folds(path, names, folds):
 
 
 def main():
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("experiment")
-    p.add_argument("--test", default="cv")
-    p.add_argument("--labels")
+    p = experiment_parser(__doc__)
     p.add_argument("--csv")
     p.add_argument("--smiles-col", default="smiles")
     p.add_argument("--row-map")
@@ -118,13 +77,12 @@ def main():
     args = p.parse_args()
 
     experiment = args.experiment
-    test_dir = os.path.join(experiment, "test", args.test)
-    folds = sorted(int(d[len("fold"):]) for d in os.listdir(test_dir) if d.startswith("fold"))
+    folds = test_folds(experiment, args.test)
     if args.folds:
         folds = [int(f) for f in args.folds.split(",")]
-    labels_path = args.labels or glob.glob(os.path.join(experiment, "data", "*.dat"))[0]
+    labels_path = args.labels or dataset_path(experiment)
     names, labels = read_labels(labels_path)
-    smiles = read_smiles(args, experiment)
+    smiles = read_smiles(experiment, args.csv, args.smiles_col, args.row_map)
     if len(smiles) != len(labels):
         sys.exit(f"forest_baseline: {len(smiles)} SMILES for {len(labels)} molecules of {labels_path}")
     start = time.time()
@@ -133,9 +91,7 @@ def main():
     predicted = np.full(labels.shape, np.nan)
     tested = np.zeros(len(labels), dtype=bool)
     for f in folds:
-        fold = os.path.join(test_dir, f"fold{f}")
-        train = read_list(os.path.join(fold, "train")) + read_list(os.path.join(fold, "validation"))
-        test = read_list(os.path.join(fold, "test"))
+        train, test = fold_lists(experiment, f, args.test)
         tested[test] = True
         for k in range(len(names)):
             rows = [i for i in train if not np.isnan(labels[i, k])]

@@ -19,9 +19,10 @@
 // Usage: treesFolds CSV --smiles COL --target COL [--target COL ...]
 //          [--task regression|classification] [--split random|scaffold]
 //          [--folds K] [--outer] [--cache FILE] [--network M --work DIR] [key=value ...]
-// Keys: rate depth rounds colsample subsample minchild lambda threads loss
-// (the trees; loss 0 squared, 1 absolute, 2 pseudo-Huber error), descriptors extra autocorr (0|1: RDKit's 2D descriptors, the wider
-// set, the autocorrelations), morgan (0, 1024 or 2048 count slots) and
+// Keys: rate depth rounds colsample subsample minchild lambda threads loss refit seed
+// (the trees; loss 0 squared, 1 absolute, 2 pseudo-Huber error; refit 1 trains again on all the
+// training molecules for the rounds the tenth chose), descriptors extra estate autocorr (0|1: RDKit's 2D
+// descriptors, the wider set, the E-state descriptors, the autocorrelations) morgan (0, 1024 or 2048 count slots) and
 // learned (0|1, with --network).
 // Prints one line: the settings, the inner and outer scores, seconds per booster.
 
@@ -103,10 +104,10 @@ Table readTable(const std::string& path, const std::string& smilesCol, const std
   return table;
 }
 
-// Every feature group of every molecule: descriptors, extra, autocorrelations, 2048 Morgan counts.
+// Every feature group of every molecule: descriptors, extra, E-state, autocorrelations, 2048 Morgan counts.
 int storedColumns() {
-  return static_cast<int>(descriptorNames().size() + extraDescriptorNames().size()) + kAutocorrelationCount +
-         kMorganStored;
+  return static_cast<int>(descriptorNames().size() + extraDescriptorNames().size()) + kEStateCount +
+         kAutocorrelationCount + kMorganStored;
 }
 
 std::vector<float> computeFeatures(const Table& table, std::vector<std::string>& scaffolds) {
@@ -132,6 +133,8 @@ std::vector<float> computeFeatures(const Table& table, std::vector<std::string>&
     at += descriptorNames().size();
     extraDescriptors(*mol, at);
     at += extraDescriptorNames().size();
+    estateDescriptors(*mol, at);
+    at += kEStateCount;
     autocorrelations(*mol, at);
     at += kAutocorrelationCount;
     morganCounts(*mol, at, kMorganStored);
@@ -197,6 +200,7 @@ Columns chooseColumns(std::map<std::string, double>& s) {
   };
   group(static_cast<int>(descriptorNames().size()), s["descriptors"] != 0);
   group(static_cast<int>(extraDescriptorNames().size()), s["extra"] != 0);
+  group(kEStateCount, s["estate"] != 0);
   group(kAutocorrelationCount, s["autocorr"] != 0);
   const int morgan = static_cast<int>(s["morgan"]);
   if (morgan == kMorganStored) group(kMorganStored, true);
@@ -279,6 +283,7 @@ int main(int argc, char** argv) {
   std::map<std::string, double> s = {{"rate", 0.05},    {"depth", 6},       {"rounds", 2000}, {"colsample", 0.5},
                                      {"subsample", 0.8}, {"minchild", 1},    {"lambda", 1},    {"threads", 1},  {"loss", 0},
                                      {"descriptors", 1}, {"extra", 0},       {"autocorr", 0},  {"morgan", 1024},
+                                     {"estate", 0},      {"refit", 0},     {"seed", 1},
                                      {"learned", 0}};
   std::vector<std::string> settingsText;
   for (int i = 1; i < argc; ++i) {
@@ -327,6 +332,8 @@ int main(int argc, char** argv) {
   settings.lambda = s["lambda"];
   settings.threads = static_cast<int>(s["threads"]);
   settings.loss = static_cast<TreeSettings::Loss>(static_cast<int>(s["loss"]));
+  settings.refit = s["refit"] != 0;
+  settings.seed = static_cast<int>(s["seed"]);
 
   const bool learned = s["learned"] != 0;
   if (learned && networkModels == 0) fail("learned=1 needs --network M");

@@ -54,7 +54,11 @@ std::vector<MoleculeContributions> explainEach(Tarnel& layout, Molecule* const* 
   const bool withLogP = layout.popertiesNum == 1;
   // Target units per unit of the network's output (the scaling back is affine).
   const double scale = logit ? 1.0 : (outputBounds[1] - outputBounds[0]) / (outputBounds[3] - outputBounds[2]);
-  const double baselineLogP[1] = {withLogP ? layout.normalizeLogP(0.0, bounds) : 0.0};
+  const double baselineLogP = withLogP ? layout.normalizeLogP(0.0, bounds) : 0.0;
+  // The descriptor inputs stay at the molecule's own values on the way from the
+  // baseline, so their share is in the baseline and the atoms still add up.
+  std::vector<double> onnAttributes(static_cast<std::size_t>(layout.onnInputWidth())),
+      baselineAttributes(onnAttributes.size());
 
   std::vector<MoleculeContributions> result(static_cast<std::size_t>(count));
   std::vector<double> outputSums(static_cast<std::size_t>(count), 0.0);
@@ -64,9 +68,10 @@ std::vector<MoleculeContributions> explainEach(Tarnel& layout, Molecule* const* 
   for (Tarnel* model = next(kept); model != nullptr; model = next(++kept)) {
     for (int m = 0; m < count; ++m) {
       const int roots = fast.graphs().molecule(m).numRoots;
-      double onnAttributes[1] = {molecules[m]->logP};
-      if (withLogP) onnAttributes[0] = model->normalizeLogP(molecules[m]->logP, bounds);
-      const double first = fast.forward(model->view(), m, onnAttributes, nullptr);
+      const double logP = withLogP ? model->normalizeLogP(molecules[m]->logP, bounds) : molecules[m]->logP;
+      model->onnInputs(*molecules[m], logP, onnAttributes.data());
+      model->onnInputs(*molecules[m], baselineLogP, baselineAttributes.data());
+      const double first = fast.forward(model->view(), m, onnAttributes.data(), nullptr);
       const double y = target == 0 ? first : model->ONN->outputs()[static_cast<std::size_t>(target)];
       outputSums[m] += y;
       states.resize(static_cast<std::size_t>(roots) * n);
@@ -74,7 +79,7 @@ std::vector<MoleculeContributions> explainEach(Tarnel& layout, Molecule* const* 
         const double* s = fast.rootOutput(m, r);
         std::copy(s, s + n, states.begin() + static_cast<std::ptrdiff_t>(r) * n);
       }
-      splitter.split(*model->ONN, onnAttributes, baselineLogP, states.data(), roots, split, target);
+      splitter.split(*model->ONN, onnAttributes.data(), baselineAttributes.data(), states.data(), roots, split, target);
       Contributions c;
       c.prediction = reported(y);
       c.baseline = reported(split.baseline);

@@ -5,7 +5,9 @@
 // adds up to the ensemble prediction the prediction program gives.
 //
 // The baseline is the prediction for an empty molecule (zero descriptor) whose
-// logP is 0; the logP input, when the model has it, gets its own term.
+// logP is 0; the logP input, when the model has it, gets its own term. The
+// whole-molecule descriptor inputs (descriptorInputs) keep the molecule's own
+// values in the baseline, which then differs from molecule to molecule.
 
 #include <string>
 #include <vector>

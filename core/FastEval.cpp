@@ -281,17 +281,48 @@ __attribute__((always_inline)) inline void FastEval::backwardSizes(NNt& mnn, con
     backwardCells<0, 0>(mnn, g, rootDelta);
 }
 
+int FastEval::schedule(const RootedGraphs::View& g) {
+  const auto cells = static_cast<std::size_t>(g.numCells);
+  if (level_.size() < cells) {
+    level_.resize(cells);
+    order_.resize(cells);
+    levelStart_.resize(cells + 1);
+  }
+  int levels = 0;
+  for (int u = 0; u < g.numCells; ++u) {
+    int l = 0;
+    for (int i = g.childStart[u]; i < g.childStart[u + 1]; ++i) l = std::max(l, level_[g.childCell[i]] + 1);
+    level_[u] = l;
+    levels = std::max(levels, l + 1);
+  }
+  std::fill(levelStart_.begin(), levelStart_.begin() + levels + 1, 0);
+  for (int u = 0; u < g.numCells; ++u) ++levelStart_[level_[u] + 1];
+  for (int l = 0; l < levels; ++l) levelStart_[l + 1] += levelStart_[l];
+  for (int u = 0; u < g.numCells; ++u) order_[levelStart_[level_[u]]++] = u;
+  for (int l = levels; l > 0; --l) levelStart_[l] = levelStart_[l - 1];
+  levelStart_[0] = 0;
+  return levels;
+}
+
 template <class HiddenSums, class OutputSums>
 __attribute__((always_inline)) inline void FastEval::forwardLevels(const RootedGraphs::View& g, int Hp, int n,
                                                                     HiddenSums hiddenSums, OutputSums outputSums,
                                                                     double* sum) {
   const int levelRun = builds.levelRun;
+  int levels = g.numLevels;
+  const int* order = g.levelOrder;
+  const int* start = g.levelStart;
+  if (!builds.storedLevels) {
+    levels = schedule(g);
+    order = order_.data();
+    start = levelStart_.data();
+  }
   double* hidden = runHidden_.data();
   double* out = runOut_.data();
-  for (int l = 0; l < g.numLevels; ++l)
-    for (int first = g.levelStart[l]; first < g.levelStart[l + 1]; first += levelRun) {
-      const int count = std::min(levelRun, g.levelStart[l + 1] - first);
-      const int* cells = g.levelOrder + first;
+  for (int l = 0; l < levels; ++l)
+    for (int first = start[l]; first < start[l + 1]; first += levelRun) {
+      const int count = std::min(levelRun, start[l + 1] - first);
+      const int* cells = order + first;
       hiddenSums(cells, count, hidden);
       VectorTanh::apply(hidden, hidden, count * Hp);
       for (int i = 0; i < count; ++i)
@@ -602,13 +633,13 @@ double FastEval::trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, cons
                            const double* labels, double logP, int properties, double* onnAttributes) {
   std::fill(sum_.begin(), sum_.end(), 0.0);
   forwardMNN(mnn, g, sum_.data());
-  onnAttributes[0] = logP;
+  if (properties == 1) onnAttributes[0] = logP;
   onn.forward(onnAttributes, sum_.data());
   onnError_.resize(static_cast<std::size_t>(onn.nOutputs));
   loss.outputError(onn.upper->output.data(), labels, onnError_.data());
   onn.backwardFromOutputError(onnError_.data());
   onn.gradient(onnAttributes, sum_.data(), labels);
-  backwardMNN(mnn, g, onn.inputDelta.data() + properties);
+  backwardMNN(mnn, g, onn.inputDelta.data() + onn.attributeWidth);
   return onn.upper->output[0];
 }
 

@@ -69,7 +69,8 @@ class FastEval {
                          double* descriptors = nullptr);
   // One training step: forward, ONN and MNN gradients accumulated against the
   // labels (one per ONN output, NaN for missing) under the loss, no update.
-  // onnAttributes[0] is set to logP. Returns ONN's first output.
+  // With `properties` 1, onnAttributes[0] is set to logP; the rest of the
+  // attribute input is the caller's. Returns ONN's first output.
   double trainStep(NNt& mnn, NNt& onn, const RootedGraphs::View& g, const OutputLoss& loss,
                    const double* labels, double logP, int properties, double* onnAttributes);
 
@@ -84,6 +85,7 @@ class FastEval {
     int widest = 512;         // the widest build that runs: 512 AVX-512, 256 AVX2, 0 portable
     bool fixedSizes = true;   // passes of fixed length for the common network sizes
     int levelRun = maxLevelRun;  // cells of one level evaluated together, 1 .. maxLevelRun
+    bool storedLevels = true;    // the level order RootedGraphs keeps; false: sorted again in each pass
   };
   static constexpr int maxLevelRun = 32;
   static void choose(const Builds& builds);
@@ -122,6 +124,10 @@ class FastEval {
   [[gnu::always_inline]] void forwardCellsBlocked(const NNt& mnn, const RootedGraphs::View& g, double* sum);
   template <int HiddenT, int OutputsT>
   [[gnu::always_inline]] void backwardCellsExtended(NNt& mnn, const RootedGraphs::View& g, const double* rootDelta);
+  // The cells of g by level into order_, levelStart_[l] .. levelStart_[l + 1]
+  // being level l's, as RootedGraphs keeps them; answers the number of levels.
+  // Only for comparison with the stored order (Builds::storedLevels false).
+  int schedule(const RootedGraphs::View& g);
   // The forward pass over g's levels, a run of at most levelRun cells at a
   // time: hiddenSums(cells, count, net) writes the padded hidden sums of
   // count cells, outputSums(h, out, count) their output sums from their hidden
@@ -138,6 +144,7 @@ class FastEval {
   int hidden_, paddedHidden_, outputs_, inputWidth_, attributeWidth_, maxCells_;
   bool childSums_;
   std::vector<int> blocks_;
+  std::vector<int> level_, order_, levelStart_;  // schedule()'s, sized at its first use
   std::vector<double> runHidden_, runOut_;      // one run's sums, cell after cell
   std::vector<double> hiddenOut_;  // per cell: hidden outputs (padded)
   std::vector<double> cellOut_;    // per cell: network outputs

@@ -23,7 +23,8 @@ class FastPath {
   double forward(const ModelView& model, int m, const double* onnAttributes, double* descriptors);
   // forward's outputs of molecules first .. first + count - 1 into outputs, the
   // network's weights made ready once for all of them (they must not change
-  // meanwhile); attributes[i] is molecule first + i's ONN attribute (logP).
+  // meanwhile); molecule first + i's ONN attribute input (Tarnel::onnInputs)
+  // is the model's onnInputWidth() values from attributes[i * width] on.
   // With `width` above 1, molecule first + i's first `width` outputs (one per
   // target) go to outputs[i * width] on. With `descriptors`, molecule
   // first + i's learned descriptor (the sum of its root states, the MNN's

@@ -50,6 +50,10 @@ class Molecule {
   // `rawTarget` hold the first; a missing label is NaN in both.
   std::vector<double> moreTargets, moreRawTargets;
   std::vector<double> atomWeights;  // filled only by loadweights
+  // Whole-molecule descriptors for the output network (the descriptorInputs
+  // extension), already scaled; the library fills them from the SMILES, a
+  // data set file carries none.
+  std::vector<double> descriptorInputs;
 
   // Filled only by getMol2Info: the mol2 charge of each atom, and every atom's mol2 type
   // followed by a blank, in atom order.

@@ -15,9 +15,12 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
                std::string modelDir_, int predictMode)
     : modelDir(std::move(modelDir_)) {
   popertiesNum = options_.properties;
+  const bool descriptorInputs = options_.descriptorInputs != 0;
   if (predictMode == 0) {
     // Everything that can refuse the molecules (the neighbour limit among
-    // them) runs before the first file of the directory is touched.
+    // them, missing descriptor inputs) runs before the first file of the
+    // directory is touched.
+    setUpDescriptorInputs(molecules, moleculeCount, predictMode, descriptorInputs);
     totalAtoms = getAllAtoms(molecules, moleculeCount);
     MAX_CHILDREN = getMaxNumberOfChildren(molecules, moleculeCount);
     logTP.open(filePath("logTP"), std::ios::app);
@@ -34,6 +37,7 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
     ATOM_NUMBER = static_cast<int>(totalAtoms.size());
     writeMAX_CHILDREN(filePath("MAX_CHILDREN"));
     writeExtensions(filePath("extensions"));
+    writeDescriptorCount();
     console() << "MAX_CHILDREN=" << MAX_CHILDREN << '\n';
   } else {
     const std::vector<std::string> newAtoms = getAllAtoms(molecules, moleculeCount);
@@ -43,6 +47,7 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
     const int needed = getMaxNumberOfChildren(molecules, moleculeCount);
     readMAX_CHILDREN(filePath("MAX_CHILDREN"));
     checkExtensions(filePath("extensions"), options_);
+    setUpDescriptorInputs(molecules, moleculeCount, predictMode, descriptorInputs);
     // Summed children have no slots to run out of.
     if (needed > MAX_CHILDREN && options_.childSums == 0) {
       fatal("MAX_CHILDREN=" + std::to_string(MAX_CHILDREN) + "\nMAX_CHILDRENPredict=" +
@@ -62,7 +67,12 @@ Tarnel::Tarnel(Molecule* const* molecules, const myOptions& options_, int molecu
   MNN = std::make_unique<NNt>(static_cast<int>(atomGroups.size()), contextual, options.MNN_HIDDEN_UNITS, n,
                               atomGroups.data(), 2, 0, 1);
   MNN->initWeights(options.seed);
-  if (popertiesNum <= 0) {
+  if (descriptorCount > 0 && (popertiesNum == 0 || popertiesNum == 1)) {
+    // One group per input: logP (when used), then each descriptor.
+    const std::vector<int> groups(static_cast<std::size_t>(popertiesNum + descriptorCount), 1);
+    ONN = std::make_unique<NNt>(static_cast<int>(groups.size()), n, options.ONN_HIDDEN_UNITS,
+                                options.ONN_OUTPUTS_NUMBER, groups.data(), 2, 1, 1);
+  } else if (popertiesNum <= 0) {
     ONN = std::make_unique<NNt>(0, n, options.ONN_HIDDEN_UNITS, options.ONN_OUTPUTS_NUMBER,
                                 nullptr, 2, 1, 1);
   } else if (popertiesNum == 1) {

@@ -64,6 +64,10 @@ class Tarnel {
   // The targets' names, from the data set's header or the model directory's
   // `targets` file; empty for a model of one unnamed target.
   std::vector<std::string> targetNames;
+  // The descriptorInputs extension: how many whole-molecule descriptors ONN
+  // sees after the logP input (the seed directory's descriptorInputs file);
+  // 0 without it.
+  int descriptorCount = 0;
 
   // predictMode 0: learn vocabulary and MAX_CHILDREN from the molecules and
   // write them to modelDir; otherwise read them back and check the molecules.
@@ -89,6 +93,20 @@ class Tarnel {
   // Fatal when the options change the node inputs, which the per-visit
   // reference evaluation does not implement.
   void refuseReferencePath() const;
+
+  // Values per molecule of ONN's attribute input: logP (when the model has it),
+  // then the descriptor inputs; at least 1, the size of a buffer onnInputs fills.
+  int onnInputWidth() const;
+  // A molecule's ONN attribute input: `logP` (as the caller scales it), then its
+  // descriptor inputs. Fatal when the molecule carries another number of them.
+  void onnInputs(const Molecule& molecule, double logP, double* into) const;
+  // Training: the descriptor count every molecule carries, written to the
+  // seed directory; prediction: the count read back, checked against any
+  // molecules given. Fatal for molecules without them.
+  void setUpDescriptorInputs(Molecule* const* molecules, int count, int predictMode, bool on);
+  // The count in the seed directory's file; with none, no file (an earlier run's is removed).
+  void writeDescriptorCount() const;
+  static constexpr const char* descriptorCountFile = "descriptorInputs";
 
   // --- node records and passes (one visit per path, the reference evaluation)
   void initNodeIO(Molecule* molecule, NodeIOTable& table);

@@ -102,8 +102,8 @@ void Tarnel::computeBack(int v, NodeIORow& row, const double* delta, const Child
 void Tarnel::backwardMNN(Molecule* molecule, NodeIOTable& table) {
   const Graph& graph = *molecule->graph;
   const int n = MNN->nOutputs;
-  std::vector<double> delta(ONN->inputDelta.begin() + popertiesNum,
-                            ONN->inputDelta.begin() + popertiesNum + n);
+  std::vector<double> delta(ONN->inputDelta.begin() + ONN->attributeWidth,
+                            ONN->inputDelta.begin() + ONN->attributeWidth + n);
   for (int r = 0; r < graph.numNodes; ++r) {
     computeBack(r, table[r], delta.data(), graph.children[r], graph.num_children[r],
                 graph.num_children[r][r]);

@@ -49,12 +49,12 @@ void Tarnel::predict(Molecule* const* testMolecules, const std::vector<double>& 
   const bool several = severalOutputs();
   const std::size_t K = static_cast<std::size_t>(targetCount());
   std::vector<double> ensemble(several ? T * K : 0, 0.0);
-  double onnAttributes[1] = {0.0};
+  std::vector<double> onnAttributes(static_cast<std::size_t>(onnInputWidth()), 0.0);
   for (const std::string& name : names) {
     read(filePath("ONN" + name), filePath("MNN" + name));
     for (int j = 0; j < T; ++j) {
-      onnAttributes[0] = testMolecules[j]->logP;
-      sums[j] += forward(testMolecules[j], onnAttributes, nullptr);
+      onnInputs(*testMolecules[j], testMolecules[j]->logP, onnAttributes.data());
+      sums[j] += forward(testMolecules[j], onnAttributes.data(), nullptr);
       if (several) addOutputs(j, ensemble);
     }
   }
@@ -93,12 +93,13 @@ std::vector<double> Tarnel::predictTargets(Molecule* const* molecules, const std
   const FastScope fast(*this, {{molecules, N}});
   // own[(j * K + k) * M + m]: model m's reported value of target k for molecule j.
   std::vector<double> own(static_cast<size_t>(N) * K * M, 0.0), sums(static_cast<size_t>(N) * K, 0.0);
-  double onnAttributes[1] = {0.0};
+  std::vector<double> onnAttributes(static_cast<std::size_t>(onnInputWidth()), 0.0);
   for (size_t m = 0; m < M; ++m) {
     read(filePath("ONN" + names[m]), filePath("MNN" + names[m]));
     for (int j = 0; j < N; ++j) {
-      onnAttributes[0] = popertiesNum == 1 ? normalizeLogP(molecules[j]->logP, bounds) : molecules[j]->logP;
-      forward(molecules[j], onnAttributes, nullptr);
+      onnInputs(*molecules[j], popertiesNum == 1 ? normalizeLogP(molecules[j]->logP, bounds) : molecules[j]->logP,
+                onnAttributes.data());
+      forward(molecules[j], onnAttributes.data(), nullptr);
       addOutputs(j, sums);
       for (size_t k = 0; k < K; ++k)
         own[(j * K + k) * M + m] = reported(ONN->outputs()[k], static_cast<int>(k), bounds);
@@ -126,13 +127,13 @@ std::vector<double> Tarnel::predictTarget(Molecule* const* molecules, std::vecto
   const FastScope fast(*this, {{molecules, N}});
   // outputs[j * M + k]: model k's normalised output for molecule j.
   std::vector<double> outputs(static_cast<size_t>(N) * M, 0.0);
-  double onnAttributes[1] = {0.0};
+  std::vector<double> onnAttributes(static_cast<std::size_t>(onnInputWidth()), 0.0);
   for (size_t k = 0; k < M; ++k) {
     read(filePath("ONN" + names[k]), filePath("MNN" + names[k]));
     for (int j = 0; j < N; ++j) {
-      onnAttributes[0] = molecules[j]->logP;
-      if (popertiesNum == 1) onnAttributes[0] = normalizeLogP(molecules[j]->logP, bounds);
-      outputs[static_cast<size_t>(j) * M + k] = forward(molecules[j], onnAttributes, nullptr);
+      onnInputs(*molecules[j], popertiesNum == 1 ? normalizeLogP(molecules[j]->logP, bounds) : molecules[j]->logP,
+                onnAttributes.data());
+      outputs[static_cast<size_t>(j) * M + k] = forward(molecules[j], onnAttributes.data(), nullptr);
     }
   }
   std::vector<double> result(static_cast<size_t>(N));
@@ -164,12 +165,12 @@ void Tarnel::printDescriptors(Molecule* const* trainMolecules, Molecule* const* 
                                {trainMolecules, static_cast<int>(trainIndices.size())}});
   const int n = MNN->nOutputs;
   std::vector<double> descriptors(static_cast<size_t>(n));
-  double onnAttributes[1] = {0.0};
+  std::vector<double> onnAttributes(static_cast<std::size_t>(onnInputWidth()), 0.0);
   auto dump = [&](std::ofstream& out, Molecule* const* molecules, const std::vector<int>& indices) {
     for (size_t j = 0; j < indices.size(); ++j) {
-      onnAttributes[0] = molecules[j]->logP;
+      onnInputs(*molecules[j], molecules[j]->logP, onnAttributes.data());
       std::fill(descriptors.begin(), descriptors.end(), 0.0);
-      const double y = forward(molecules[j], onnAttributes, descriptors.data());
+      const double y = forward(molecules[j], onnAttributes.data(), descriptors.data());
       out << indices[j] << '\t';
       for (double d : descriptors) out << d << '\t';
       out << denormalize(y, bounds) << '\t' << molecules[j]->rawTarget << '\n';

@@ -149,7 +149,7 @@ double Tarnel::trainStep(Molecule* molecule, double* onnAttributes) {
   NodeIOTable table;
   initNodeIO(molecule, table);
   forwardMNN(molecule, table, sum.data());
-  onnAttributes[0] = molecule->logP;
+  if (popertiesNum == 1) onnAttributes[0] = molecule->logP;
   ONN->forward(onnAttributes, sum.data());
   const double* labels = labelsOf(*molecule);
   std::vector<double> error(static_cast<size_t>(ONN->nOutputs));
@@ -183,7 +183,7 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
   const auto lower = [&](double r) { return std::max(r - step, options.epsilonMin); };
   for (int e = 0; e < restartEpoch; ++e) rate = lower(rate);
   int seed = 5;
-  double onnAttributes[1] = {0.0};
+  std::vector<double> onnAttributes(static_cast<std::size_t>(onnInputWidth()), 0.0);
   std::vector<double> bestEpochs(static_cast<size_t>(std::max(nModels, 0)), 0.0);
   EpochErrors epochErrors(static_cast<size_t>(std::max(nEpochs, 0)), {-1.0, 0.0});
   std::vector<double> validationPredictions(static_cast<size_t>(V), 0.0);
@@ -206,7 +206,8 @@ void Tarnel::trainAndValidate(Molecule* const* trainMolecules,
     if (dropping) ONN->dropHidden(true);
     for (int p = 0; p < T; ++p) {
       Molecule* m = trainMolecules[perm[p]];
-      const double y = trainStep(m, onnAttributes);
+      onnInputs(*m, m->logP, onnAttributes.data());
+      const double y = trainStep(m, onnAttributes.data());
       predictions[p] = denormalize(y, bounds);
       targets[p] = m->rawTarget;
       if (several) recordOutputs(*m, bounds, p, rows, labels);
@@ -271,10 +272,10 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
   const bool several = severalOutputs();
   const std::size_t K = static_cast<std::size_t>(targetCount());
   std::vector<double> rows(several ? V * K : 0), labels(several ? V * K : 0);
-  double onnAttributes[1] = {0.0};
+  std::vector<double> onnAttributes(static_cast<std::size_t>(onnInputWidth()), 0.0);
   for (int i = 0; i < V; ++i) {
-    onnAttributes[0] = validationMolecules[i]->logP;
-    epochPredictions[i] = denormalize(forward(validationMolecules[i], onnAttributes, nullptr), bounds);
+    onnInputs(*validationMolecules[i], validationMolecules[i]->logP, onnAttributes.data());
+    epochPredictions[i] = denormalize(forward(validationMolecules[i], onnAttributes.data(), nullptr), bounds);
     epochTargets[i] = validationMolecules[i]->rawTarget;
     if (several) recordOutputs(*validationMolecules[i], bounds, i, rows, labels);
   }
@@ -330,8 +331,8 @@ void Tarnel::validate(Molecule* const* validationMolecules, const std::vector<do
     const std::string name = std::to_string(static_cast<int>(bestEpochs[k]));
     read(filePath("ONN" + name), filePath("MNN" + name));
     for (int i = 0; i < V; ++i) {
-      onnAttributes[0] = validationMolecules[i]->logP;
-      sums[i] += forward(validationMolecules[i], onnAttributes, nullptr);
+      onnInputs(*validationMolecules[i], validationMolecules[i]->logP, onnAttributes.data());
+      sums[i] += forward(validationMolecules[i], onnAttributes.data(), nullptr);
       if (several) addOutputs(i, ensemble);
     }
   }

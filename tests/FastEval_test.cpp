@@ -288,7 +288,7 @@ TEST(FastEval, EveryBuildOfThePassesGivesTheSameBits) {
   defaults.childSums = defaults.atomInputs = 1;
   const FastEval::Builds choices[] = {
       {512, true, 32}, {256, true, 32}, {0, true, 32}, {512, true, 5},   {256, true, 5},
-      {512, true, 1},  {0, true, 1},    {512, false, 32}, {0, false, 5},
+      {512, true, 1},  {0, true, 1},    {512, false, 32}, {0, false, 5},   {512, true, 32, false},
   };
   for (const myOptions& options : {sized(1, 10, 8, 10), defaults}) {
     SCOPED_TRACE("MNN hidden " + std::to_string(options.MNN_HIDDEN_UNITS));
@@ -323,7 +323,8 @@ TEST(FastEval, EveryBuildOfThePassesGivesTheSameBits) {
       const std::vector<double> values = run(c);
       ASSERT_EQ(values.size(), first.size());
       EXPECT_EQ(std::memcmp(values.data(), first.data(), sizeof(double) * first.size()), 0)
-          << "build " << c.widest << ", fixed sizes " << c.fixedSizes << ", level run " << c.levelRun;
+          << "build " << c.widest << ", fixed sizes " << c.fixedSizes << ", level run " << c.levelRun
+          << ", stored levels " << c.storedLevels;
     }
   }
 }

@@ -90,6 +90,37 @@ TEST(ModelExtensions, GradientsMatchNumericDerivatives) {
   }
 }
 
+// With whole-molecule inputs beside logP (or instead of it) the per-atom
+// network's error must come from the descriptor part of ONN's input, after them.
+TEST(ModelExtensions, GradientsMatchWithDescriptorInputs) {
+  for (int properties : {1, 0}) {
+    SCOPED_TRACE("properties " + std::to_string(properties));
+    const auto data = loadDataSet({chargedMix()});
+    Molecule* m = data->molecules[0].get();
+    m->descriptorInputs = {0.7, -1.3, 2.0};
+    myOptions options = extended(variants().back(), properties);
+    options.descriptorInputs = 1;
+    ScratchDir dir;
+    auto model = buildModel(*data, options, dir.path().string());
+    ASSERT_EQ(model->ONN->attributeWidth, properties + 3);
+    const std::vector<Molecule*> list{m};
+    const FastScope scope(*model, {{list.data(), 1}});
+    model->MNN->resetGradient();
+    model->ONN->resetGradient();
+    std::vector<double> attributes(static_cast<std::size_t>(model->onnInputWidth()));
+    model->onnInputs(*m, m->logP, attributes.data());
+    model->trainStep(m, attributes.data());
+    const auto descriptorLoss = [&] {
+      model->onnInputs(*m, m->logP, attributes.data());
+      const double y = model->forward(m, attributes.data(), nullptr);
+      return 0.5 * (y - m->target) * (y - m->target);
+    };
+    expectLayerGradients({model->MNN->lower.get(), model->MNN->upper.get(), model->ONN->lower.get(),
+                          model->ONN->upper.get()},
+                         descriptorLoss, "descriptorInputs");
+  }
+}
+
 TEST(ModelExtensions, ChildSumsMakePredictionsIndependentOfAtomNumbering) {
   const TestMolecule original = chargedMix();
   const std::vector<int> perm{7, 3, 11, 0, 9, 5, 12, 1, 10, 2, 6, 4, 8};

@@ -10,6 +10,7 @@ pkgs=(cmake g++ make libgtest-dev googletest
       valgrind time
       python3-dev pybind11-dev python3-pybind11 python3-setuptools python3-pip python3-venv
       python3-numpy python3-pandas python3-sklearn python3-rdkit python3-pytest
+      python3-xgboost  # bench/reference_trees.py only
       chromium)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -15,6 +15,8 @@
 #include <GraphMol/Descriptors/MolSurf.h>
 #include <GraphMol/Descriptors/Property.h>
 #include <GraphMol/Fingerprints/MorganFingerprints.h>
+#include <GraphMol/MolOps.h>
+#include <GraphMol/PeriodicTable.h>
 #include <GraphMol/PartialCharges/GasteigerCharges.h>
 #include <GraphMol/ROMol.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -116,6 +119,52 @@ std::vector<double> bcut(const RDKit::ROMol& mol, const std::vector<double>* cha
   return values;
 }
 
+// Bin edges of RDKit's EState_VSA (over the index) and VSA_EState (over the
+// area); a value on an edge goes to the bin above it.
+constexpr double kEStateEdges[] = {-0.390, 0.290, 0.717, 1.165, 1.540, 1.807, 2.05, 4.69, 9.17, 15.0};
+constexpr double kAreaEdges[] = {4.78, 5.00, 5.410, 5.740, 6.00, 6.07, 6.45, 7.00, 11.0};
+
+template <std::size_t N>
+std::size_t binOf(const double (&edges)[N], double x) {
+  return static_cast<std::size_t>(std::upper_bound(edges, edges + N, x) - edges);
+}
+
+int principalQuantumNumber(int atomicNumber) {
+  constexpr int periodEnds[] = {2, 10, 18, 36, 54, 86};
+  int n = 1;
+  for (int end : periodEnds)
+    if (atomicNumber > end) ++n;
+  return n;
+}
+
+// Each atom's intrinsic state (4 / N^2 * valence electrons + 1) / degree,
+// perturbed by every other atom's difference over the squared distance + 1.
+std::vector<double> estateIndices(const RDKit::ROMol& mol) {
+  const unsigned n = mol.getNumAtoms();
+  std::vector<double> intrinsic(n, 0.0);
+  const RDKit::PeriodicTable* table = RDKit::PeriodicTable::getTable();
+  for (const RDKit::Atom* atom : mol.atoms()) {
+    const unsigned degree = atom->getDegree();
+    if (degree == 0) continue;
+    const int z = atom->getAtomicNum();
+    const double valence = table->getNouterElecs(z) - static_cast<int>(atom->getTotalNumHs());
+    const int N = principalQuantumNumber(z);
+    intrinsic[atom->getIdx()] = (4.0 / (N * N) * valence + 1) / degree;
+  }
+  const double* distances = RDKit::MolOps::getDistanceMat(mol, false, false);
+  std::vector<double> perturbation(n, 0.0);
+  for (unsigned i = 0; i < n; ++i)
+    for (unsigned j = i + 1; j < n; ++j) {
+      const double p = distances[i * n + j] + 1;
+      if (p >= 1e6) continue;  // another fragment
+      const double d = (intrinsic[i] - intrinsic[j]) / (p * p);
+      perturbation[i] += d;
+      perturbation[j] -= d;
+    }
+  for (unsigned i = 0; i < n; ++i) perturbation[i] += intrinsic[i];
+  return perturbation;
+}
+
 }  // namespace
 
 void morganBits(const RDKit::ROMol& mol, std::uint64_t* words) {
@@ -186,6 +235,39 @@ void extraDescriptors(const RDKit::ROMol& mol, double* values) {
   RDKit::SubstructMatchParameters params;  // unique matches, as RDKit's fr_ descriptors count them
   for (const auto& query : fragmentQueries())
     *at++ = static_cast<double>(RDKit::SubstructMatch(mol, *query, params).size());
+}
+
+const std::vector<std::string>& estateDescriptorNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n = {"MaxEStateIndex", "MinEStateIndex", "MaxAbsEStateIndex", "MinAbsEStateIndex"};
+    for (std::size_t i = 1; i <= std::size(kEStateEdges) + 1; ++i) n.push_back("EState_VSA" + std::to_string(i));
+    for (std::size_t i = 1; i <= std::size(kAreaEdges) + 1; ++i) n.push_back("VSA_EState" + std::to_string(i));
+    return n;
+  }();
+  return names;
+}
+
+void estateDescriptors(const RDKit::ROMol& mol, double* values) {
+  std::fill(values, values + kEStateCount, 0.0);
+  const std::vector<double> e = estateIndices(mol);
+  if (e.empty()) {
+    std::fill(values, values + 4, kNaN);
+  } else {
+    const auto [lo, hi] = std::minmax_element(e.begin(), e.end());
+    values[0] = *hi, values[1] = *lo;
+    double absHi = 0, absLo = HUGE_VAL;
+    for (double x : e) absHi = std::max(absHi, std::abs(x)), absLo = std::min(absLo, std::abs(x));
+    values[2] = absHi, values[3] = absLo;
+  }
+  std::vector<double> area(mol.getNumAtoms());
+  double hydrogens = 0;
+  RDKit::Descriptors::getLabuteAtomContribs(mol, area, hydrogens);
+  double* byIndex = values + 4;
+  double* byArea = byIndex + std::size(kEStateEdges) + 1;
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    byIndex[binOf(kEStateEdges, e[i])] += area[i];
+    byArea[binOf(kAreaEdges, area[i])] += e[i];
+  }
 }
 
 void autocorrelations(const RDKit::ROMol& mol, double* values) {

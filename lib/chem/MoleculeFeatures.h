@@ -38,6 +38,15 @@ void descriptors(const RDKit::ROMol& mol, double* values);
 const std::vector<std::string>& extraDescriptorNames();
 void extraDescriptors(const RDKit::ROMol& mol, double* values);
 
+// The atoms' electrotopological states (Kier-Hall E-state indices) as
+// RDKit's descriptors of them: the largest and smallest index and the largest
+// and smallest magnitude, the atoms' Labute surface areas summed in 11 bins of
+// their index (EState_VSA1-11) and their indices summed in 10 bins of their
+// area (VSA_EState1-10).
+constexpr int kEStateCount = 25;
+const std::vector<std::string>& estateDescriptorNames();
+void estateDescriptors(const RDKit::ROMol& mol, double* values);
+
 // RDKit's 2D autocorrelations of atom properties over bond distances.
 constexpr int kAutocorrelationCount = 192;
 void autocorrelations(const RDKit::ROMol& mol, double* values);

@@ -147,10 +147,12 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   if (files.logit && files.units == ExplanationOptions().units) files.units = "logit";
   const std::vector<InputMolecule> inputs = readInputMolecules(*model, request.input);
   std::vector<Molecule*> molecules;
+  std::vector<std::string> smiles;
   std::vector<std::size_t> where;
   for (std::size_t i = 0; i < inputs.size(); ++i)
     if (inputs[i].ok()) {
       molecules.push_back(inputs[i].molecule.get());
+      smiles.push_back(inputs[i].smiles);
       where.push_back(i);
     }
   // Nothing to explain: the earlier output (or none) stays as it was.
@@ -168,8 +170,8 @@ ExplainSummary explainFile(const ExplainRequest& request) {
   std::vector<ExplainedMolecule> explained(inputs.size());
   {
     const std::vector<ExplainedMolecule> some =
-        model->explain(molecules.data(), static_cast<int>(molecules.size()), OutputSplitter::kDefaultPanels,
-                       OutputSplitter::kDefaultTolerance, target);
+        model->explain(molecules.data(), smiles.data(), static_cast<int>(molecules.size()),
+                       OutputSplitter::kDefaultPanels, OutputSplitter::kDefaultTolerance, target);
     for (std::size_t k = 0; k < some.size(); ++k) explained[where[k]] = some[k];
     // The run's log names what was explained with; the networks' own text is not kept.
     std::ofstream log(staged.path() + "/explain.log");

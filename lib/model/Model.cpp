@@ -13,6 +13,7 @@
 #include "CalibratedProbabilities.h"
 #include "Console.h"
 #include "CsvSource.h"
+#include "DescriptorInputs.h"
 #include "Error.h"
 #include "FastPath.h"
 #include "General.h"
@@ -94,6 +95,7 @@ struct Model::Impl {
   std::vector<PlattScaling> probabilities;  // per target, when calibrated
   std::unique_ptr<ApplicabilityDomain> domain;
   bool descriptors = false;  // fill MoleculePrediction::descriptor
+  std::unique_ptr<DescriptorScaling> descriptorScaling;  // set when the manifest's descriptorInputs is
   std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
   // With treesLearned: each seed model's own trees (and `trees` is null).
   std::vector<TreesHead> seedTrees;
@@ -102,34 +104,50 @@ struct Model::Impl {
 
   const TreesHead* anyTrees() const { return trees ? trees.get() : seedTrees.empty() ? nullptr : &seedTrees[0]; }
 
-  // The features every seed model's trees read first, per accepted molecule;
-  // a molecule without SMILES gets a status.
-  std::vector<float> treesInputs(const TreesHead& head, const std::vector<Molecule*>& accepted,
-                                 const std::vector<int>& position, const std::string* smiles,
-                                 MoleculePrediction* out) const {
-    std::vector<std::string> text(accepted.size());
-    for (std::size_t j = 0; j < accepted.size(); ++j)
-      if (smiles != nullptr) text[j] = smiles[position[j]];
+  // The trees' features of a block's molecules (by position in the block),
+  // which RDKit read, and with descriptor inputs their raw descriptors, from
+  // one reading of each SMILES.
+  struct BlockFeatures {
+    std::vector<float> values;
     std::vector<char> read;
-    std::vector<float> features = head.features(text, &read);
-    for (std::size_t j = 0; j < accepted.size(); ++j)
-      if (text[j].empty())
-        out[position[j]].status = "the model's trees head needs the molecule's SMILES";
-      else if (read[j] == 0)
-        out[position[j]].status = "the model's trees head cannot read the SMILES " + text[j].substr(0, 80);
-    return features;
+    std::vector<double> descriptors;
+  };
+  BlockFeatures treesFeatures(const std::string* smiles, int count) const {
+    std::vector<std::string> text(static_cast<std::size_t>(count));
+    if (smiles != nullptr) std::copy(smiles, smiles + count, text.begin());
+    BlockFeatures f;
+    f.values = anyTrees()->features(text, &f.read, descriptorScaling ? &f.descriptors : nullptr);
+    return f;
+  }
+
+  // The trees' features of each accepted molecule; a molecule without SMILES gets a status.
+  std::vector<float> acceptedRows(const BlockFeatures& features, const std::vector<int>& position,
+                                  const std::string* smiles, MoleculePrediction* out) const {
+    const std::size_t width = static_cast<std::size_t>(treeFeatureCount(anyTrees()->wider()));
+    std::vector<float> rows(position.size() * width);
+    for (std::size_t j = 0; j < position.size(); ++j) {
+      const std::size_t i = static_cast<std::size_t>(position[j]);
+      std::copy(features.values.begin() + static_cast<std::ptrdiff_t>(i * width),
+                features.values.begin() + static_cast<std::ptrdiff_t>((i + 1) * width),
+                rows.begin() + static_cast<std::ptrdiff_t>(j * width));
+      if (smiles == nullptr || smiles[i].empty())
+        out[i].status = "the model's trees head needs the molecule's SMILES";
+      else if (features.read[i] == 0)
+        out[i].status = "the model's trees head cannot read the SMILES " + smiles[i].substr(0, 80);
+    }
+    return rows;
   }
 
   // Each seed model's trees' predictions of the block, seed after seed
-  // (batch * K each): the shared features with that seed's learned
-  // descriptors after them (`learnedSums`, seed after seed, batch * D each).
+  // (batch * K each): the accepted molecules' features with that seed's
+  // learned descriptors after them (`learnedSums`, seed after seed, batch * L each).
   std::vector<double> seedTreesPredictions(const std::vector<float>& features, const std::vector<double>& learnedSums,
-                                           std::size_t batch, std::size_t D) const {
-    const int columns = treeFeatureCount(manifest.options.treesFeatures != 0);
+                                           std::size_t batch, std::size_t L) const {
+    const int columns = treeFeatureCount(seedTrees[0].wider());
     std::vector<double> all;
     std::vector<float> rows;
     for (std::size_t k = 0; k < seedTrees.size(); ++k) {
-      appendColumns(features, columns, learnedSums.data() + k * batch * D, static_cast<int>(D), rows);
+      appendColumns(features, columns, learnedSums.data() + k * batch * L, static_cast<int>(L), rows);
       const std::vector<double> p = seedTrees[k].predict(rows);
       all.insert(all.end(), p.begin(), p.end());
     }
@@ -172,6 +190,22 @@ struct Model::Impl {
     return unfitReason(molecule, f.vocabularyCodes, f.maxChildren, f.childSums);
   }
 
+  // With the descriptor inputs: the molecule's, from its SMILES, into the
+  // molecule; otherwise nothing. Returns why the molecule cannot have them ("" when it can).
+  // `computed`, when given, holds the molecule's raw descriptors already (the trees' reading).
+  std::string addDescriptorInputs(Molecule& molecule, const std::string* smiles, std::vector<double>& raw,
+                                  const double* computed = nullptr) const {
+    if (seeds.empty() || seeds[0].options.descriptorInputs == 0) return "";
+    if (!descriptorScaling) return "the model's descriptor inputs need its " + std::string(kDescriptorScalingName) + " file";
+    if (smiles == nullptr || smiles->empty()) return "the model's descriptor inputs need the molecule's SMILES";
+    raw.resize(static_cast<std::size_t>(descriptorScaling->count()));
+    if (computed == nullptr && !rawDescriptorInputs(*smiles, raw.data()))
+      return "the model's descriptor inputs cannot read the SMILES " + smiles->substr(0, 80);
+    molecule.descriptorInputs.resize(raw.size());
+    descriptorScaling->apply(computed != nullptr ? computed : raw.data(), molecule.descriptorInputs.data());
+    return "";
+  }
+
   // The seed models of a model directory share vocabulary, child slots and
   // options, so one fast path serves them all (as one Tarnel's serves each
   // weight pair tarnelPredict loads).
@@ -181,9 +215,16 @@ struct Model::Impl {
     const ConsoleRedirect redirect(quiet);
     std::vector<Molecule*> accepted;
     std::vector<int> position;
+    std::vector<double> raw;
+    const BlockFeatures features = anyTrees() != nullptr ? treesFeatures(smiles, count) : BlockFeatures();
+    const std::size_t D = descriptorScaling ? static_cast<std::size_t>(descriptorScaling->count()) : 0;
     for (int i = 0; i < count; ++i) {
       out[i].reset();
-      const std::string why = refusal(*molecules[i], 0);
+      std::string why = refusal(*molecules[i], 0);
+      const bool shared = !features.descriptors.empty() && features.read[static_cast<std::size_t>(i)] != 0;
+      if (why.empty())
+        why = addDescriptorInputs(*molecules[i], smiles != nullptr ? smiles + i : nullptr, raw,
+                                  shared ? features.descriptors.data() + static_cast<std::size_t>(i) * D : nullptr);
       if (!why.empty()) {
         out[i].status = why;
         continue;
@@ -218,45 +259,46 @@ struct Model::Impl {
     }
     const std::size_t seedCount = set.epochs.size();
     const std::size_t K = static_cast<std::size_t>(std::max(first.targetCount(), 1));
-    const TreesHead* head = anyTrees();
-    const std::vector<float> features =
-        head != nullptr ? treesInputs(*head, accepted, position, smiles, out) : std::vector<float>();
+    const std::vector<float> treesRows =
+        anyTrees() != nullptr ? acceptedRows(features, position, smiles, out) : std::vector<float>();
     // Network by network over the whole block: each network's weights are
     // made ready once and stay in cache for all its molecules. As tarnelPredict:
     // the kept epochs' outputs summed in their order, the mean scaled back
     // (a classification model's mean probability as it is).
     const std::size_t batch = accepted.size();
-    std::vector<double> sums(batch * seedCount * K, 0.0), attributes(batch), outputs(batch * K);
+    const std::size_t width = static_cast<std::size_t>(first.onnInputWidth());
+    std::vector<double> sums(batch * seedCount * K, 0.0), attributes(batch * width), outputs(batch * K);
     // Each seed model's learned descriptors, the mean over its kept epochs
-    // (seed after seed, batch * D each), when its trees read them.
+    // (seed after seed, batch * L each), when its trees read them.
     const bool learning = learned || !seedTrees.empty();
-    const std::size_t D = static_cast<std::size_t>(first.MNN->nOutputs);
-    std::vector<double> descriptorSums(learning ? seedCount * batch * D : 0, 0.0), epochDescriptors(learning ? batch * D : 0);
+    const std::size_t L = static_cast<std::size_t>(first.MNN->nOutputs);
+    std::vector<double> learnedSums(learning ? seedCount * batch * L : 0, 0.0), epochLearned(learning ? batch * L : 0);
     for (std::size_t k = 0; k < seedCount; ++k) {
       const std::vector<double>& bounds = seeds[k].bounds;
       for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
         for (std::size_t j = 0; j < batch; ++j)
-          attributes[j] = model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP;
+          model->onnInputs(*accepted[j],
+                           model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP,
+                           attributes.data() + j * width);
         path->forwardBatch(model->view(), 0, static_cast<int>(batch), attributes.data(), outputs.data(),
-                           static_cast<int>(K), learning ? epochDescriptors.data() : nullptr);
+                           static_cast<int>(K), learning ? epochLearned.data() : nullptr);
         // A classification model's kept epochs are averaged as probabilities.
         for (std::size_t j = 0; j < batch; ++j)
           for (std::size_t t = 0; t < K; ++t)
             sums[(j * seedCount + k) * K + t] +=
                 model->classification() ? OutputLoss::sigmoid(outputs[j * K + t]) : outputs[j * K + t];
-        for (std::size_t i = 0; learning && i < batch * D; ++i) descriptorSums[k * batch * D + i] += epochDescriptors[i];
+        for (std::size_t i = 0; learning && i < batch * L; ++i) learnedSums[k * batch * L + i] += epochLearned[i];
       }
-      for (std::size_t i = 0; learning && i < batch * D; ++i)
-        descriptorSums[k * batch * D + i] /= static_cast<double>(set.epochs[k].size());
+      for (std::size_t i = 0; learning && i < batch * L; ++i)
+        learnedSums[k * batch * L + i] /= static_cast<double>(set.epochs[k].size());
     }
     // XGBoost's prediction from a tree model is thread safe (since its 1.4):
     // each block's threads predict with the shared boosters at once.
     std::vector<double> treesValues;
-    if (trees) {
-      treesValues = trees->predict(features);
-    } else if (!seedTrees.empty()) {
-      treesValues = seedTreesPredictions(features, descriptorSums, batch, D);
-    }
+    if (trees)
+      treesValues = trees->predict(treesRows);
+    else if (!seedTrees.empty())
+      treesValues = seedTreesPredictions(treesRows, learnedSums, batch, L);
     for (std::size_t j = 0; j < batch; ++j) {
       MoleculePrediction& p = out[position[j]];
       if (!p.ok()) continue;
@@ -339,14 +381,16 @@ struct Model::Impl {
       for (std::size_t k = 0; k < seedCount; ++k) p.perSeed[k] = p.perSeedTargets[k * K];
       if (learned)
         for (std::size_t k = 0; k < seedCount; ++k)
-          p.learned.insert(p.learned.end(), descriptorSums.begin() + static_cast<long>((k * batch + j) * D),
-                           descriptorSums.begin() + static_cast<long>((k * batch + j + 1) * D));
+          p.learned.insert(p.learned.end(), learnedSums.begin() + static_cast<long>((k * batch + j) * L),
+                           learnedSums.begin() + static_cast<long>((k * batch + j + 1) * L));
       if (descriptors) {
         // The domain's descriptor: one more pass of seed model 0's first kept epoch.
         p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
-        const double attribute =
-            first.popertiesNum == 1 ? first.normalizeLogP(accepted[j]->logP, seeds[0].bounds) : accepted[j]->logP;
-        path->forward(first.view(), static_cast<int>(j), &attribute, p.descriptor.data());
+        first.onnInputs(*accepted[j],
+                        first.popertiesNum == 1 ? first.normalizeLogP(accepted[j]->logP, seeds[0].bounds)
+                                                : accepted[j]->logP,
+                        attributes.data());
+        path->forward(first.view(), static_cast<int>(j), attributes.data(), p.descriptor.data());
       }
     }
   }
@@ -391,6 +435,12 @@ Model::Model(const std::string& modelDir) : Model() {
     if (d.domain->descriptorLength() != d.manifest.options.MNN_OUTPUTS_NUMBER)
       fatal(modelDir + "/" + kDomainName + ": its descriptors are not of the model's length\n");
     d.descriptors = true;
+  }
+  if (d.manifest.options.descriptorInputs != 0) {
+    const std::string* scaling = text(kDescriptorScalingName);
+    if (scaling == nullptr) fatal(modelDir + ": the model has descriptor inputs but no " + kDescriptorScalingName + " file\n");
+    d.descriptorScaling = std::make_unique<DescriptorScaling>(
+        DescriptorScaling::parse(*scaling, modelDir + "/" + kDescriptorScalingName));
   }
   d.finishLoading();
   d.treesBlend = d.manifest.options.treesAlone != 0      ? TreesBlend::alone
@@ -619,6 +669,11 @@ std::vector<MoleculePrediction> Model::predictSmiles(const std::vector<std::stri
 
 std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int count, int panels,
                                               double tolerance, int target) const {
+  return explain(molecules, nullptr, count, panels, tolerance, target);
+}
+
+std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, const std::string* smiles, int count,
+                                              int panels, double tolerance, int target) const {
   Impl& d = *impl_;
   if (target < 0 || target >= targets())
     fatal("the model has no target " + std::to_string(target) + " (it has " + std::to_string(targets()) + ")\n");
@@ -628,6 +683,11 @@ std::vector<ExplainedMolecule> Model::explain(Molecule* const* molecules, int co
   std::vector<ExplainedMolecule> out(static_cast<std::size_t>(count));
   std::vector<std::vector<MoleculeContributions>> perSeed(out.size());
   const NetworkSet& set = *d.sets[0];
+  std::vector<double> raw;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::string why = d.addDescriptorInputs(*molecules[i], smiles != nullptr ? smiles + i : nullptr, raw);
+    if (!why.empty()) out[i].status = why;
+  }
   for (std::size_t k = 0; k < d.seeds.size(); ++k) {
     std::vector<Molecule*> fit;
     std::vector<std::size_t> where;

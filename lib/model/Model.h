@@ -162,6 +162,11 @@ class Model {
   std::vector<ExplainedMolecule> explain(Molecule* const* molecules, int count,
                                          int panels = OutputSplitter::kDefaultPanels,
                                          double tolerance = OutputSplitter::kDefaultTolerance, int target = 0) const;
+  // The same with each molecule's SMILES (null: none), which a model with
+  // descriptor inputs needs (without them its molecules get a status saying so).
+  std::vector<ExplainedMolecule> explain(Molecule* const* molecules, const std::string* smiles, int count,
+                                         int panels = OutputSplitter::kDefaultPanels,
+                                         double tolerance = OutputSplitter::kDefaultTolerance, int target = 0) const;
 
   struct Impl;
 

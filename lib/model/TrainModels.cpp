@@ -13,6 +13,8 @@
 #include "CsvSource.h"
 #include "Console.h"
 #include "DataSet.h"
+#include "DescriptorInputs.h"
+#include "Tarnel.h"
 #include "DirectoryLock.h"
 #include "General.h"
 #include "LineSink.h"
@@ -52,8 +54,10 @@ void makeModelDirectory(const std::string& dir) {
 
 // One seed model: the trainer's run sequence as `tarnelTrain -vl` runs it, on
 // the table read afresh (the sequence scales the molecules in place).
-void runSeedModel(const std::string& dataSet, const std::vector<int>& train, const std::vector<int>& validation,
-                  const TrainSettings& settings, const std::string& dir, int k) {
+// descriptorInputs: per molecule its scaled descriptor inputs, row after row
+// (empty without the extension).
+void runSeedModel(const std::string& dataSet, const std::vector<double>& descriptorInputs, const std::vector<int>& train,
+                  const std::vector<int>& validation, const TrainSettings& settings, const std::string& dir, int k) {
   const std::string seedDir = dir + "/" + seedModelPath(k);
   LineSink sink(seedDir + "/" + kLogName, settings.verbose, "[model " + std::to_string(k) + "] ",
                 settings.epochsDone);
@@ -74,6 +78,13 @@ void runSeedModel(const std::string& dataSet, const std::vector<int>& train, con
   options.validate();
   std::istringstream records(dataSet);
   DataSet data(records, options.classes, "training table");
+  if (!descriptorInputs.empty()) {
+    const std::vector<Molecule*> molecules = data.pointers();
+    const std::size_t D = descriptorInputs.size() / molecules.size();
+    for (std::size_t i = 0; i < molecules.size(); ++i)
+      molecules[i]->descriptorInputs.assign(descriptorInputs.begin() + static_cast<std::ptrdiff_t>(i * D),
+                                            descriptorInputs.begin() + static_cast<std::ptrdiff_t>((i + 1) * D));
+  }
   refuseFlatLogP(data, train, options);
   runTrainingSequence(args, options, data, train, validation, {});
   if (!sink.finish()) fatal("cannot write " + seedDir + "/" + kLogName + "\n");
@@ -85,11 +96,12 @@ void runSeedModel(const std::string& dataSet, const std::vector<int>& train, con
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // The trees' task of a model of these options (`seed`: the trees').
-TreesHead::Task treesTask(const tarnel::ModelOptions& options, int seed) {
+TreesHead::Task treesTask(const tarnel::ModelOptions& options, int seed, bool refit = false) {
   TreesHead::Task task;
   task.targets = options.ONN_OUTPUTS_NUMBER;
   task.classification = options.classification != 0;
   task.wider = options.treesFeatures != 0;
+  task.refit = refit;
   task.seed = seed;
   return task;
 }
@@ -111,7 +123,8 @@ void writeTrees(const TreesHead& trees, const std::vector<std::string>& files, c
 // their validation molecules; the targets are the records' own (NaN where a
 // target is not measured), one booster per target.
 void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& smiles, const std::vector<int>& train,
-                    const std::vector<int>& validation, const tarnel::ModelOptions& options, const std::string& dir) {
+                    const std::vector<int>& validation, const tarnel::ModelOptions& options, const std::string& dir,
+                    bool refit = false) {
   NullStream quiet;
   const ConsoleRedirect redirect(quiet);
   std::istringstream records(dataSet);
@@ -123,8 +136,9 @@ void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& 
     for (int p : positions) s.push_back(smiles[p]);
     return s;
   };
+  const TreesHead::Task task = treesTask(options, options.seed, refit);
   const TreesHead head = TreesHead::train(smilesAt(train), targetsAt(molecules, train, targets), smilesAt(validation),
-                                          targetsAt(molecules, validation, targets), treesTask(options, options.seed));
+                                          targetsAt(molecules, validation, targets), task);
   writeTrees(head, treesFileNames(targets), dir);
 }
 
@@ -353,19 +367,42 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
     fatal("treesWeighted 1 needs the trees head (treesHead 1)\n");
   if (settings.options.treesWeighted != 0 && settings.options.treesAlone != 0)
     fatal("treesWeighted and treesAlone both set the trees' share: give one\n");
+  if (settings.options.treesRefit != 0 && settings.options.treesHead == 0)
+    fatal("treesRefit 1 needs the trees head (treesHead 1)\n");
   if (settings.options.treesLearned != 0 && settings.options.treesHead == 0)
     fatal("treesLearned 1 needs the trees head (treesHead 1)\n");
-  if (settings.options.treesHead != 0) {
-    for (int i = 0; i < table.molecules(); ++i)
-      if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty())
-        fatal("the trees head (treesHead) needs every molecule's SMILES; molecule " + std::to_string(i) +
-              " has none (a data set file gives none: train from a CSV, SD or SMILES file)\n");
-    smiles_ = table.smiles;
-  }
+  if (settings.options.treesLearned != 0 && settings.options.descriptorInputs != 0)
+    fatal("treesLearned 1 does not combine with descriptorInputs 1: give one\n");
+  if (settings.options.treesLearned != 0 && settings.options.treesRefit != 0)
+    fatal("treesLearned 1 does not combine with treesRefit 1: give one\n");
+  const bool descriptorInputs = settings.options.descriptorInputs != 0;
+  for (const auto& [on, what] : {std::pair<bool, const char*>{settings.options.treesHead != 0, "the trees head (treesHead)"},
+                                 {descriptorInputs, "the descriptor inputs (descriptorInputs)"}})
+    if (on)
+      for (int i = 0; i < table.molecules(); ++i)
+        if (i >= static_cast<int>(table.smiles.size()) || table.smiles[i].empty())
+          fatal(std::string(what) + " needs every molecule's SMILES; molecule " + std::to_string(i) +
+                " has none (a data set file gives none: train from a CSV, SD or SMILES file)\n");
+  if (settings.options.treesHead != 0) smiles_ = table.smiles;
   const TrainValidation split = splitValidation(table.molecules(), settings.validationShare, settings.splitSeed);
   train_ = split.train;
   validation_ = split.validation;
+  DescriptorScaling scaling;
+  if (descriptorInputs) {
+    const std::size_t D = static_cast<std::size_t>(descriptorInputCount());
+    std::vector<double> raw(static_cast<std::size_t>(table.molecules()) * D), trainRaw;
+    for (int i = 0; i < table.molecules(); ++i)
+      if (!rawDescriptorInputs(table.smiles[i], raw.data() + i * D))
+        fatal("molecule " + std::to_string(i) + " (" + table.ids[i] + "): RDKit cannot read its SMILES " +
+              table.smiles[i].substr(0, 80) + " for the descriptor inputs\n");
+    // Scaled on the molecules the networks learn from, not the validation ones.
+    for (int p : train_) trainRaw.insert(trainRaw.end(), raw.begin() + p * D, raw.begin() + (p + 1) * D);
+    scaling = DescriptorScaling::fit(trainRaw, train_.size());
+    descriptorInputs_.resize(raw.size());
+    for (int i = 0; i < table.molecules(); ++i) scaling.apply(raw.data() + i * D, descriptorInputs_.data() + i * D);
+  }
   makeModelDirectory(dir_);
+  if (descriptorInputs) tarnel::writeFileAtomically(dir_ + "/" + kDescriptorScalingName, scaling.text());
   dataSet_ = table.dataSetText();
   calibration_.intervals = settings.intervals;
   calibration_.domain = settings.domain;
@@ -409,7 +446,7 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
 
 void ModelTraining::trainSeed(int k) {
   try {
-    runSeedModel(dataSet_, train_, validation_, settings_, dir_, k);
+    runSeedModel(dataSet_, descriptorInputs_, train_, validation_, settings_, dir_, k);
     if (settings_.options.treesHead != 0 && settings_.options.treesLearned != 0) {
       std::call_once(featuresMade_, [this] { features_ = treeFeatures(smiles_, settings_.options.treesFeatures != 0); });
       trainSeedTrees(dataSet_, features_, train_, validation_, settings_.options, dir_, k);
@@ -446,12 +483,14 @@ Manifest ModelTraining::finish() {
     std::vector<std::string> files = seedModelFiles(k, m.models[k]);
     // Written by the trainer only for models with extensions (it tells prediction
     // which) and for several targets (their names, which tarnelPredict reads).
-    for (const char* optional : {"extensions", "targets"}) {
+    for (const char* optional : {"extensions", "targets", Tarnel::descriptorCountFile}) {
       const std::string path = seedModelPath(k) + "/" + optional;
       if (fs::exists(dir_ + "/" + path)) files.push_back(path);
     }
     for (const std::string& file : files) m.files.emplace_back(file, sha256File(dir_ + "/" + file));
   }
+  if (settings_.options.descriptorInputs != 0)
+    m.files.emplace_back(kDescriptorScalingName, sha256File(dir_ + "/" + kDescriptorScalingName));
   if (settings_.options.treesHead != 0 && settings_.options.treesLearned == 0)
     trainTreesHead(dataSet_, smiles_, train_, validation_, settings_.options, dir_);
   for (const std::string& file : treesFiles(m)) m.files.emplace_back(file, sha256File(dir_ + "/" + file));
@@ -459,6 +498,17 @@ Manifest ModelTraining::finish() {
   openModelDirectory(dir_);  // what was written reads back as a model
   if (settings_.intervals || settings_.domain || calibration_.probabilities) {
     calibrateModelDirectory(dir_, calibration_, settings_.threads, m);
+    saveManifest(dir_, m);
+    openModelDirectory(dir_);
+  }
+  // Calibrated above with the trees that never saw the validation molecules:
+  // intervals and probabilities stay honest, if a little wide, for the trees
+  // that learn from them now.
+  if (settings_.options.treesRefit != 0) {
+    trainTreesHead(dataSet_, smiles_, train_, validation_, settings_.options, dir_, true);
+    for (auto& [file, sha] : m.files)
+      for (const std::string& trees : treesFileNames(settings_.options.ONN_OUTPUTS_NUMBER))
+        if (file == trees) sha = sha256File(dir_ + "/" + file);
     saveManifest(dir_, m);
     openModelDirectory(dir_);
   }

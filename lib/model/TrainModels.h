@@ -91,6 +91,7 @@ class ModelTraining {
   std::string dir_, dataSet_;
   CalibrationInput calibration_;
   std::vector<std::string> smiles_;  // per molecule, for the trees head
+  std::vector<double> descriptorInputs_;  // per molecule its scaled descriptor inputs (descriptorInputs)
   // With treesLearned, the features every seed model's trees read first, per
   // molecule: made once, by the first seed model that needs them.
   std::once_flag featuresMade_;

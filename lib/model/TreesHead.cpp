@@ -1,5 +1,6 @@
 #include "TreesHead.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -40,12 +41,14 @@ int treeFeatureCount(bool wider) {
   return static_cast<int>(descriptorNames().size() + (wider ? extraDescriptorNames().size() : 0)) + kTreeMorganSlots;
 }
 
-std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read) {
+std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read,
+                                std::vector<double>* descriptorValues) {
   const std::size_t width = static_cast<std::size_t>(treeFeatureCount(wider));
-  const std::size_t nDescriptors = width - kTreeMorganSlots;
+  const std::size_t nDescriptors = width - kTreeMorganSlots, nPlain = descriptorNames().size();
   std::vector<float> values(smiles.size() * width, std::numeric_limits<float>::quiet_NaN());
   std::vector<double> row(width);
   if (read != nullptr) read->assign(smiles.size(), 0);
+  if (descriptorValues != nullptr) descriptorValues->assign(smiles.size() * nPlain, std::numeric_limits<double>::quiet_NaN());
   const RdkitLogPause quiet;  // a SMILES that does not read is NaN here, not a message
   for (std::size_t i = 0; i < smiles.size(); ++i) {
     std::unique_ptr<RDKit::RWMol> mol;
@@ -57,7 +60,8 @@ std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wid
     if (!mol) continue;
     if (read != nullptr) (*read)[i] = 1;
     descriptors(*mol, row.data());
-    if (wider) extraDescriptors(*mol, row.data() + descriptorNames().size());
+    if (descriptorValues != nullptr) std::copy(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(nPlain), descriptorValues->begin() + static_cast<std::ptrdiff_t>(i * nPlain));
+    if (wider) extraDescriptors(*mol, row.data() + nPlain);
     morganCounts(*mol, row.data() + nDescriptors, kTreeMorganSlots);
     for (std::size_t c = 0; c < width; ++c)
       values[i * width + c] = std::isfinite(row[c]) ? static_cast<float>(row[c]) : std::numeric_limits<float>::quiet_NaN();
@@ -84,6 +88,7 @@ TreesHead TreesHead::trainOnRows(const std::vector<float>& trainRows, const std:
   TreeSettings settings;
   settings.seed = task.seed;
   settings.classification = task.classification;
+  settings.refit = task.refit;
   TreesHead head;
   head.wider_ = task.wider;
   head.learned_ = task.learned;

@@ -27,8 +27,11 @@ std::vector<std::string> treesFileNames(int targets);
 int treeFeatureCount(bool wider = false);
 // One row of treeFeatureCount(wider) values per SMILES; a SMILES RDKit cannot
 // read gives a row of NaN (missing to the trees); RDKit's messages are dropped.
-// `read`, when given, gets 1 per SMILES RDKit read, else 0.
-std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read = nullptr);
+// `read`, when given, gets 1 per SMILES RDKit read, else 0; `descriptorValues`,
+// when given, the descriptors of each SMILES as doubles (descriptors(), NaN
+// rows where unread), so that the descriptor inputs need not read it again.
+std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read = nullptr,
+                                std::vector<double>* descriptorValues = nullptr);
 
 class TargetTrees;
 
@@ -44,6 +47,7 @@ class TreesHead {
     bool classification = false;
     bool wider = false;  // the features of treeFeatures(smiles, true)
     int learned = 0;     // values after those per molecule (a seed network's learned descriptor)
+    bool refit = false;  // then trained again on the training and validation rows (TreeSettings::refit)
     int seed = 1;
   };
   // Targets come row after row, task.targets per molecule, NaN where not
@@ -73,8 +77,9 @@ class TreesHead {
     return load(std::vector<std::string>{json}, path);
   }
   // treeFeatures() of the head's own kind.
-  std::vector<float> features(const std::vector<std::string>& smiles, std::vector<char>* read = nullptr) const {
-    return treeFeatures(smiles, wider_, read);
+  std::vector<float> features(const std::vector<std::string>& smiles, std::vector<char>* read = nullptr,
+                              std::vector<double>* descriptorValues = nullptr) const {
+    return treeFeatures(smiles, wider_, read, descriptorValues);
   }
   // One text per file of treesFileNames(targets()).
   std::vector<std::string> saveAll() const;
@@ -87,6 +92,7 @@ class TreesHead {
   std::vector<double> predict(const std::vector<float>& rows) const;
   int targets() const;
   int rounds() const;  // of the first target's booster
+  bool wider() const { return wider_; }
 
  private:
   std::unique_ptr<TargetTrees> trees_;

@@ -24,7 +24,7 @@ std::string fixed(double value, int digits) {
 
 }  // namespace
 
-std::vector<TuneCandidate> tunePlan(const tarnel::ModelOptions& base) {
+std::vector<TuneCandidate> tunePlan(const tarnel::ModelOptions& base, bool withSmiles) {
   std::vector<TuneCandidate> plan{{"as given", base}};
   const auto add = [&](const std::string& label, auto change) {
     tarnel::ModelOptions options = base;
@@ -43,6 +43,14 @@ std::vector<TuneCandidate> tunePlan(const tarnel::ModelOptions& base) {
   add("weightDecay 0.01", [](tarnel::ModelOptions& o) { o.weightDecay = 0.01; });
   add("dropout 0.1", [](tarnel::ModelOptions& o) { o.dropout = 0.1; });
   add("weightDecay 0.1", [](tarnel::ModelOptions& o) { o.weightDecay = 0.1; });
+  // Last: they won clearly on Caco-2 only (docs/extensions.md, "Whole-molecule descriptor inputs").
+  if (withSmiles) {
+    add("descriptorInputs 1", [](tarnel::ModelOptions& o) { o.descriptorInputs = 1; });
+    add("descriptorInputs 1 ONN_HIDDEN_UNITS 30", [](tarnel::ModelOptions& o) {
+      o.descriptorInputs = 1;
+      o.ONN_HIDDEN_UNITS = 30;
+    });
+  }
   return plan;
 }
 
@@ -59,7 +67,9 @@ std::vector<std::string> TuneOutcome::lines() const {
 TuneOutcome tuneOptions(const TrainingTable& table, const TrainSettings& settings, const TuneSettings& tune,
                         const tarnel::Manifest& description, std::ostream* progress) {
   namespace fs = std::filesystem;
-  const std::vector<TuneCandidate> plan = tunePlan(settings.options);
+  const bool withSmiles = static_cast<int>(table.smiles.size()) == table.molecules() &&
+                          std::none_of(table.smiles.begin(), table.smiles.end(), [](const std::string& s) { return s.empty(); });
+  const std::vector<TuneCandidate> plan = tunePlan(settings.options, withSmiles);
   TuneOutcome outcome;
   outcome.planned = static_cast<int>(plan.size());
   std::error_code error;
@@ -75,7 +85,7 @@ TuneOutcome tuneOptions(const TrainingTable& table, const TrainSettings& setting
     if (k > 0 && since(start) + longest > tune.budgetSeconds) break;
     TrainSettings inner = settings;
     inner.options = plan[k].options;
-    // The trials judge the networks alone: no trees key of the head stays.
+    // No trees head, so none of its settings either (they are refused without it).
     inner.options.treesHead = 0;
     inner.options.treesAlone = 0;
     inner.options.treesFeatures = 0;

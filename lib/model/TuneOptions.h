@@ -21,8 +21,9 @@ struct TuneCandidate {
   tarnel::ModelOptions options;
 };
 
-// The plan over `base`, in the order it is tried.
-std::vector<TuneCandidate> tunePlan(const tarnel::ModelOptions& base);
+// The plan over `base`, in the order it is tried; the descriptor inputs are
+// candidates only when every molecule has its SMILES.
+std::vector<TuneCandidate> tunePlan(const tarnel::ModelOptions& base, bool withSmiles);
 
 struct TuneSettings {
   double budgetSeconds = 600;

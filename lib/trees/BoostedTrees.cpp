@@ -80,6 +80,33 @@ double lastNumber(const char* text) {
   return std::strtod(colon + 1, nullptr);
 }
 
+void setParameters(BoosterHandle h, const TreeSettings& s) {
+  using Loss = TreeSettings::Loss;
+  const char* objective = s.classification              ? "binary:logistic"
+                          : s.loss == Loss::absolute ? "reg:absoluteerror"
+                          : s.loss == Loss::huber    ? "reg:pseudohubererror"
+                                                     : "reg:squarederror";
+  const char* metric = s.classification              ? "logloss"
+                       : s.loss == Loss::absolute ? "mae"
+                       : s.loss == Loss::huber    ? "mphe"
+                                                  : "rmse";
+  const std::pair<const char*, std::string> params[] = {
+      {"objective", objective},
+      {"eval_metric", metric},
+      {"tree_method", "hist"},
+      {"nthread", std::to_string(s.threads)},
+      {"seed", std::to_string(s.seed)},
+      {"eta", std::to_string(s.learningRate)},
+      {"max_depth", std::to_string(s.maxDepth)},
+      {"subsample", std::to_string(s.subsample)},
+      {"colsample_bytree", std::to_string(s.columnSample)},
+      {"min_child_weight", std::to_string(s.minChildWeight)},
+      {"lambda", std::to_string(s.lambda)},
+      {"verbosity", "0"},
+  };
+  for (const auto& [key, value] : params) check(XGBoosterSetParam(h, key, value.c_str()), key);
+}
+
 }  // namespace
 
 struct BoostedTrees::Handle {
@@ -108,30 +135,7 @@ BoostedTrees BoostedTrees::train(const FeatureTable& trainIn, const FeatureTable
   auto work = std::make_unique<Handle>();
   DMatrixHandle both[] = {dtrain.get(), dval.get()};
   check(XGBoosterCreate(both, 2, &work->h), "cannot create a booster");
-  using Loss = TreeSettings::Loss;
-  const char* objective = s.classification              ? "binary:logistic"
-                          : s.loss == Loss::absolute ? "reg:absoluteerror"
-                          : s.loss == Loss::huber    ? "reg:pseudohubererror"
-                                                     : "reg:squarederror";
-  const char* metric = s.classification              ? "logloss"
-                       : s.loss == Loss::absolute ? "mae"
-                       : s.loss == Loss::huber    ? "mphe"
-                                                  : "rmse";
-  const std::pair<const char*, std::string> params[] = {
-      {"objective", objective},
-      {"eval_metric", metric},
-      {"tree_method", "hist"},
-      {"nthread", std::to_string(s.threads)},
-      {"seed", std::to_string(s.seed)},
-      {"eta", std::to_string(s.learningRate)},
-      {"max_depth", std::to_string(s.maxDepth)},
-      {"subsample", std::to_string(s.subsample)},
-      {"colsample_bytree", std::to_string(s.columnSample)},
-      {"min_child_weight", std::to_string(s.minChildWeight)},
-      {"lambda", std::to_string(s.lambda)},
-      {"verbosity", "0"},
-  };
-  for (const auto& [key, value] : params) check(XGBoosterSetParam(work->h, key, value.c_str()), key);
+  setParameters(work->h, s);
 
   const char* names[] = {"validation"};
   double best = std::numeric_limits<double>::infinity();
@@ -155,6 +159,22 @@ BoostedTrees BoostedTrees::train(const FeatureTable& trainIn, const FeatureTable
   }
   BoostedTrees out;
   out.booster_ = std::make_unique<Handle>();
+  if (s.refit && validate) {
+    // The kept number of rounds again, over the training and validation rows together.
+    FeatureTable all = trainRows;
+    all.values.insert(all.values.end(), validationRows.values.begin(), validationRows.values.end());
+    all.labels.insert(all.labels.end(), validationRows.labels.begin(), validationRows.labels.end());
+    all.rows += validationRows.rows;
+    const Matrix dall(all.values.data(), all.rows, all.cols, &all.labels);
+    Handle again;
+    DMatrixHandle one[] = {dall.get()};
+    check(XGBoosterCreate(one, 1, &again.h), "cannot create a booster");
+    setParameters(again.h, s);
+    for (int round = 0; round <= bestRound; ++round)
+      check(XGBoosterUpdateOneIter(again.h, round, dall.get()), "a boosting round failed");
+    check(XGBoosterSlice(again.h, 0, bestRound + 1, 1, &out.booster_->h), "cannot keep the rounds");
+    return out;
+  }
   check(XGBoosterSlice(work->h, 0, bestRound + 1, 1, &out.booster_->h), "cannot keep the best rounds");
   return out;
 }

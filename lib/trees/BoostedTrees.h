@@ -19,6 +19,9 @@ struct TreeSettings {
   enum class Loss { squared, absolute, huber } loss = Loss::squared;
   int maxRounds = 2000;
   int earlyStopping = 100;      // rounds without a better validation loss
+  // Train again on the training and validation rows together for the rounds
+  // the validation rows chose: every labelled row ends up in the trees.
+  bool refit = false;
   double learningRate = 0.05;
   int maxDepth = 6;
   double subsample = 0.8, columnSample = 0.5;

@@ -429,15 +429,16 @@ py::list explain(const Model& model, const std::vector<std::string>& texts,
     throw py::value_error("the model has no target " + std::to_string(target) + " (it has " +
                           std::to_string(model.targets()) + ")");
   const std::vector<MoleculeText> inputs = moleculeTexts(texts, molBlocks);
-  std::vector<std::string> statuses;
+  std::vector<std::string> statuses, smiles;
   std::vector<ExplainedMolecule> explained(inputs.size());
   {
     py::gil_scoped_release unlocked;
-    const std::vector<std::unique_ptr<Molecule>> molecules = modelMolecules(model, inputs, logP, statuses);
-    const Converted ok = converted(molecules);
+    const std::vector<std::unique_ptr<Molecule>> molecules =
+        modelMolecules(model, inputs, logP, statuses, nullptr, nullptr, &smiles);
+    const Converted ok = converted(molecules, smiles);
     std::vector<ExplainedMolecule> done =
-        model.explain(ok.molecules.data(), static_cast<int>(ok.molecules.size()), OutputSplitter::kDefaultPanels,
-                      OutputSplitter::kDefaultTolerance, target);
+        model.explain(ok.molecules.data(), ok.smiles.data(), static_cast<int>(ok.molecules.size()),
+                      OutputSplitter::kDefaultPanels, OutputSplitter::kDefaultTolerance, target);
     for (std::size_t j = 0; j < done.size(); ++j) explained[ok.rows[j]] = std::move(done[j]);
   }
   py::list out;

@@ -290,3 +290,20 @@ def test_explain_splits_the_prediction_over_the_atoms(fitted, esol60):
     assert networks.explain(smiles).prediction == pytest.approx(networks.predict([smiles])[0], abs=1e-12)
     with pytest.raises(ValueError, match="molecule 0: cannot parse SMILES"):
         fitted.explain("C1CC")
+
+
+def test_descriptor_inputs_predict_and_explain_as_trained(esol60):
+    from rdkit import Chem
+
+    smiles, y = esol60
+    model = tarnel.TarnelRegressor(**QUICK, trees_head=0, descriptor_inputs=1).fit(smiles, y)
+    plain = tarnel.TarnelRegressor(**QUICK, trees_head=0).fit(smiles, y)
+    assert not np.allclose(model.predict(smiles[:5]), plain.predict(smiles[:5]))
+    if not hasattr(model._model(), "explain"):
+        return
+    # A molecule given as a Mol gets its descriptors as its SMILES does; they sit in the baseline.
+    for given in (smiles[3], Chem.MolFromSmiles(smiles[3])):
+        explanation = model.explain(given)
+        assert explanation.prediction == pytest.approx(model.predict([smiles[3]])[0], abs=1e-12)
+        total = explanation.baseline + explanation.logp + explanation.atoms.sum()
+        assert explanation.prediction == pytest.approx(total, abs=1e-9)

@@ -52,6 +52,8 @@ grep -qx 'task classification' classes/manifest || fail "no task line"
 grep -qx 'target 0 NR-AR' tox/manifest && grep -qx 'target 1 SR-p53' tox/manifest || fail "target lines"
 grep -qx 'option balance 1' tox/manifest || fail "--balance not recorded"
 [ ! -e tox/intervals ] || fail "a classification model has intervals"
+if "$T" predict tox tox.csv -o x.csv --coverage 0.8 2> err; then fail "--coverage for a classification model"; fi
+grep -qF 'is a classification model, whose predictions are probabilities: it has no intervals' err || fail "--coverage: $(cat err)"
 [ ! -e tox/probabilities ] || fail "probabilities calibrated without --calibrate-probabilities 1"
 cut -d, -f1 tox.csv > new.csv
 printf 'C1CC(\n' >> new.csv

@@ -144,7 +144,9 @@ int predictCommand(int argc, char** argv) {
     const std::string problem = coverageProblem(request.coverage, "--coverage");
     if (!problem.empty()) args.fail(problem);
     if (!manifestHasIntervals(manifest))
-      args.fail("--coverage: the model " + request.modelDir + " has no intervals (it was trained before they were calibrated)");
+      args.fail("--coverage: the model " + request.modelDir +
+                (manifest.classification() ? " is a classification model, whose predictions are probabilities: it has no intervals"
+                                           : " has no intervals (it was trained before they were calibrated)"));
   }
   if (wantsShards(args)) {
     if (writesStandardOutput(request))

@@ -88,6 +88,42 @@ TEST(MoleculeFeatures, TheWiderDescriptorsAgreeWithRdkitsOwn) {
   autocorrelations(*mol("[Na+]"), autocorrelation.data());
 }
 
+TEST(MoleculeFeatures, EStateDescriptorsAgreeWithRdkitsOwn) {
+  // RDKit's Python EState descriptors (Descriptors._descList) of these molecules, in
+  // estateDescriptorNames() order: a salt's lone ion has no intrinsic state and
+  // no distance to the other fragment.
+  const struct {
+    const char* smiles;
+    double values[kEStateCount];
+  } cases[] = {
+      {"CC(=O)Oc1ccccc1C(=O)O",
+       {10.611948223733938, -1.1140277777777776, 10.611948223733938, 0.01601851851851821, 11.938610575903699,
+        11.312963324980901, 0, 0, 19.056471336613843, 12.13273413692322, 0, 4.7368629538000491, 5.1065273948407057,
+        9.5890743681436437, 0, 4.6868981481481473, 21.184767573696142, 8.6872430083144359, -0.01601851851851821,
+        -1.5758796296296289, 5.978792517006803, 0, 1.2208635676492818, 0, 0}},
+      {"CC(=O)[O-].[Na+]",
+       {8.8888888888888893, -1.0833333333333333, 8.8888888888888893, 0, 5.9693052879518493, 29.557286032607934, 0,
+        6.9237371996906241, 0, 0, 0, 0, 9.9010645789125284, 0, 0, 0, 8.8888888888888893, 8.8888888888888893, 0,
+        -1.0833333333333333, 0, 0, 0.9722222222222221, 0, 0}},
+      {"Clc1ccc(Br)cc1S(N)(=O)=O",
+       {10.878425925925926, -3.7179398148148146, 10.878425925925926, 0.070794753086419471, 10.023291153407584,
+        9.918116789259102, 4.4727195158324138, 0, 12.13273413692322, 6.0663670684616102, 0, 15.929943897949348,
+        16.739913627840458, 8.4177969843289375, 0, 22.378078703703704, -0.070794753086419471, 5.0190740740740756, 0,
+        0, 4.4583950617283952, 0, 0, -3.7179398148148146, 8.7109645061728394}},
+      {"C[N+](C)(C)CCO",
+       {8.3862500000000004, 0.28125, 8.3862500000000004, 0.28125, 0, 6.606881964512918, 0, 11.027787263607198, 0, 0,
+        0, 21.143015948031568, 5.1065273948407057, 0, 0, 0.84375, 0, 8.3862500000000004, 0, 0, 0, 0,
+        1.1145833333333335, 6.1554166666666674, 0}},
+  };
+  ASSERT_EQ(estateDescriptorNames().size(), static_cast<std::size_t>(kEStateCount));
+  for (const auto& c : cases) {
+    double v[kEStateCount];
+    estateDescriptors(*mol(c.smiles), v);
+    for (int i = 0; i < kEStateCount; ++i)
+      EXPECT_NEAR(v[i], c.values[i], 1e-9) << c.smiles << ": " << estateDescriptorNames()[static_cast<std::size_t>(i)];
+  }
+}
+
 namespace {
 // The BCUT eigenvalues and charge extremes as RDKit computes them from the
 // molecule alone, each in a fresh molecule: what the shared Crippen

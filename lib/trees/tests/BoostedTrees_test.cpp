@@ -50,6 +50,29 @@ TEST(BoostedTrees, LearnsStopsEarlyAndIsTheSameEachTime) {
   EXPECT_EQ(c.rounds(), a.rounds());
 }
 
+TEST(BoostedTrees, RefitLearnsFromEveryLabelledRowForTheRoundsTheValidationChose) {
+  FeatureTable train = sample(800, 1, false), val = sample(200, 2, false);
+  val.labels[3] = std::nanf("");  // an unlabelled validation row stays out of the refit too
+  const FeatureTable test = sample(300, 3, false);
+  TreeSettings s;
+  s.earlyStopping = 30;
+  const BoostedTrees stopped = BoostedTrees::train(train, val, s);
+  s.refit = true;
+  const BoostedTrees refit = BoostedTrees::train(train, val, s);
+  // The same as trees trained on both tables, without validation, for as many rounds.
+  FeatureTable both = train;
+  both.values.insert(both.values.end(), val.values.begin(), val.values.end());
+  both.labels.insert(both.labels.end(), val.labels.begin(), val.labels.end());
+  both.rows += val.rows;
+  TreeSettings plain;
+  plain.maxRounds = stopped.rounds();
+  const BoostedTrees expected = BoostedTrees::train(both, FeatureTable{0, both.cols, {}, {}}, plain);
+  EXPECT_EQ(refit.rounds(), stopped.rounds());
+  EXPECT_EQ(refit.predict(test.values.data(), test.rows, test.cols),
+            expected.predict(test.values.data(), test.rows, test.cols));
+  EXPECT_NE(refit.save(), stopped.save());
+}
+
 TEST(BoostedTrees, ClassificationGivesProbabilitiesAndSkipsMissingLabels) {
   FeatureTable train = sample(600, 4, true);
   for (int r = 0; r < train.rows; r += 5) train.labels[r] = std::nanf("");

@@ -95,6 +95,20 @@ TEST(TrainingTable, TargetsTooLargeToLearnAreRefusedWithTheirRow) {
   }
 }
 
+namespace {
+
+// Seed networks of three epochs, one per inner fold, two folds at once.
+TrainSettings quickTuning() {
+  TrainSettings settings;
+  settings.options = defaultTrainOptions();
+  settings.options.nEpochs = settings.options.epsEpoch = 3;
+  settings.models = 1;
+  settings.threads = 2;
+  return settings;
+}
+
+}  // namespace
+
 // The tuning tries its plan in order while the budget lasts, always the options
 // as given, and trains the best it tried; the same data give the same scores.
 TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
@@ -102,11 +116,7 @@ TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
   std::vector<int> first;
   for (int i = 0; i < 60; ++i) first.push_back(i);
   const TrainingTable table = readDataSetTable(path).subset(first);
-  TrainSettings settings;
-  settings.options = defaultTrainOptions();
-  settings.options.nEpochs = settings.options.epsEpoch = 3;
-  settings.models = 1;
-  settings.threads = 2;
+  const TrainSettings settings = quickTuning();
   const Scratch scratch;
   TuneSettings tune;
   tune.scratchDir = scratch.path("tune");
@@ -120,7 +130,8 @@ TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
 
   tune.budgetSeconds = 1e6;
   const TuneOutcome all = tuneOptions(table, settings, tune, Manifest(), nullptr);
-  const std::vector<TuneCandidate> plan = tunePlan(settings.options);
+  // A data set file gives no SMILES: no descriptor inputs among the candidates.
+  const std::vector<TuneCandidate> plan = tunePlan(settings.options, false);
   ASSERT_EQ(all.trials.size(), plan.size());
   EXPECT_EQ(all.trials[0].rmse, quick.trials[0].rmse);
   for (std::size_t k = 0; k < plan.size(); ++k) {
@@ -132,7 +143,30 @@ TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
                                      std::to_string(plan.size()));
 
   // A lever the options already hold is not a candidate of its own.
-  for (const TuneCandidate& c : tunePlan(plan.back().options)) EXPECT_NE(c.label, plan.back().label);
+  for (const TuneCandidate& c : tunePlan(plan.back().options, false)) EXPECT_NE(c.label, plan.back().label);
+  // With SMILES the plan ends with the descriptor inputs, alone and with a larger output network.
+  const std::vector<TuneCandidate> withSmiles = tunePlan(settings.options, true);
+  ASSERT_EQ(withSmiles.size(), plan.size() + 2);
+  EXPECT_EQ(withSmiles[plan.size()].label, "descriptorInputs 1");
+  EXPECT_EQ(withSmiles[plan.size()].options.descriptorInputs, 1);
+  EXPECT_EQ(withSmiles.back().options.ONN_HIDDEN_UNITS, 30);
+  EXPECT_EQ(withSmiles.back().options.descriptorInputs, 1);
+}
+
+// From SMILES with the front door's trees settings: the inner folds run without
+// the head and without its settings, and the descriptor inputs are tried.
+TEST(TuneOptions, TheTreesSettingsDoNotStopTheTuningOfATableWithSmiles) {
+  const EsolColumns c = esolColumns(60);
+  const TrainingTable table = tableFromSmiles(c.smiles, c.measured, {}, RecordSettings(), nullptr);
+  TrainSettings settings = quickTuning();
+  settings.options.treesHead = settings.options.treesFeatures = 1;
+  const Scratch scratch;
+  TuneSettings tune;
+  tune.scratchDir = scratch.path("tune");
+  const TuneOutcome all = tuneOptions(table, settings, tune, Manifest(), nullptr);
+  ASSERT_EQ(all.trials.size(), tunePlan(settings.options, true).size());
+  EXPECT_EQ(all.trials.back().label, "descriptorInputs 1 ONN_HIDDEN_UNITS 30");
+  EXPECT_GT(all.trials.back().rmse, 0.0);
 }
 
 // The trials are networks alone: the trees keys of a head (as the front door

@@ -20,6 +20,7 @@
 #include "Console.h"
 #include "CrossValidation.h"
 #include "DataSet.h"
+#include "IntervalCalibration.h"
 #include "ListFile.h"
 #include "ModelDirectory.h"
 #include "NullStream.h"
@@ -194,6 +195,30 @@ TEST(TreesHeadTest, TrainingIsRepeatableAndTheFileIsChecked) {
   EXPECT_NE(fatalMessage([&] { openModelDirectory(scratch.path("b")); }).find("trees.json"), std::string::npos);
 }
 
+TEST(TreesHeadTest, RefitTreesLearnTheValidationMoleculesWhileIntervalsComeFromTheStoppedOnes) {
+  const TrainingTable table = esolTable(150);
+  Scratch scratch;
+  TrainSettings refit = treesSettings(true);
+  refit.options.treesRefit = 1;
+  trainModelDirectory(table, treesSettings(true), description(), scratch.path("stopped"));
+  trainModelDirectory(table, refit, description(), scratch.path("refit"));
+  EXPECT_NE(readText(scratch.path("refit/") + kTreesFileName), readText(scratch.path("stopped/") + kTreesFileName));
+  EXPECT_EQ(readText(scratch.path("refit/fold0/model0/ONN1")), readText(scratch.path("stopped/fold0/model0/ONN1")));
+  // Calibrated before the trees saw the validation molecules: the same intervals.
+  EXPECT_EQ(readText(scratch.path("refit/") + intervalsFileName(0)),
+            readText(scratch.path("stopped/") + intervalsFileName(0)));
+  EXPECT_NE(readText(scratch.path("refit/manifest")).find("option treesRefit 1\n"), std::string::npos);
+  // The manifest checks the refit trees' file, and they are what the model predicts with.
+  const std::vector<std::string> smiles(table.smiles.begin(), table.smiles.begin() + 10);
+  const TreesHead saved = TreesHead::load({readText(scratch.path("refit/") + kTreesFileName)}, "trees.json", false);
+  const std::vector<double> again = saved.predict(saved.features(smiles));
+  const std::vector<MoleculePrediction> out = Model(scratch.path("refit")).predictSmiles(smiles, {}, 1);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(out[i].ok()) << out[i].status;
+    EXPECT_EQ(out[i].trees, again[i]);
+  }
+}
+
 TEST(TreesHeadTest, MoleculesWithoutReadableSmilesGetAStatusAndWithoutTheKeyNothingChanges) {
   const TrainingTable table = esolTable(100);
   Scratch scratch;
@@ -226,14 +251,16 @@ TEST(TreesHeadTest, SettingsItCannotServeAreRefusedBeforeAnythingIsMade) {
             std::string::npos);
   const TrainingTable table = esolTable(30);
   TrainSettings wider = treesSettings(false), share = treesSettings(false), both = treesSettings(true, true),
-                learned = treesSettings(false);
+                refit = treesSettings(false), learned = treesSettings(false);
   wider.options.treesFeatures = 1;
   share.options.treesWeighted = 1;
   both.options.treesWeighted = 1;
+  refit.options.treesRefit = 1;
   learned.options.treesLearned = 1;
   const std::pair<TrainSettings, const char*> refused[] = {{treesSettings(false, true), "needs the trees head"},
                                                            {wider, "needs the trees head"},
                                                            {share, "needs the trees head"},
+                                                           {refit, "needs the trees head"},
                                                            {learned, "needs the trees head"},
                                                            {both, "give one"}};
   for (const auto& [settings, why] : refused)
