@@ -169,16 +169,15 @@ TEST(TuneOptions, TheTreesSettingsDoNotStopTheTuningOfATableWithSmiles) {
   EXPECT_GT(all.trials.back().rmse, 0.0);
 }
 
-// The trials are networks alone: the trees keys of a head (as the front door
-// sets them) neither stop them nor leave the chosen options.
-TEST(TuneOptions, TrialsJudgeTheNetworksOfOptionsWithATreesHead) {
+// Per-seed learned trees neither stop the trials nor leave the chosen options,
+// and the plan leaves out the descriptor inputs they do not take.
+TEST(TuneOptions, PerSeedLearnedTreesKeepTheirKeyAndLeaveTheDescriptorInputsOut) {
   const EsolColumns rows = esolColumns(40);
   const TrainingTable table = tableFromSmiles(rows.smiles, rows.measured, {}, RecordSettings(), nullptr);
-  TrainSettings settings;
-  settings.options = defaultTrainOptions();
-  settings.options.nEpochs = settings.options.epsEpoch = 2;
+  TrainSettings settings = quickTuning();
   settings.options.treesHead = settings.options.treesFeatures = settings.options.treesLearned = 1;
-  settings.models = 1;
+  for (const TuneCandidate& c : tunePlan(settings.options, true))
+    EXPECT_EQ(c.options.descriptorInputs, 0) << c.label;
   const Scratch scratch;
   TuneSettings tune;
   tune.scratchDir = scratch.path("tune");
