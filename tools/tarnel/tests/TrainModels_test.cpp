@@ -107,6 +107,14 @@ TrainSettings quickTuning() {
   return settings;
 }
 
+// Tuning within `seconds`, its scratch directory inside `scratch`.
+TuneSettings tuneIn(const Scratch& scratch, double seconds) {
+  TuneSettings tune;
+  tune.scratchDir = scratch.path("tune");
+  tune.budgetSeconds = seconds;
+  return tune;
+}
+
 }  // namespace
 
 // The tuning tries its plan in order while the budget lasts, always the options
@@ -118,10 +126,7 @@ TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
   const TrainingTable table = readDataSetTable(path).subset(first);
   const TrainSettings settings = quickTuning();
   const Scratch scratch;
-  TuneSettings tune;
-  tune.scratchDir = scratch.path("tune");
-
-  tune.budgetSeconds = 1e-9;
+  TuneSettings tune = tuneIn(scratch, 1e-9);
   const TuneOutcome quick = tuneOptions(table, settings, tune, Manifest(), nullptr);
   ASSERT_EQ(quick.trials.size(), 1u);
   EXPECT_EQ(quick.trials[0].label, "as given");
@@ -179,10 +184,7 @@ TEST(TuneOptions, PerSeedLearnedTreesKeepTheirKeyAndLeaveTheDescriptorInputsOut)
   for (const TuneCandidate& c : tunePlan(settings.options, true))
     EXPECT_EQ(c.options.descriptorInputs, 0) << c.label;
   const Scratch scratch;
-  TuneSettings tune;
-  tune.scratchDir = scratch.path("tune");
-  tune.budgetSeconds = 1e-9;
-  const TuneOutcome outcome = tuneOptions(table, settings, tune, Manifest(), nullptr);
+  const TuneOutcome outcome = tuneOptions(table, settings, tuneIn(scratch, 1e-9), Manifest(), nullptr);
   ASSERT_EQ(outcome.trials.size(), 1u);
   EXPECT_EQ(modelOptionsText(outcome.options), modelOptionsText(settings.options));
 }
