@@ -91,6 +91,7 @@ TuneOutcome tuneOptions(const TrainingTable& table, const TrainSettings& setting
     inner.options.treesAlone = 0;
     inner.options.treesFeatures = 0;
     inner.options.treesWeighted = 0;
+    inner.options.treesRefit = 0;
     inner.options.treesLearned = 0;
     inner.models = 1;
     inner.intervals = false;

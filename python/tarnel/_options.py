@@ -23,8 +23,8 @@ SETTINGS = [("n_models", 5), ("validation", 0.1), ("split_seed", 1), ("explicit_
 # Where the estimator's defaults differ from the table's: what `tarnel train`
 # chooses (None), which trains a trees head (the estimator always has the
 # molecules' SMILES, or writes them from mol blocks) over the wider
-# descriptors, weighted three quarters for labels.
-FRONT_DOOR_DEFAULTS = {"trees_head": None, "trees_features": None, "trees_weighted": None}
+# descriptors, refit on the validation molecules, weighted three quarters for labels.
+FRONT_DOOR_DEFAULTS = {"trees_head": None, "trees_features": None, "trees_weighted": None, "trees_refit": None}
 
 
 def front_door_value(name, classification, chosen):
@@ -35,6 +35,8 @@ def front_door_value(name, classification, chosen):
     head = chosen["trees_head"] != 0
     if name == "trees_features":
         return 1 if head else 0
+    if name == "trees_refit":  # per-seed learned trees do not refit
+        return 1 if head and chosen["trees_learned"] == 0 else 0
     assert name == "trees_weighted"
     return 1 if head and classification and chosen["trees_alone"] == 0 else 0
 

@@ -23,8 +23,9 @@ def test_defaults_are_the_libraries_and_cover_every_option():
     text = _tarnel.options_text(tarnel.TarnelRegressor()._model_options())
     defaults = {line.split()[0]: line.split()[1] for line in text.splitlines()}
     # The library writes the estimator's defaults as the table's, with the trees
-    # head over the wider descriptors tarnel train has for molecules given as SMILES.
-    assert text == _tarnel.options_text({"treesHead": 1, "treesFeatures": 1})
+    # head over the wider descriptors, refit on the validation molecules, that tarnel train
+    # has for molecules given as SMILES.
+    assert text == _tarnel.options_text({"treesHead": 1, "treesFeatures": 1, "treesRefit": 1})
     # Options a model of one target always has its fixed values for.
     assert set(defaults) - set(OPTION_KEYS.values()) == {"classes", "ONN_OUTPUTS_NUMBER", "folds", "classification",
                                                          "balance"}

@@ -2,9 +2,9 @@
 # When tarnel train gives a model the trees head by itself: for molecules with
 # SMILES and one measured value, unless a flag or the options file says
 # otherwise; never for a data set file. Its head reads the wider descriptors
-# (treesFeatures 1) and, for classification, weighs three quarters
-# (treesWeighted 1), unless told otherwise. tarnel predict applies it from the
-# model directory alone.
+# (treesFeatures 1), learns from the validation molecules too (treesRefit 1)
+# and, for classification, weighs three quarters (treesWeighted 1), unless told
+# otherwise. tarnel predict applies it from the model directory alone.
 set -euo pipefail
 build=$1 source=$2
 [ -x "$build/tarnel" ] || { echo "tarnel not built (no RDKit)"; exit 77; }
@@ -18,8 +18,8 @@ printf 'nEpochs 2\nepsEpoch 2\nMNN_HIDDEN_UNITS 3\nMNN_OUTPUTS_NUMBER 3\nONN_HID
 # Ames labels under the column names the cases use.
 { echo 'id,smiles,measured log solubility in mols per litre'; sed -n '2,61p' "$source/data/ames_train.csv"; } > classes.csv
 
-# case | input | extra arguments | expected treesHead, treesFeatures and treesWeighted in the manifest (none = no line)
-while IFS='|' read -r name input extra expected features weighted; do
+# case | input | extra arguments | expected treesHead, treesFeatures, treesWeighted and treesRefit in the manifest (none = no line)
+while IFS='|' read -r name input extra expected features weighted refit; do
   # shellcheck disable=SC2086
   target=(--target-col "measured log solubility in mols per litre")
   [ "${input%.dat}" = "$input" ] || target=()
@@ -30,17 +30,21 @@ while IFS='|' read -r name input extra expected features weighted; do
   [ "${found:-none}" = "$features" ] || fail "$name: treesFeatures ${found:-none}, expected $features"
   found=$(grep -o '^option treesWeighted [01]' "$name/manifest" | cut -d' ' -f3 || true)
   [ "${found:-none}" = "$weighted" ] || fail "$name: treesWeighted ${found:-none}, expected $weighted"
-  [ "$expected" != 1 ] || [ -s "$name/trees.json" ] || fail "$name: no trees.json"
+  found=$(grep -o '^option treesRefit [01]' "$name/manifest" | cut -d' ' -f3 || true)
+  [ "${found:-none}" = "$refit" ] || fail "$name: treesRefit ${found:-none}, expected $refit"
+  [ "$expected" != 1 ] || [ -s "$name/trees.json" ] || [ -s "$name/fold0/model0/trees.json" ] || fail "$name: no trees.json"
   [ "$expected" = 1 ] || [ ! -e "$name/trees.json" ] || fail "$name: trees.json without the head"
 done <<CASES
-csv|rows.csv|--options short|1|1|none
-flag off|rows.csv|--options short --trees-head 0|none|none|none
-options file off|rows.csv|--options short_off|none|none|none
-alone|rows.csv|--options short --trees-alone 1|1|1|none
-original features|rows.csv|--options short --trees-features 0|1|none|none
-classes|classes.csv|--options short_classes|1|1|1
-classes alone|classes.csv|--options short_classes --trees-alone 1|1|1|none
-dataset|$source/tests/data/tiny/data/tiny.dat|--options short|none|none|none
+csv|rows.csv|--options short|1|1|none|1
+flag off|rows.csv|--options short --trees-head 0|none|none|none|none
+options file off|rows.csv|--options short_off|none|none|none|none
+alone|rows.csv|--options short --trees-alone 1|1|1|none|1
+original features|rows.csv|--options short --trees-features 0|1|none|none|1
+stopped trees|rows.csv|--options short --trees-refit 0|1|1|none|none
+per-seed trees|rows.csv|--options short --trees-learned 1|1|1|none|none
+classes|classes.csv|--options short_classes|1|1|1|1
+classes alone|classes.csv|--options short_classes --trees-alone 1|1|1|none|1
+dataset|$source/tests/data/tiny/data/tiny.dat|--options short|none|none|none|none
 CASES
 
 # Prediction: the mean of network and trees (spread over one seed model is none);
@@ -63,6 +67,9 @@ PY
 "$T" train rows.csv --target-col "measured log solubility in mols per litre" --models 2 -o learned \
   --options short --trees-learned 1 2> learned.err || { cat learned.err; fail "learned: train"; }
 grep -q '^option treesLearned 1$' learned/manifest || fail "learned: no treesLearned in the manifest"
+"$T" train rows.csv --target-col "measured log solubility in mols per litre" --models 1 -o refit-learned \
+  --options short --trees-learned 1 --trees-refit 1 2> refit-learned.err && fail "refit with learned trees: trained"
+grep -q 'treesLearned 1 does not combine with treesRefit 1' refit-learned.err || { cat refit-learned.err; fail "refit with learned trees: no reason"; }
 [ ! -e learned/trees.json ] && [ -s learned/fold0/model0/trees.json ] && [ -s learned/fold0/model1/trees.json ] ||
   fail "learned: not one trees file per seed model"
 "$T" predict learned rows.csv -o learned.out 2> /dev/null || fail "predict learned"

@@ -34,9 +34,10 @@ tarnel::TrainSettings trainingSettings(const CliArgs& args);
 
 // The front door's trees head: on (treesHead 1) when every molecule has its
 // SMILES and neither a flag nor the options file sets treesHead. A head, on by
-// default or asked for, reads the wider descriptors (treesFeatures 1) and, for
-// classification, weighs three quarters (treesWeighted 1), each unless a flag
-// or the options file says otherwise.
+// default or asked for, reads the wider descriptors (treesFeatures 1), learns
+// from the validation molecules too once they chose its rounds (treesRefit 1)
+// and, for classification, weighs three quarters (treesWeighted 1), each unless
+// a flag or the options file says otherwise.
 void defaultTreesHead(const CliArgs& args, const tarnel::TrainingTable& table, tarnel::TrainSettings& settings);
 
 // Refuses an output directory that exists and is not empty (before any work).

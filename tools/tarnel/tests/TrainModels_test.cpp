@@ -132,6 +132,11 @@ TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
   EXPECT_EQ(quick.trials[0].label, "as given");
   EXPECT_EQ(modelOptionsText(quick.options), modelOptionsText(settings.options));
   EXPECT_FALSE(std::filesystem::exists(tune.scratchDir));
+  // The trees head's keys, as the front door sets them, are kept for the model, not judged.
+  TrainSettings head = settings;
+  head.options.treesHead = head.options.treesFeatures = head.options.treesRefit = 1;
+  EXPECT_EQ(modelOptionsText(tuneOptions(table, head, tune, Manifest(), nullptr).options),
+            modelOptionsText(head.options));
 
   tune.budgetSeconds = 1e6;
   const TuneOutcome all = tuneOptions(table, settings, tune, Manifest(), nullptr);
