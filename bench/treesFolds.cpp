@@ -8,7 +8,13 @@
 // early on a tenth of the training molecules, as a model's trees head does.
 // With --network M the same folds train model directories instead (M seed
 // networks of the default options with the trees head, treesFeatures 1) and
-// the networks alone, the trees alone and blends of the two are scored.
+// the networks alone, the trees alone and blends of the two are scored. With
+// learned=1 as well, the directories give each seed model its own trees
+// over its network's learned descriptor too (treesLearned), and the same
+// run scores three kinds of trees beside the same networks: the one head of
+// today's directories, one head per seed model without the descriptor
+// (only the trees' seed differs: bagging), and the per-seed trees with it
+// (and those two trees' mean beside the networks: head+learned).
 //
 // Usage: treesFolds CSV --smiles COL --target COL [--target COL ...]
 //          [--task regression|classification] [--split random|scaffold]
@@ -16,7 +22,8 @@
 // Keys: rate depth rounds colsample subsample minchild lambda threads loss refit seed
 // (the trees; loss 0 squared, 1 absolute, 2 pseudo-Huber error; refit 1 trains again on all the
 // training molecules for the rounds the tenth chose), descriptors extra estate autocorr (0|1: RDKit's 2D
-// descriptors, the wider set, the E-state descriptors, the autocorrelations) and morgan (0, 1024 or 2048 count slots).
+// descriptors, the wider set, the E-state descriptors, the autocorrelations) morgan (0, 1024 or 2048 count slots) and
+// learned (0|1, with --network).
 // Prints one line: the settings, the inner and outer scores, seconds per booster.
 
 #include <chrono>
@@ -44,6 +51,7 @@
 #include "SplitMix64.h"
 #include "TargetTrees.h"
 #include "TrainModels.h"
+#include "TreesHead.h"
 #include "ValidationSplit.h"
 
 using namespace tarnel;
@@ -218,10 +226,24 @@ TargetTable rows(const std::vector<int>& idx, const std::vector<float>& stored, 
 }
 
 // Pooled predictions of test molecules, per target (and the networks' beside
-// the trees', with --network).
+// the trees', with --network; with learned=1 also the one head's and the
+// bagged heads', and `predicted` holds the per-seed learned trees').
 struct Pool {
-  std::vector<std::vector<double>> measured, predicted, network;
-  explicit Pool(int targets) : measured(targets), predicted(targets), network(targets) {}
+  std::vector<std::vector<double>> measured, predicted, network, head, bagged;
+  explicit Pool(int targets) : measured(targets), predicted(targets), network(targets), head(targets), bagged(targets) {}
+  // The pool with these trees' predictions as the trees'.
+  Pool with(const std::vector<std::vector<double>> Pool::*trees) const {
+    Pool out = *this;
+    out.predicted = this->*trees;
+    return out;
+  }
+  // The pool whose trees are the mean of the one head and the per-seed learned trees.
+  Pool headAndLearned() const {
+    Pool out = *this;
+    for (std::size_t k = 0; k < predicted.size(); ++k)
+      for (std::size_t i = 0; i < predicted[k].size(); ++i) out.predicted[k][i] = 0.5 * (head[k][i] + predicted[k][i]);
+    return out;
+  }
 };
 
 // The pool with the trees' share w of each blend (0: the networks alone).
@@ -261,7 +283,8 @@ int main(int argc, char** argv) {
   std::map<std::string, double> s = {{"rate", 0.05},    {"depth", 6},       {"rounds", 2000}, {"colsample", 0.5},
                                      {"subsample", 0.8}, {"minchild", 1},    {"lambda", 1},    {"threads", 1},  {"loss", 0},
                                      {"descriptors", 1}, {"extra", 0},       {"autocorr", 0},  {"morgan", 1024},
-                                     {"estate", 0},      {"refit", 0},     {"seed", 1}};
+                                     {"estate", 0},      {"refit", 0},     {"seed", 1},
+                                     {"learned", 0}};
   std::vector<std::string> settingsText;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -312,7 +335,9 @@ int main(int argc, char** argv) {
   settings.refit = s["refit"] != 0;
   settings.seed = static_cast<int>(s["seed"]);
 
-  double seconds = 0;
+  const bool learned = s["learned"] != 0;
+  if (learned && networkModels == 0) fail("learned=1 needs --network M");
+  double seconds = 0, headSeconds = 0, baggedSeconds = 0;
   int boosters = 0, runs = 0;
   // Model directories of the default options with the trees head on `train`;
   // their networks' and trees' predictions of `test` go to the pool.
@@ -333,6 +358,7 @@ int main(int argc, char** argv) {
     ts.options.classification = classification ? 1 : 0;
     ts.options.treesHead = 1;
     ts.options.treesFeatures = 1;
+    ts.options.treesLearned = learned ? 1 : 0;
     ts.models = networkModels;
     ts.threads = settings.threads;
     ts.intervals = ts.domain = false;
@@ -350,12 +376,54 @@ int main(int argc, char** argv) {
     std::vector<std::string> testSmiles;
     for (int i : test) testSmiles.push_back(table.smiles[i]);
     const std::vector<MoleculePrediction> out = Model(dir).predictSmiles(testSmiles, {}, settings.threads);
+    // The one head of today's directories and one per seed model without the
+    // learned descriptor, on the directory's own training and validation molecules.
+    std::vector<double> headValues, baggedValues;
+    if (learned) {
+      std::vector<int> kept;  // the input row of each molecule of `part`
+      for (std::size_t r = 0; r < part.statuses.size(); ++r)
+        if (part.statuses[r] == "ok") kept.push_back(train[r]);
+      const TrainValidation tv = splitValidation(part.molecules(), ts.validationShare, ts.splitSeed);
+      const auto smilesOf = [&](const std::vector<int>& positions) {
+        std::vector<std::string> list;
+        for (int p : positions) list.push_back(table.smiles[kept[p]]);
+        return list;
+      };
+      const auto targetsOf = [&](const std::vector<int>& positions) {
+        std::vector<double> values;
+        for (int p : positions)
+          for (int j = 0; j < table.targets; ++j)
+            values.push_back(table.labels[static_cast<std::size_t>(kept[p]) * table.targets + j]);
+        return values;
+      };
+      TreesHead::Task headTask;
+      headTask.targets = table.targets;
+      headTask.classification = classification;
+      headTask.wider = true;
+      const std::vector<float> testFeatures = treeFeatures(testSmiles, true);
+      for (int m = 0; m < networkModels; ++m) {
+        headTask.seed = ts.options.seed + m;
+        const auto begin = std::chrono::steady_clock::now();
+        const TreesHead head = TreesHead::train(smilesOf(tv.train), targetsOf(tv.train), smilesOf(tv.validation),
+                                                targetsOf(tv.validation), headTask);
+        (m == 0 ? headSeconds : baggedSeconds) += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const std::vector<double> p = head.predict(testFeatures);
+        if (m == 0) headValues = p;
+        baggedValues.resize(p.size(), 0.0);
+        for (std::size_t i = 0; i < p.size(); ++i) baggedValues[i] += p[i] / networkModels;
+      }
+      baggedSeconds += headSeconds;
+    }
     for (std::size_t r = 0; r < test.size(); ++r) {
       if (!out[r].ok()) continue;
       for (int j = 0; j < table.targets; ++j) {
         pool.measured[j].push_back(table.labels[static_cast<std::size_t>(test[r]) * table.targets + j]);
         pool.predicted[j].push_back(out[r].treesValues[j]);
         pool.network[j].push_back(out[r].networks[j]);
+        if (learned) {
+          pool.head[j].push_back(headValues[r * static_cast<std::size_t>(table.targets) + static_cast<std::size_t>(j)]);
+          pool.bagged[j].push_back(baggedValues[r * static_cast<std::size_t>(table.targets) + static_cast<std::size_t>(j)]);
+        }
       }
     }
   };
@@ -400,6 +468,24 @@ int main(int argc, char** argv) {
   }
   std::printf("%s %s %s", std::filesystem::path(csv).filename().c_str(), split.c_str(), task.c_str());
   for (const std::string& t : settingsText) std::printf(" %s", t.c_str());
+  if (learned) {
+    std::printf(" | networks %s", score(blended(inner, 0.0), classification).c_str());
+    if (outer) std::printf(" outer %s", score(blended(outerPool, 0.0), classification).c_str());
+    const std::pair<const char*, std::vector<std::vector<double>> Pool::*> kinds[] = {
+        {"head", &Pool::head}, {"bagged", &Pool::bagged}, {"learned", &Pool::predicted}};
+    for (const auto& [name, trees] : kinds)
+      for (const double w : {0.5, 0.75, 1.0}) {
+        std::printf(" | %s w%.2f %s", name, w, score(blended(inner.with(trees), w), classification).c_str());
+        if (outer) std::printf(" outer %s", score(blended(outerPool.with(trees), w), classification).c_str());
+      }
+    for (const double w : {0.5, 0.75, 1.0}) {
+      std::printf(" | head+learned w%.2f %s", w, score(blended(inner.headAndLearned(), w), classification).c_str());
+      if (outer) std::printf(" outer %s", score(blended(outerPool.headAndLearned(), w), classification).c_str());
+    }
+    std::printf(" | %.1f s/model directory with treesLearned, %.1f s/head, %.1f s/bagged heads\n",
+                seconds / runs, headSeconds / runs, baggedSeconds / runs);
+    return 0;
+  }
   if (networkModels > 0) {
     for (const double w : {0.0, 0.5, 0.7, 0.8, 1.0}) {
       std::printf(" | inner w%.1f %s", w, score(blended(inner, w), classification).c_str());

@@ -159,12 +159,14 @@ void FastEval::prepare(const NNt& mnn) {
   prepared_ = &mnn;
 }
 
-double FastEval::forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes) {
+double FastEval::forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes,
+                                 double* descriptors) {
   if (prepared_ != &mnn) fatal("FastEval: forwardPrepared with a network other than the prepared one\n");
   checkShape(mnn, g);
   std::fill(sum_.begin(), sum_.end(), 0.0);
   evaluate(mnn, g, sum_.data());
   onn.forward(onnAttributes, sum_.data());
+  if (descriptors != nullptr) std::copy(sum_.begin(), sum_.end(), descriptors);
   return onn.upper->output[0];
 }
 

@@ -64,7 +64,9 @@ class FastEval {
   // prepare(mnn) transposes its weights once, then forwardPrepared evaluates
   // any number of molecules with them (the same arithmetic, so the same bits).
   void prepare(const NNt& mnn);
-  double forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes);
+  // With `descriptors`, the sum of the root states goes there too.
+  double forwardPrepared(const NNt& mnn, NNt& onn, const RootedGraphs::View& g, const double* onnAttributes,
+                         double* descriptors = nullptr);
   // One training step: forward, ONN and MNN gradients accumulated against the
   // labels (one per ONN output, NaN for missing) under the loss, no update.
   // With `properties` 1, onnAttributes[0] is set to logP; the rest of the

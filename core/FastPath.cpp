@@ -64,12 +64,14 @@ double FastPath::forward(const ModelView& model, int m, const double* onnAttribu
 }
 
 void FastPath::forwardBatch(const ModelView& model, int first, int count, const double* attributes, double* outputs,
-                            int width) {
+                            int width, double* descriptors) {
   eval_.prepare(model.mnn);
   // One attribute input per molecule, as wide as the output network's (at least one value).
   const std::ptrdiff_t stride = std::max(1, model.onn.attributeWidth);
+  const std::ptrdiff_t length = model.mnn.nOutputs;
   for (int i = 0; i < count; ++i) {
-    const double y = eval_.forwardPrepared(model.mnn, model.onn, graphs_.molecule(first + i), attributes + i * stride);
+    const double y = eval_.forwardPrepared(model.mnn, model.onn, graphs_.molecule(first + i), attributes + i * stride,
+                                           descriptors != nullptr ? descriptors + i * length : nullptr);
     if (width == 1) {
       outputs[i] = y;
       continue;

@@ -26,8 +26,11 @@ class FastPath {
   // meanwhile); molecule first + i's ONN attribute input (Tarnel::onnInputs)
   // is the model's onnInputWidth() values from attributes[i * width] on.
   // With `width` above 1, molecule first + i's first `width` outputs (one per
-  // target) go to outputs[i * width] on.
-  void forwardBatch(const ModelView& model, int first, int count, const double* attributes, double* outputs, int width = 1);
+  // target) go to outputs[i * width] on. With `descriptors`, molecule
+  // first + i's learned descriptor (the sum of its root states, the MNN's
+  // output count of values) goes to descriptors[i * that count] on.
+  void forwardBatch(const ModelView& model, int first, int count, const double* attributes, double* outputs,
+                    int width = 1, double* descriptors = nullptr);
   // Root r's output state of molecule m from the last forward of m.
   const double* rootOutput(int m, int r) const { return eval_.rootOutput(graphs_.molecule(m), r); }
   // One training step on molecule m against its labels (one per output, NaN

@@ -70,6 +70,8 @@
     "with treesHead: 1 adds BCUT2D, Gasteiger charge and functional-group counts to the trees' descriptors") \
   X(treesWeighted, int, 0, 0, 0, 1, "trees-weighted", "trees_weighted",                                       \
     "with treesHead: each seed model's prediction is 3/4 the trees' and 1/4 its network's, not their mean") \
+  X(treesLearned, int, 0, 0, 0, 1, "trees-learned", "trees_learned",                                          \
+    "with treesHead: each seed model has its own trees, which also read its network's learned descriptor") \
   X(treesRefit, int, 0, 0, 0, 1, "trees-refit", "trees_refit",                                                \
     "with treesHead: the trees learn again from the training and validation molecules for the rounds the validation chose") \
   X(descriptorInputs, int, 0, 0, 0, 1, "descriptor-inputs", "descriptor_inputs",                             \

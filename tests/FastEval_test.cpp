@@ -230,13 +230,17 @@ TEST(FastEval, RootOutputsAreTheReferenceRootStatesAndSumToTheDescriptor) {
     const int n = options.MNN_OUTPUTS_NUMBER;
     const RootedGraphs graphs(all.data(), data->numMolecules, FastPath::attributeTable(model->view()),
                               FastPath::otherCodesAttribute(model->view()));
-    FastEval eval(*model->MNN, graphs.maxCells());
+    FastEval eval(*model->MNN, graphs.maxCells()), prepared(*model->MNN, graphs.maxCells());
+    prepared.prepare(*model->MNN);
     for (int m = 0; m < data->numMolecules; ++m) {
       SCOPED_TRACE("molecule " + std::to_string(m));
       const RootedGraphs::View g = graphs.molecule(m);
       const double attributes[1] = {all[m]->logP};
-      std::vector<double> descriptor(n);
+      std::vector<double> descriptor(n), blockDescriptor(n);
       eval.forward(*model->MNN, *model->ONN, g, attributes, descriptor.data());
+      // The block pass (prepared weights) gives the same descriptor.
+      prepared.forwardPrepared(*model->MNN, *model->ONN, g, attributes, blockDescriptor.data());
+      for (int k = 0; k < n; ++k) EXPECT_TRUE(sameBits(descriptor[k], blockDescriptor[k])) << k;
 
       Graph& graph = *all[m]->graph;
       graph.orderGraph();

@@ -40,7 +40,7 @@ void MoleculePrediction::reset() {
   for (std::vector<double> MoleculePrediction::*v :
        {&MoleculePrediction::perSeed, &MoleculePrediction::predictions, &MoleculePrediction::spreads,
         &MoleculePrediction::perSeedTargets, &MoleculePrediction::uncalibrated, &MoleculePrediction::descriptor,
-        &MoleculePrediction::networks, &MoleculePrediction::treesValues}) {
+        &MoleculePrediction::networks, &MoleculePrediction::treesValues, &MoleculePrediction::learned}) {
     (this->*v).clear();
     (fresh.*v).swap(this->*v);
   }
@@ -97,8 +97,12 @@ struct Model::Impl {
   bool descriptors = false;  // fill MoleculePrediction::descriptor
   std::unique_ptr<DescriptorScaling> descriptorScaling;  // set when the manifest's descriptorInputs is
   std::unique_ptr<TreesHead> trees;               // set when the manifest's treesHead is
+  // With treesLearned: each seed model's own trees (and `trees` is null).
+  std::vector<TreesHead> seedTrees;
   TreesBlend treesBlend = TreesBlend::mean;
-  mutable std::mutex treesRunning;  // one thread at a time in XGBoost's prediction
+  bool learned = false;  // fill MoleculePrediction::learned
+
+  const TreesHead* anyTrees() const { return trees ? trees.get() : seedTrees.empty() ? nullptr : &seedTrees[0]; }
 
   // The trees' features of a block's molecules (by position in the block),
   // which RDKit read, and with descriptor inputs their raw descriptors, from
@@ -112,14 +116,14 @@ struct Model::Impl {
     std::vector<std::string> text(static_cast<std::size_t>(count));
     if (smiles != nullptr) std::copy(smiles, smiles + count, text.begin());
     BlockFeatures f;
-    f.values = trees->features(text, &f.read, descriptorScaling ? &f.descriptors : nullptr);
+    f.values = anyTrees()->features(text, &f.read, descriptorScaling ? &f.descriptors : nullptr);
     return f;
   }
 
-  // The trees' prediction per accepted molecule; a molecule without SMILES gets a status.
-  std::vector<double> treesPredictions(const BlockFeatures& features, const std::vector<int>& position,
-                                       const std::string* smiles, MoleculePrediction* out) const {
-    const std::size_t width = static_cast<std::size_t>(treeFeatureCount(trees->wider()));
+  // The trees' features of each accepted molecule; a molecule without SMILES gets a status.
+  std::vector<float> acceptedRows(const BlockFeatures& features, const std::vector<int>& position,
+                                  const std::string* smiles, MoleculePrediction* out) const {
+    const std::size_t width = static_cast<std::size_t>(treeFeatureCount(anyTrees()->wider()));
     std::vector<float> rows(position.size() * width);
     for (std::size_t j = 0; j < position.size(); ++j) {
       const std::size_t i = static_cast<std::size_t>(position[j]);
@@ -131,8 +135,23 @@ struct Model::Impl {
       else if (features.read[i] == 0)
         out[i].status = "the model's trees head cannot read the SMILES " + smiles[i].substr(0, 80);
     }
-    const std::lock_guard<std::mutex> hold(treesRunning);
-    return trees->predict(rows);
+    return rows;
+  }
+
+  // Each seed model's trees' predictions of the block, seed after seed
+  // (batch * K each): the accepted molecules' features with that seed's
+  // learned descriptors after them (`learnedSums`, seed after seed, batch * L each).
+  std::vector<double> seedTreesPredictions(const std::vector<float>& features, const std::vector<double>& learnedSums,
+                                           std::size_t batch, std::size_t L) const {
+    const int columns = treeFeatureCount(seedTrees[0].wider());
+    std::vector<double> all;
+    std::vector<float> rows;
+    for (std::size_t k = 0; k < seedTrees.size(); ++k) {
+      appendColumns(features, columns, learnedSums.data() + k * batch * L, static_cast<int>(L), rows);
+      const std::vector<double> p = seedTrees[k].predict(rows);
+      all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
   }
 
   std::unique_ptr<NetworkSet> load() const {
@@ -197,7 +216,7 @@ struct Model::Impl {
     std::vector<Molecule*> accepted;
     std::vector<int> position;
     std::vector<double> raw;
-    const BlockFeatures features = trees ? treesFeatures(smiles, count) : BlockFeatures();
+    const BlockFeatures features = anyTrees() != nullptr ? treesFeatures(smiles, count) : BlockFeatures();
     const std::size_t D = descriptorScaling ? static_cast<std::size_t>(descriptorScaling->count()) : 0;
     for (int i = 0; i < count; ++i) {
       out[i].reset();
@@ -240,8 +259,8 @@ struct Model::Impl {
     }
     const std::size_t seedCount = set.epochs.size();
     const std::size_t K = static_cast<std::size_t>(std::max(first.targetCount(), 1));
-    const std::vector<double> treesValues =
-        trees ? treesPredictions(features, position, smiles, out) : std::vector<double>();
+    const std::vector<float> treesRows =
+        anyTrees() != nullptr ? acceptedRows(features, position, smiles, out) : std::vector<float>();
     // Network by network over the whole block: each network's weights are
     // made ready once and stay in cache for all its molecules. As tarnelPredict:
     // the kept epochs' outputs summed in their order, the mean scaled back
@@ -249,6 +268,11 @@ struct Model::Impl {
     const std::size_t batch = accepted.size();
     const std::size_t width = static_cast<std::size_t>(first.onnInputWidth());
     std::vector<double> sums(batch * seedCount * K, 0.0), attributes(batch * width), outputs(batch * K);
+    // Each seed model's learned descriptors, the mean over its kept epochs
+    // (seed after seed, batch * L each), when its trees read them.
+    const bool learning = learned || !seedTrees.empty();
+    const std::size_t L = static_cast<std::size_t>(first.MNN->nOutputs);
+    std::vector<double> learnedSums(learning ? seedCount * batch * L : 0, 0.0), epochLearned(learning ? batch * L : 0);
     for (std::size_t k = 0; k < seedCount; ++k) {
       const std::vector<double>& bounds = seeds[k].bounds;
       for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
@@ -256,14 +280,25 @@ struct Model::Impl {
           model->onnInputs(*accepted[j],
                            model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP,
                            attributes.data() + j * width);
-        path->forwardBatch(model->view(), 0, static_cast<int>(batch), attributes.data(), outputs.data(), static_cast<int>(K));
+        path->forwardBatch(model->view(), 0, static_cast<int>(batch), attributes.data(), outputs.data(),
+                           static_cast<int>(K), learning ? epochLearned.data() : nullptr);
         // A classification model's kept epochs are averaged as probabilities.
         for (std::size_t j = 0; j < batch; ++j)
           for (std::size_t t = 0; t < K; ++t)
             sums[(j * seedCount + k) * K + t] +=
                 model->classification() ? OutputLoss::sigmoid(outputs[j * K + t]) : outputs[j * K + t];
+        for (std::size_t i = 0; learning && i < batch * L; ++i) learnedSums[k * batch * L + i] += epochLearned[i];
       }
+      for (std::size_t i = 0; learning && i < batch * L; ++i)
+        learnedSums[k * batch * L + i] /= static_cast<double>(set.epochs[k].size());
     }
+    // XGBoost's prediction from a tree model is thread safe (since its 1.4):
+    // each block's threads predict with the shared boosters at once.
+    std::vector<double> treesValues;
+    if (trees)
+      treesValues = trees->predict(treesRows);
+    else if (!seedTrees.empty())
+      treesValues = seedTreesPredictions(treesRows, learnedSums, batch, L);
     for (std::size_t j = 0; j < batch; ++j) {
       MoleculePrediction& p = out[position[j]];
       if (!p.ok()) continue;
@@ -282,6 +317,20 @@ struct Model::Impl {
             double& y = p.perSeedTargets[k * K + t];
             p.networks[t] += y / static_cast<double>(seedCount);
             y = withTrees(treesBlend, y, p.treesValues[t]);
+          }
+        p.network = p.networks[0];
+        p.trees = p.treesValues[0];
+      } else if (!seedTrees.empty()) {
+        // Each seed network with its own trees; the trees' part is their mean.
+        p.networks.assign(K, 0.0);
+        p.treesValues.assign(K, 0.0);
+        for (std::size_t k = 0; k < seedCount; ++k)
+          for (std::size_t t = 0; t < K; ++t) {
+            double& y = p.perSeedTargets[k * K + t];
+            const double own = treesValues[(k * batch + j) * K + t];
+            p.networks[t] += y / static_cast<double>(seedCount);
+            p.treesValues[t] += own / static_cast<double>(seedCount);
+            y = withTrees(treesBlend, y, own);
           }
         p.network = p.networks[0];
         p.trees = p.treesValues[0];
@@ -330,6 +379,10 @@ struct Model::Impl {
       p.spread = p.spreads[0];
       p.perSeed.resize(seedCount);
       for (std::size_t k = 0; k < seedCount; ++k) p.perSeed[k] = p.perSeedTargets[k * K];
+      if (learned)
+        for (std::size_t k = 0; k < seedCount; ++k)
+          p.learned.insert(p.learned.end(), learnedSums.begin() + static_cast<long>((k * batch + j) * L),
+                           learnedSums.begin() + static_cast<long>((k * batch + j + 1) * L));
       if (descriptors) {
         // The domain's descriptor: one more pass of seed model 0's first kept epoch.
         p.descriptor.assign(static_cast<std::size_t>(manifest.options.MNN_OUTPUTS_NUMBER), 0.0);
@@ -393,12 +446,19 @@ Model::Model(const std::string& modelDir) : Model() {
   d.treesBlend = d.manifest.options.treesAlone != 0      ? TreesBlend::alone
                  : d.manifest.options.treesWeighted != 0 ? TreesBlend::weighted
                                                          : TreesBlend::mean;
-  if (d.manifest.options.treesHead != 0) {
+  const bool wider = d.manifest.options.treesFeatures != 0;
+  if (d.manifest.options.treesHead != 0 && d.manifest.options.treesLearned == 0) {
     std::vector<std::string> models;
     for (const std::string& file : treesFileNames(d.manifest.options.ONN_OUTPUTS_NUMBER))
       models.push_back(checked.texts.at(file));
-    d.trees = std::make_unique<TreesHead>(
-        TreesHead::load(models, modelDir + "/" + kTreesFileName, d.manifest.options.treesFeatures != 0));
+    d.trees = std::make_unique<TreesHead>(TreesHead::load(models, modelDir + "/" + kTreesFileName, wider));
+  } else if (d.manifest.options.treesHead != 0) {
+    for (std::size_t k = 0; k < d.seeds.size(); ++k) {
+      const std::vector<std::string> files = seedTreesFiles(static_cast<int>(k), d.manifest.options.ONN_OUTPUTS_NUMBER);
+      std::vector<std::string> models;
+      for (const std::string& file : files) models.push_back(checked.texts.at(file));
+      d.seedTrees.push_back(TreesHead::load(models, modelDir + "/" + files[0], wider, d.manifest.options.MNN_OUTPUTS_NUMBER));
+    }
   }
 }
 
@@ -486,7 +546,8 @@ bool Model::classification() const { return impl_->manifest.classification(); }
 const ApplicabilityDomain* Model::domain() const { return impl_->domain.get(); }
 
 void Model::keepDescriptors() { impl_->descriptors = true; }
-bool Model::needsSmiles() const { return impl_->trees != nullptr; }
+void Model::keepLearnedDescriptors() { impl_->learned = true; }
+bool Model::needsSmiles() const { return impl_->anyTrees() != nullptr; }
 
 std::string Model::inputLogPSource(const std::string& format, const std::string& logPColumn) const {
   const ConversionSettings& c = impl_->manifest.conversion;

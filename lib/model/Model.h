@@ -51,6 +51,11 @@ struct MoleculePrediction {
   // target's here, every target's (manifest order) in the vectors.
   double network = std::numeric_limits<double>::quiet_NaN(), trees = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> networks, treesValues;
+  // Each seed model's learned descriptor, the mean over its kept epochs of
+  // the sum of root states (D values per seed model, seed s's from s * D),
+  // which its own trees read (treesLearned): empty unless ok and
+  // keepLearnedDescriptors was called.
+  std::vector<double> learned;
   bool ok() const { return status == "ok"; }
   // As a new one, but keeping the vectors' storage, so that predicting block
   // after block into the same array allocates nothing per molecule.
@@ -109,6 +114,8 @@ class Model {
   const ApplicabilityDomain* domain() const;
   // Predictions also fill each molecule's descriptor.
   void keepDescriptors();
+  // Predictions also fill each molecule's learned descriptors (per seed model).
+  void keepLearnedDescriptors();
 
   // -- inputs --------------------------------------------------------------
   // Throws Fatal when molecules of `format` ("csv", "sdf", "smiles", "dataset",

@@ -37,6 +37,22 @@ std::vector<std::string> seedModelFiles(int k, const SeedModel& model) {
   return files;
 }
 
+std::vector<std::string> seedTreesFiles(int k, int targets) {
+  std::vector<std::string> files;
+  for (const std::string& name : treesFileNames(targets)) files.push_back(seedModelPath(k) + "/" + name);
+  return files;
+}
+
+std::vector<std::string> treesFiles(const Manifest& m) {
+  if (m.options.treesHead == 0) return {};
+  const int targets = m.options.ONN_OUTPUTS_NUMBER;
+  if (m.options.treesLearned == 0) return treesFileNames(targets);
+  std::vector<std::string> files;
+  for (std::size_t k = 0; k < m.models.size(); ++k)
+    for (const std::string& f : seedTreesFiles(static_cast<int>(k), targets)) files.push_back(f);
+  return files;
+}
+
 namespace {
 
 void checkSeedModel(const std::string& root, int k, const Manifest& m,
@@ -110,8 +126,7 @@ CheckedModelDirectory readModelDirectory(const std::string& dir) {
     if (m.models[k].keptEpochs.empty()) fatal(manifestPath + ": model " + std::to_string(k) + " keeps no epoch\n");
     for (const std::string& f : seedModelFiles(static_cast<int>(k), m.models[k])) needed.insert(f);
   }
-  if (m.options.treesHead != 0)
-    for (const std::string& f : treesFileNames(m.options.ONN_OUTPUTS_NUMBER)) needed.insert(f);
+  for (const std::string& f : treesFiles(m)) needed.insert(f);
   std::set<std::string> listed;
   for (const auto& file : m.files) listed.insert(file.first);
   for (const std::string& f : needed)

@@ -16,6 +16,11 @@ std::string seedModelPath(int k);
 // The files seed model k predicts with (options, vocabulary, child slots, bounds,
 // kept epochs and their weight pairs), relative to the model directory.
 std::vector<std::string> seedModelFiles(int k, const SeedModel& model);
+// Seed model k's own trees (treesLearned): treesFileNames(targets) in its folder.
+std::vector<std::string> seedTreesFiles(int k, int targets);
+// Every trees file the manifest's options call for: the head's at the top,
+// or with treesLearned each seed model's, in seed order; none without a head.
+std::vector<std::string> treesFiles(const Manifest& m);
 
 // The file's bytes, read only when it is a regular file inside dir (a link
 // may lead elsewhere inside it); throws Fatal naming the path otherwise.

@@ -21,6 +21,7 @@
 #include "NumberText.h"
 #include "TextHelpers.h"
 #include "ModelCalibration.h"
+#include "Model.h"
 #include "ModelDirectory.h"
 #include "Molecule.h"
 #include "RdkitLog.h"
@@ -94,6 +95,30 @@ void runSeedModel(const std::string& dataSet, const std::vector<double>& descrip
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// The trees' task of a model of these options (`seed`: the trees').
+TreesHead::Task treesTask(const tarnel::ModelOptions& options, int seed, bool refit = false) {
+  TreesHead::Task task;
+  task.targets = options.ONN_OUTPUTS_NUMBER;
+  task.classification = options.classification != 0;
+  task.wider = options.treesFeatures != 0;
+  task.refit = refit;
+  task.seed = seed;
+  return task;
+}
+
+// The molecules' targets, row after row (NaN where one is not measured).
+std::vector<double> targetsAt(const std::vector<Molecule*>& molecules, const std::vector<int>& positions, int targets) {
+  std::vector<double> y;
+  for (int p : positions)
+    for (int k = 0; k < targets; ++k) y.push_back(molecules[p]->rawTargetAt(k));
+  return y;
+}
+
+void writeTrees(const TreesHead& trees, const std::vector<std::string>& files, const std::string& dir) {
+  const std::vector<std::string> texts = trees.saveAll();
+  for (std::size_t k = 0; k < files.size(); ++k) tarnel::writeFileAtomically(dir + "/" + files[k], texts[k]);
+}
+
 // The trees head on the seed models' training molecules, stopped early on
 // their validation molecules; the targets are the records' own (NaN where a
 // target is not measured), one booster per target.
@@ -106,25 +131,54 @@ void trainTreesHead(const std::string& dataSet, const std::vector<std::string>& 
   DataSet data(records, options.classes, "training table");
   const std::vector<Molecule*> molecules = data.pointers();
   const int targets = options.ONN_OUTPUTS_NUMBER;
-  const auto part = [&](const std::vector<int>& positions, std::vector<std::string>& s, std::vector<double>& y) {
-    for (int p : positions) {
-      s.push_back(smiles[p]);
-      for (int k = 0; k < targets; ++k) y.push_back(molecules[p]->rawTargetAt(k));
-    }
+  const auto smilesAt = [&](const std::vector<int>& positions) {
+    std::vector<std::string> s;
+    for (int p : positions) s.push_back(smiles[p]);
+    return s;
   };
-  std::vector<std::string> trainSmiles, validationSmiles;
-  std::vector<double> trainTargets, validationTargets;
-  part(train, trainSmiles, trainTargets);
-  part(validation, validationSmiles, validationTargets);
-  TreesHead::Task task;
-  task.targets = targets;
-  task.classification = options.classification != 0;
-  task.wider = options.treesFeatures != 0;
-  task.refit = refit;
-  task.seed = options.seed;
-  const TreesHead head = TreesHead::train(trainSmiles, trainTargets, validationSmiles, validationTargets, task);
-  const std::vector<std::string> names = treesFileNames(targets), texts = head.saveAll();
-  for (std::size_t k = 0; k < names.size(); ++k) tarnel::writeFileAtomically(dir + "/" + names[k], texts[k]);
+  const TreesHead::Task task = treesTask(options, options.seed, refit);
+  const TreesHead head = TreesHead::train(smilesAt(train), targetsAt(molecules, train, targets), smilesAt(validation),
+                                          targetsAt(molecules, validation, targets), task);
+  writeTrees(head, treesFileNames(targets), dir);
+}
+
+// Seed model k's own trees (treesLearned), once its network is trained: over
+// the shared features of each molecule and the seed network's learned
+// descriptor of it, on the same training and validation molecules as the
+// network, seeded with the seed model's seed.
+void trainSeedTrees(const std::string& dataSet, const std::vector<float>& features, const std::vector<int>& train,
+                    const std::vector<int>& validation, const tarnel::ModelOptions& options, const std::string& dir,
+                    int k) {
+  const std::string seedDir = dir + "/" + seedModelPath(k);
+  const int seed = options.seed + k;
+  std::unique_ptr<Model> network = Model::openRunLayout({{seedDir, seedDir}}, ConversionSettings());
+  network->keepLearnedDescriptors();
+  NullStream quiet;
+  const ConsoleRedirect redirect(quiet);
+  std::istringstream records(dataSet);
+  DataSet data(records, options.classes, "training table");
+  const std::vector<Molecule*> molecules = data.pointers();
+  std::vector<MoleculePrediction> predicted(molecules.size());
+  network->predict(molecules.data(), static_cast<int>(molecules.size()), 1, predicted.data());
+  const std::size_t D = static_cast<std::size_t>(options.MNN_OUTPUTS_NUMBER);
+  const std::size_t columns = features.size() / std::max<std::size_t>(molecules.size(), 1);
+  const auto rows = [&](const std::vector<int>& positions) {
+    std::vector<float> out;
+    for (int p : positions) {
+      const MoleculePrediction& m = predicted[static_cast<std::size_t>(p)];
+      if (m.learned.size() != D)
+        fatal(seedDir + ": no learned descriptor of training molecule " + std::to_string(p) + " (" + m.status + ")\n");
+      out.insert(out.end(), features.begin() + static_cast<long>(p * columns),
+                 features.begin() + static_cast<long>((p + 1) * columns));
+      for (double v : m.learned) out.push_back(static_cast<float>(v));
+    }
+    return out;
+  };
+  TreesHead::Task task = treesTask(options, seed);
+  task.learned = static_cast<int>(D);
+  const TreesHead trees = TreesHead::trainOnRows(rows(train), targetsAt(molecules, train, task.targets),
+                                                 rows(validation), targetsAt(molecules, validation, task.targets), task);
+  writeTrees(trees, seedTreesFiles(k, task.targets), dir);
 }
 
 }  // namespace
@@ -315,6 +369,12 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
     fatal("treesWeighted and treesAlone both set the trees' share: give one\n");
   if (settings.options.treesRefit != 0 && settings.options.treesHead == 0)
     fatal("treesRefit 1 needs the trees head (treesHead 1)\n");
+  if (settings.options.treesLearned != 0 && settings.options.treesHead == 0)
+    fatal("treesLearned 1 needs the trees head (treesHead 1)\n");
+  if (settings.options.treesLearned != 0 && settings.options.descriptorInputs != 0)
+    fatal("treesLearned 1 does not combine with descriptorInputs 1: give one\n");
+  if (settings.options.treesLearned != 0 && settings.options.treesRefit != 0)
+    fatal("treesLearned 1 does not combine with treesRefit 1: give one\n");
   const bool descriptorInputs = settings.options.descriptorInputs != 0;
   for (const auto& [on, what] : {std::pair<bool, const char*>{settings.options.treesHead != 0, "the trees head (treesHead)"},
                                  {descriptorInputs, "the descriptor inputs (descriptorInputs)"}})
@@ -387,6 +447,10 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
 void ModelTraining::trainSeed(int k) {
   try {
     runSeedModel(dataSet_, descriptorInputs_, train_, validation_, settings_, dir_, k);
+    if (settings_.options.treesHead != 0 && settings_.options.treesLearned != 0) {
+      std::call_once(featuresMade_, [this] { features_ = treeFeatures(smiles_, settings_.options.treesFeatures != 0); });
+      trainSeedTrees(dataSet_, features_, train_, validation_, settings_.options, dir_, k);
+    }
   } catch (const Fatal& e) {
     failures_[k] = e.message();
   } catch (const std::exception& e) {
@@ -427,11 +491,9 @@ Manifest ModelTraining::finish() {
   }
   if (settings_.options.descriptorInputs != 0)
     m.files.emplace_back(kDescriptorScalingName, sha256File(dir_ + "/" + kDescriptorScalingName));
-  if (settings_.options.treesHead != 0) {
+  if (settings_.options.treesHead != 0 && settings_.options.treesLearned == 0)
     trainTreesHead(dataSet_, smiles_, train_, validation_, settings_.options, dir_);
-    for (const std::string& file : treesFileNames(settings_.options.ONN_OUTPUTS_NUMBER))
-      m.files.emplace_back(file, sha256File(dir_ + "/" + file));
-  }
+  for (const std::string& file : treesFiles(m)) m.files.emplace_back(file, sha256File(dir_ + "/" + file));
   saveManifest(dir_, m);
   openModelDirectory(dir_);  // what was written reads back as a model
   if (settings_.intervals || settings_.domain || calibration_.probabilities) {

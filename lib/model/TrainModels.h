@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ class ModelTraining {
   CalibrationInput calibration_;
   std::vector<std::string> smiles_;  // per molecule, for the trees head
   std::vector<double> descriptorInputs_;  // per molecule its scaled descriptor inputs (descriptorInputs)
+  // With treesLearned, the features every seed model's trees read first, per
+  // molecule: made once, by the first seed model that needs them.
+  std::once_flag featuresMade_;
+  std::vector<float> features_;
   std::vector<int> train_, validation_;
   std::vector<std::string> failures_;
 };

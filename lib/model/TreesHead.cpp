@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include <GraphMol/ROMol.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
@@ -17,12 +18,12 @@ namespace tarnel {
 
 namespace {
 
-TargetTable table(const std::vector<std::string>& smiles, const std::vector<double>& targets, int k, bool wider) {
+TargetTable table(std::vector<float> rows, int columns, const std::vector<double>& targets, int k) {
   TargetTable t;
-  t.rows = static_cast<int>(smiles.size());
-  t.cols = treeFeatureCount(wider);
+  t.rows = static_cast<int>(rows.size() / static_cast<std::size_t>(columns));
+  t.cols = columns;
   t.targets = k;
-  t.values = treeFeatures(smiles, wider);
+  t.values = std::move(rows);
   for (double y : targets) t.labels.push_back(static_cast<float>(y));
   return t;
 }
@@ -76,38 +77,68 @@ TreesHead& TreesHead::operator=(TreesHead&&) noexcept = default;
 TreesHead TreesHead::train(const std::vector<std::string>& trainSmiles, const std::vector<double>& trainTargets,
                            const std::vector<std::string>& validationSmiles,
                            const std::vector<double>& validationTargets, const Task& task) {
+  if (task.learned != 0) fatal("the trees head: learned columns need rows made by the caller\n");
+  return trainOnRows(treeFeatures(trainSmiles, task.wider), trainTargets, treeFeatures(validationSmiles, task.wider),
+                     validationTargets, task);
+}
+
+TreesHead TreesHead::trainOnRows(const std::vector<float>& trainRows, const std::vector<double>& trainTargets,
+                                 const std::vector<float>& validationRows,
+                                 const std::vector<double>& validationTargets, const Task& task) {
   TreeSettings settings;
   settings.seed = task.seed;
   settings.classification = task.classification;
   settings.refit = task.refit;
   TreesHead head;
   head.wider_ = task.wider;
+  head.learned_ = task.learned;
+  const int columns = head.columns();
   try {
     head.trees_ = std::make_unique<TargetTrees>(
-        TargetTrees::train(table(trainSmiles, trainTargets, task.targets, task.wider),
-                           table(validationSmiles, validationTargets, task.targets, task.wider), settings));
+        TargetTrees::train(table(trainRows, columns, trainTargets, task.targets),
+                           table(validationRows, columns, validationTargets, task.targets), settings));
   } catch (const std::runtime_error& e) {
     fatal(std::string("training the trees head failed: ") + e.what() + "\n");
   }
   return head;
 }
 
-TreesHead TreesHead::load(const std::vector<std::string>& models, const std::string& path, bool wider) {
+TreesHead TreesHead::load(const std::vector<std::string>& models, const std::string& path, bool wider, int learned) {
   TreesHead head;
   head.wider_ = wider;
+  head.learned_ = learned;
+  std::vector<int> features;
   try {
     head.trees_ = std::make_unique<TargetTrees>(TargetTrees::load(models));
+    for (int k = 0; k < head.targets(); ++k) features.push_back(head.trees_->target(k).features());
   } catch (const std::runtime_error& e) {
     fatal(path + ": not a trees head (" + e.what() + ")\n");
   }
+  // Trees over other columns would fail (or be wrong) only at prediction.
+  for (int n : features)
+    if (n != head.columns())
+      fatal(path + ": trees over " + std::to_string(n) + " features, but the model's take " +
+            std::to_string(head.columns()) + "\n");
   return head;
 }
 
 std::vector<std::string> TreesHead::saveAll() const { return trees_->save(); }
 
-std::vector<double> TreesHead::predict(const std::vector<float>& features) const {
-  const int cols = treeFeatureCount(wider_);
-  return trees_->predict(features.data(), static_cast<int>(features.size() / static_cast<std::size_t>(cols)), cols);
+std::vector<double> TreesHead::predict(const std::vector<float>& rows) const {
+  const int cols = columns();
+  return trees_->predict(rows.data(), static_cast<int>(rows.size() / static_cast<std::size_t>(cols)), cols);
+}
+
+void appendColumns(const std::vector<float>& base, int columns, const double* extra, int extraColumns,
+                   std::vector<float>& rows) {
+  const std::size_t n = base.size() / static_cast<std::size_t>(columns), width = static_cast<std::size_t>(columns);
+  const std::size_t more = static_cast<std::size_t>(extraColumns);
+  rows.resize(n * (width + more));
+  for (std::size_t r = 0; r < n; ++r) {
+    std::copy(base.begin() + static_cast<long>(r * width), base.begin() + static_cast<long>((r + 1) * width),
+              rows.begin() + static_cast<long>(r * (width + more)));
+    for (std::size_t c = 0; c < more; ++c) rows[r * (width + more) + width + c] = static_cast<float>(extra[r * more + c]);
+  }
 }
 
 int TreesHead::targets() const { return trees_->targets(); }

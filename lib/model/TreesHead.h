@@ -5,6 +5,8 @@
 // validation molecules, one booster per target on the molecules that target
 // is measured for. The trees' prediction (a value, or a probability of class
 // 1) is averaged with each seed network's, or (treesAlone) replaces it.
+// With treesLearned each seed model has trees of its own, which also read
+// its network's learned descriptor after the usual features.
 // Explanations stay those of the network part.
 
 #include <memory>
@@ -44,6 +46,7 @@ class TreesHead {
     int targets = 1;
     bool classification = false;
     bool wider = false;  // the features of treeFeatures(smiles, true)
+    int learned = 0;     // values after those per molecule (a seed network's learned descriptor)
     bool refit = false;  // then trained again on the training and validation rows (TreeSettings::refit)
     int seed = 1;
   };
@@ -60,8 +63,16 @@ class TreesHead {
     task.seed = seed;
     return train(trainSmiles, trainTargets, validationSmiles, validationTargets, task);
   }
+  // Over rows of columns() values made by the caller: features() of each
+  // molecule, then its task.learned values.
+  static TreesHead trainOnRows(const std::vector<float>& trainRows, const std::vector<double>& trainTargets,
+                               const std::vector<float>& validationRows, const std::vector<double>& validationTargets,
+                               const Task& task);
   // The texts of treesFileNames(K), in order; `path` names them in messages.
-  static TreesHead load(const std::vector<std::string>& models, const std::string& path, bool wider = false);
+  // Throws Fatal when a text is no trees model or one over another number of
+  // columns than treeFeatureCount(wider) + learned.
+  static TreesHead load(const std::vector<std::string>& models, const std::string& path, bool wider = false,
+                        int learned = 0);
   static TreesHead load(const std::string& json, const std::string& path) {
     return load(std::vector<std::string>{json}, path);
   }
@@ -74,9 +85,11 @@ class TreesHead {
   std::vector<std::string> saveAll() const;
   std::string save() const { return saveAll().front(); }  // one target
 
-  // targets() predictions per row of features(), row after row: values,
-  // or for classification probabilities of class 1.
-  std::vector<double> predict(const std::vector<float>& features) const;
+  // Values per row: features() and the learned ones.
+  int columns() const { return treeFeatureCount(wider_) + learned_; }
+  // targets() predictions per row of columns() values, row after row:
+  // values, or for classification probabilities of class 1.
+  std::vector<double> predict(const std::vector<float>& rows) const;
   int targets() const;
   int rounds() const;  // of the first target's booster
   bool wider() const { return wider_; }
@@ -84,7 +97,13 @@ class TreesHead {
  private:
   std::unique_ptr<TargetTrees> trees_;
   bool wider_ = false;
+  int learned_ = 0;
 };
+
+// Rows of `columns` values and, after each, its `extraColumns` values from
+// `extra` (as doubles, row after row), into `rows` (its storage reused).
+void appendColumns(const std::vector<float>& base, int columns, const double* extra, int extraColumns,
+                   std::vector<float>& rows);
 
 // A seed network's prediction with the head: the mean of the two, three
 // quarters the trees' (treesWeighted), or the trees' alone (treesAlone). A

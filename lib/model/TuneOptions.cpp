@@ -44,7 +44,8 @@ std::vector<TuneCandidate> tunePlan(const tarnel::ModelOptions& base, bool withS
   add("dropout 0.1", [](tarnel::ModelOptions& o) { o.dropout = 0.1; });
   add("weightDecay 0.1", [](tarnel::ModelOptions& o) { o.weightDecay = 0.1; });
   // Last: they won clearly on Caco-2 only (docs/extensions.md, "Whole-molecule descriptor inputs").
-  if (withSmiles) {
+  // Per-seed learned trees (treesLearned) do not take them.
+  if (withSmiles && base.treesLearned == 0) {
     add("descriptorInputs 1", [](tarnel::ModelOptions& o) { o.descriptorInputs = 1; });
     add("descriptorInputs 1 ONN_HIDDEN_UNITS 30", [](tarnel::ModelOptions& o) {
       o.descriptorInputs = 1;
@@ -91,6 +92,7 @@ TuneOutcome tuneOptions(const TrainingTable& table, const TrainSettings& setting
     inner.options.treesFeatures = 0;
     inner.options.treesWeighted = 0;
     inner.options.treesRefit = 0;
+    inner.options.treesLearned = 0;
     inner.models = 1;
     inner.intervals = false;
     inner.domain = false;

@@ -7,13 +7,26 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace tarnel {
 namespace {
 
+// XGBoost's message without its stack trace and its "[time] source:line: " prefix: one line.
+std::string lastError() {
+  std::string text = XGBGetLastError();
+  text = text.substr(0, text.find('\n'));
+  if (!text.empty() && text[0] == '[') {
+    const std::size_t stamp = text.find("] ");
+    const std::size_t place = stamp == std::string::npos ? stamp : text.find(": ", stamp + 2);
+    if (place != std::string::npos) text = text.substr(place + 2);
+  }
+  return text;
+}
+
 void check(int status, const char* what) {
-  if (status != 0) throw std::runtime_error(std::string("boosted trees: ") + what + ": " + XGBGetLastError());
+  if (status != 0) throw std::runtime_error(std::string("boosted trees: ") + what + ": " + lastError());
 }
 
 // XGBoost reads some inputs (a saved model among them) in parallel regions
@@ -207,6 +220,12 @@ int BoostedTrees::rounds() const {
   int n = 0;
   check(XGBoosterBoostedRounds(booster_->h, &n), "cannot count the rounds");
   return n;
+}
+
+int BoostedTrees::features() const {
+  bst_ulong n = 0;
+  check(XGBoosterGetNumFeature(booster_->h, &n), "cannot count the features");
+  return static_cast<int>(n);
 }
 
 }  // namespace tarnel

@@ -56,6 +56,7 @@ public:
   std::string save() const;
   static BoostedTrees load(const std::string& json);
   int rounds() const;  // trees kept: those up to the best validation loss
+  int features() const;  // columns per row the trees were trained on
 
 private:
   struct Handle;

@@ -33,8 +33,10 @@ def front_door_value(name, classification, chosen):
     if name == "trees_head":
         return 1
     head = chosen["trees_head"] != 0
-    if name in ("trees_features", "trees_refit"):
+    if name == "trees_features":
         return 1 if head else 0
+    if name == "trees_refit":  # per-seed learned trees do not refit
+        return 1 if head and chosen["trees_learned"] == 0 else 0
     assert name == "trees_weighted"
     return 1 if head and classification and chosen["trees_alone"] == 0 else 0
 

@@ -32,7 +32,7 @@ while IFS='|' read -r name input extra expected features weighted refit; do
   [ "${found:-none}" = "$weighted" ] || fail "$name: treesWeighted ${found:-none}, expected $weighted"
   found=$(grep -o '^option treesRefit [01]' "$name/manifest" | cut -d' ' -f3 || true)
   [ "${found:-none}" = "$refit" ] || fail "$name: treesRefit ${found:-none}, expected $refit"
-  [ "$expected" != 1 ] || [ -s "$name/trees.json" ] || fail "$name: no trees.json"
+  [ "$expected" != 1 ] || [ -s "$name/trees.json" ] || [ -s "$name/fold0/model0/trees.json" ] || fail "$name: no trees.json"
   [ "$expected" = 1 ] || [ ! -e "$name/trees.json" ] || fail "$name: trees.json without the head"
 done <<CASES
 csv|rows.csv|--options short|1|1|none|1
@@ -41,6 +41,7 @@ options file off|rows.csv|--options short_off|none|none|none|none
 alone|rows.csv|--options short --trees-alone 1|1|1|none|1
 original features|rows.csv|--options short --trees-features 0|1|none|none|1
 stopped trees|rows.csv|--options short --trees-refit 0|1|1|none|none
+per-seed trees|rows.csv|--options short --trees-learned 1|1|1|none|none
 classes|classes.csv|--options short_classes|1|1|1|1
 classes alone|classes.csv|--options short_classes --trees-alone 1|1|1|none|1
 dataset|$source/tests/data/tiny/data/tiny.dat|--options short|none|none|none|none
@@ -59,3 +60,25 @@ for mean, net, trees in zip(*rows):
     m, n, t = (float(r["prediction"]) for r in (mean, net, trees))
     assert abs(m - (n + t) / 2) < 1e-9, (m, n, t)
 PY
+
+# Per-seed trees over the learned descriptor: each seed model's own file, which
+# tarnel predict applies; a seed model's trees file that is not its own kind
+# stops prediction with one line and status 1.
+"$T" train rows.csv --target-col "measured log solubility in mols per litre" --models 2 -o learned \
+  --options short --trees-learned 1 2> learned.err || { cat learned.err; fail "learned: train"; }
+grep -q '^option treesLearned 1$' learned/manifest || fail "learned: no treesLearned in the manifest"
+"$T" train rows.csv --target-col "measured log solubility in mols per litre" --models 1 -o refit-learned \
+  --options short --trees-learned 1 --trees-refit 1 2> refit-learned.err && fail "refit with learned trees: trained"
+grep -q 'treesLearned 1 does not combine with treesRefit 1' refit-learned.err || { cat refit-learned.err; fail "refit with learned trees: no reason"; }
+[ ! -e learned/trees.json ] && [ -s learned/fold0/model0/trees.json ] && [ -s learned/fold0/model1/trees.json ] ||
+  fail "learned: not one trees file per seed model"
+"$T" predict learned rows.csv -o learned.out 2> /dev/null || fail "predict learned"
+[ "$(grep -c ',ok' learned.out)" = 60 ] || fail "learned: not every molecule predicted"
+cp csv/trees.json learned/fold0/model0/trees.json
+sum=$(sha256sum learned/fold0/model0/trees.json | cut -d' ' -f1)
+sed -i "s|^file [0-9a-f]* fold0/model0/trees.json$|file $sum fold0/model0/trees.json|" learned/manifest
+status=0
+"$T" predict learned rows.csv -o foreign.out 2> foreign.err || status=$?
+[ "$status" = 1 ] || fail "a foreign trees file: status $status, expected 1"
+[ "$(wc -l < foreign.err)" = 1 ] && grep -q 'fold0/model0/trees.json: trees over' foreign.err ||
+  { cat foreign.err; fail "a foreign trees file: not one line naming it"; }

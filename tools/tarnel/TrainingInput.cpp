@@ -227,8 +227,9 @@ void defaultTreesHead(const CliArgs& args, const TrainingTable& table, TrainSett
   // The wider descriptors gained on every data set and fold kind measured.
   if (!given("trees-features", &tarnel::ModelOptions::treesFeatures)) settings.options.treesFeatures = 1;
   // Learning from the validation molecules too, once they chose the rounds, gained on every
-  // development set and fold kind measured.
-  if (!given("trees-refit", &tarnel::ModelOptions::treesRefit)) settings.options.treesRefit = 1;
+  // development set and fold kind measured (per-seed learned trees do not refit).
+  if (!given("trees-refit", &tarnel::ModelOptions::treesRefit) && settings.options.treesLearned == 0)
+    settings.options.treesRefit = 1;
   // For classification three quarters trees beat the mean on Ames and Tox21.
   // (Trees alone take no weighting; an explicit --trees-alone 0 is the default and changes nothing.)
   if (settings.options.classification != 0 && !given("trees-weighted", &tarnel::ModelOptions::treesWeighted) &&

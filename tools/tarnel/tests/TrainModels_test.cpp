@@ -107,6 +107,14 @@ TrainSettings quickTuning() {
   return settings;
 }
 
+// Tuning within `seconds`, its scratch directory inside `scratch`.
+TuneSettings tuneIn(const Scratch& scratch, double seconds) {
+  TuneSettings tune;
+  tune.scratchDir = scratch.path("tune");
+  tune.budgetSeconds = seconds;
+  return tune;
+}
+
 }  // namespace
 
 // The tuning tries its plan in order while the budget lasts, always the options
@@ -118,10 +126,7 @@ TEST(TuneOptions, TriesThePlanInOrderWithinTheBudgetAndKeepsTheBest) {
   const TrainingTable table = readDataSetTable(path).subset(first);
   const TrainSettings settings = quickTuning();
   const Scratch scratch;
-  TuneSettings tune;
-  tune.scratchDir = scratch.path("tune");
-
-  tune.budgetSeconds = 1e-9;
+  TuneSettings tune = tuneIn(scratch, 1e-9);
   const TuneOutcome quick = tuneOptions(table, settings, tune, Manifest(), nullptr);
   ASSERT_EQ(quick.trials.size(), 1u);
   EXPECT_EQ(quick.trials[0].label, "as given");
@@ -167,4 +172,19 @@ TEST(TuneOptions, TheTreesSettingsDoNotStopTheTuningOfATableWithSmiles) {
   ASSERT_EQ(all.trials.size(), tunePlan(settings.options, true).size());
   EXPECT_EQ(all.trials.back().label, "descriptorInputs 1 ONN_HIDDEN_UNITS 30");
   EXPECT_GT(all.trials.back().rmse, 0.0);
+}
+
+// Per-seed learned trees neither stop the trials nor leave the chosen options,
+// and the plan leaves out the descriptor inputs they do not take.
+TEST(TuneOptions, PerSeedLearnedTreesKeepTheirKeyAndLeaveTheDescriptorInputsOut) {
+  const EsolColumns rows = esolColumns(40);
+  const TrainingTable table = tableFromSmiles(rows.smiles, rows.measured, {}, RecordSettings(), nullptr);
+  TrainSettings settings = quickTuning();
+  settings.options.treesHead = settings.options.treesFeatures = settings.options.treesLearned = 1;
+  for (const TuneCandidate& c : tunePlan(settings.options, true))
+    EXPECT_EQ(c.options.descriptorInputs, 0) << c.label;
+  const Scratch scratch;
+  const TuneOutcome outcome = tuneOptions(table, settings, tuneIn(scratch, 1e-9), Manifest(), nullptr);
+  ASSERT_EQ(outcome.trials.size(), 1u);
+  EXPECT_EQ(modelOptionsText(outcome.options), modelOptionsText(settings.options));
 }

@@ -26,6 +26,7 @@
 #include "NullStream.h"
 #include "Model.h"
 #include "Scaffold.h"
+#include "Sha256.h"
 #include "trainedModel.h"
 
 using namespace tarnel;
@@ -250,15 +251,17 @@ TEST(TreesHeadTest, SettingsItCannotServeAreRefusedBeforeAnythingIsMade) {
             std::string::npos);
   const TrainingTable table = esolTable(30);
   TrainSettings wider = treesSettings(false), share = treesSettings(false), both = treesSettings(true, true),
-                refit = treesSettings(false);
+                refit = treesSettings(false), learned = treesSettings(false);
   wider.options.treesFeatures = 1;
   share.options.treesWeighted = 1;
   both.options.treesWeighted = 1;
   refit.options.treesRefit = 1;
+  learned.options.treesLearned = 1;
   const std::pair<TrainSettings, const char*> refused[] = {{treesSettings(false, true), "needs the trees head"},
                                                            {wider, "needs the trees head"},
                                                            {share, "needs the trees head"},
                                                            {refit, "needs the trees head"},
+                                                           {learned, "needs the trees head"},
                                                            {both, "give one"}};
   for (const auto& [settings, why] : refused)
     EXPECT_NE(fatalMessage([&] { trainModelDirectory(table, settings, description(), scratch.path("m")); }).find(why),
@@ -296,4 +299,87 @@ TEST(TreesHeadTest, ScaffoldFoldsKeepEachScaffoldInOneTestFoldAndPartsAreWritten
   const std::string parts = readText(cv.dir + "/report/parts.csv");
   EXPECT_EQ(parts.rfind("index,measured,network,trees\n", 0), 0U);
   EXPECT_EQ(std::count(parts.begin(), parts.end(), '\n'), outcome.tested + 1);
+}
+
+TEST(TreesHeadTest, LearnedTreesAreEachSeedModelsOwnAndPredictWhatTheirPiecesGive) {
+  const TrainingTable table = esolTable(120);
+  TrainSettings settings = treesSettings(true);
+  settings.options.treesLearned = 1;
+  Scratch scratch;
+  trainModelDirectory(table, settings, description(), scratch.path("learned"));
+  trainModelDirectory(table, treesSettings(false), description(), scratch.path("plain"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("learned/") + kTreesFileName));
+  const Manifest m = openModelDirectory(scratch.path("learned"));
+  EXPECT_EQ(treesFiles(m), (std::vector<std::string>{"fold0/model0/trees.json", "fold0/model1/trees.json"}));
+
+  const std::vector<std::string> smiles(table.smiles.begin(), table.smiles.begin() + 20);
+  Model predictor(scratch.path("learned"));
+  predictor.keepLearnedDescriptors();
+  const std::vector<MoleculePrediction> out = predictor.predictSmiles(smiles, {}, 2);
+  const std::vector<MoleculePrediction> networks = Model(scratch.path("plain")).predictSmiles(smiles, {}, 1);
+  const std::size_t D = static_cast<std::size_t>(settings.options.MNN_OUTPUTS_NUMBER);
+  std::vector<std::vector<double>> own;  // per seed model: its saved trees on its descriptors
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::string file = scratch.path("learned/") + seedTreesFiles(static_cast<int>(k), 1)[0];
+    const TreesHead saved = TreesHead::load({readText(file)}, file, false, static_cast<int>(D));
+    std::vector<double> descriptors;
+    for (const MoleculePrediction& p : out) {
+      ASSERT_EQ(p.learned.size(), 2 * D) << p.status;
+      descriptors.insert(descriptors.end(), p.learned.begin() + static_cast<long>(k * D),
+                         p.learned.begin() + static_cast<long>((k + 1) * D));
+    }
+    std::vector<float> rows;
+    appendColumns(saved.features(smiles), treeFeatureCount(false), descriptors.data(), static_cast<int>(D), rows);
+    own.push_back(saved.predict(rows));
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(out[i].ok()) << out[i].status;
+    // The networks are those trained without the trees; each gets its own trees' half.
+    for (std::size_t k = 0; k < 2; ++k)
+      EXPECT_NEAR(out[i].perSeed[k], withTrees(TreesBlend::mean, networks[i].perSeed[k], own[k][i]), 1e-12);
+    EXPECT_NEAR(out[i].trees, (own[0][i] + own[1][i]) / 2, 1e-12);
+    EXPECT_NEAR(out[i].network, networks[i].prediction, 1e-12);
+  }
+  // The seed models' descriptors and trees are their own.
+  EXPECT_NE(out[0].learned[0], out[0].learned[D]);
+  EXPECT_NE(own[0], own[1]);
+}
+
+TEST(TreesHeadTest, LearnedTreesAreRepeatableAndAMissingOrForeignFileIsRefused) {
+  const TrainingTable table = esolTable(100);
+  TrainSettings settings = treesSettings(true);
+  settings.options.treesLearned = 1;
+  settings.threads = 2;  // the seed models' trees train at once, on features made once
+  Scratch scratch;
+  trainModelDirectory(table, settings, description(), scratch.path("a"));
+  trainModelDirectory(table, settings, description(), scratch.path("b"));
+  const std::string file = "fold0/model1/trees.json";
+  const std::string trees = readText(scratch.path("a/") + file);
+  EXPECT_EQ(trees, readText(scratch.path("b/") + file));
+  EXPECT_EQ(readText(scratch.path("a/manifest")), readText(scratch.path("b/manifest")));
+
+  // Trees over the usual features alone, as a trees head of today would have them.
+  const TreesHead foreign =
+      TreesHead::train({table.smiles.begin(), table.smiles.begin() + 30}, esolRows(30).targets, {}, {}, 1);
+  const std::string manifest = readText(scratch.path("b/manifest"));
+  const auto install = [&](const std::string& text) {
+    writeText(scratch.path("b/") + file, text);
+    writeText(scratch.path("b/manifest"), replacedLine(manifest, "file " + sha256Hex(trees), "file " + sha256Hex(text) + " " + file));
+  };
+  const int usual = treeFeatureCount(false);
+  const std::pair<std::string, std::string> refused[] = {
+      {foreign.save(), file + ": trees over " + std::to_string(usual) + " features, but the model's take " +
+                           std::to_string(usual + settings.options.MNN_OUTPUTS_NUMBER)},
+      {"{}", file + ": not a trees head"},
+  };
+  for (const auto& [text, why] : refused) {
+    install(text);
+    const std::string message = fatalMessage([&] { Model(scratch.path("b")); });
+    EXPECT_NE(message.find(why), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  }
+  std::filesystem::remove(scratch.path("b/") + file);
+  EXPECT_NE(fatalMessage([&] { Model(scratch.path("b")); }).find(file), std::string::npos);
+  writeText(scratch.path("b/manifest"), replacedLine(manifest, "file " + sha256Hex(trees), ""));
+  EXPECT_NE(fatalMessage([&] { Model(scratch.path("b")); }).find("no checksum for " + file), std::string::npos);
 }
