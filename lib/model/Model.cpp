@@ -112,9 +112,12 @@ struct Model::Impl {
     std::vector<char> read;
     std::vector<double> descriptors;
   };
-  BlockFeatures treesFeatures(const std::string* smiles, int count) const {
-    std::vector<std::string> text(static_cast<std::size_t>(count));
-    if (smiles != nullptr) std::copy(smiles, smiles + count, text.begin());
+  // Only the molecules not refused already (`refusals[i]` empty) are read.
+  BlockFeatures treesFeatures(const std::string* smiles, const std::vector<std::string>& refusals) const {
+    std::vector<std::string> text(refusals.size());
+    if (smiles != nullptr)
+      for (std::size_t i = 0; i < text.size(); ++i)
+        if (refusals[i].empty()) text[i] = smiles[i];
     BlockFeatures f;
     f.values = anyTrees()->features(text, &f.read, descriptorScaling ? &f.descriptors : nullptr);
     return f;
@@ -216,11 +219,17 @@ struct Model::Impl {
     std::vector<Molecule*> accepted;
     std::vector<int> position;
     std::vector<double> raw;
-    const BlockFeatures features = anyTrees() != nullptr ? treesFeatures(smiles, count) : BlockFeatures();
-    const std::size_t D = descriptorScaling ? static_cast<std::size_t>(descriptorScaling->count()) : 0;
+    // Molecules the networks refuse are not read for the trees (RDKit's
+    // descriptors are most of a prediction's cost).
+    std::vector<std::string> refusals(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
       out[i].reset();
-      std::string why = refusal(*molecules[i], 0);
+      refusals[static_cast<std::size_t>(i)] = refusal(*molecules[i], 0);
+    }
+    const BlockFeatures features = anyTrees() != nullptr ? treesFeatures(smiles, refusals) : BlockFeatures();
+    const std::size_t D = descriptorScaling ? static_cast<std::size_t>(descriptorScaling->count()) : 0;
+    for (int i = 0; i < count; ++i) {
+      std::string why = std::move(refusals[static_cast<std::size_t>(i)]);
       const bool shared = !features.descriptors.empty() && features.read[static_cast<std::size_t>(i)] != 0;
       if (why.empty())
         why = addDescriptorInputs(*molecules[i], smiles != nullptr ? smiles + i : nullptr, raw,
