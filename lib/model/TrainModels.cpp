@@ -359,18 +359,16 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
     : settings_(settingsForTable(table, given)), manifest_(std::move(m)), dir_(std::move(dir)) {
   const TrainSettings& settings = settings_;
   checkTrainSettings(settings);
-  if (settings.options.treesAlone != 0 && settings.options.treesHead == 0)
-    fatal("treesAlone 1 needs the trees head (treesHead 1)\n");
-  if (settings.options.treesFeatures != 0 && settings.options.treesHead == 0)
-    fatal("treesFeatures 1 needs the trees head (treesHead 1)\n");
-  if (settings.options.treesWeighted != 0 && settings.options.treesHead == 0)
-    fatal("treesWeighted 1 needs the trees head (treesHead 1)\n");
+  const tarnel::ModelOptions& o = settings.options;
+  if (o.treesHead == 0)
+    for (const auto& [value, key] : {std::pair<int, const char*>{o.treesAlone, "treesAlone"},
+                                     {o.treesFeatures, "treesFeatures"},
+                                     {o.treesWeighted, "treesWeighted"},
+                                     {o.treesRefit, "treesRefit"},
+                                     {o.treesLearned, "treesLearned"}})
+      if (value != 0) fatal(std::string(key) + " 1 needs the trees head (treesHead 1)\n");
   if (settings.options.treesWeighted != 0 && settings.options.treesAlone != 0)
     fatal("treesWeighted and treesAlone both set the trees' share: give one\n");
-  if (settings.options.treesRefit != 0 && settings.options.treesHead == 0)
-    fatal("treesRefit 1 needs the trees head (treesHead 1)\n");
-  if (settings.options.treesLearned != 0 && settings.options.treesHead == 0)
-    fatal("treesLearned 1 needs the trees head (treesHead 1)\n");
   if (settings.options.treesLearned != 0 && settings.options.descriptorInputs != 0)
     fatal("treesLearned 1 does not combine with descriptorInputs 1: give one\n");
   if (settings.options.treesLearned != 0 && settings.options.treesRefit != 0)
