@@ -22,10 +22,6 @@ std::vector<std::string> seedTreesFiles(int k, int targets);
 // or with treesLearned each seed model's, in seed order; none without a head.
 std::vector<std::string> treesFiles(const Manifest& m);
 
-// The file's bytes, read only when it is a regular file inside dir (a link
-// may lead elsewhere inside it); throws Fatal naming the path otherwise.
-std::string readModelFile(const std::string& dir, const std::string& relative);
-
 // A checked model directory: the manifest and the text of every file it lists.
 struct CheckedModelDirectory {
   Manifest manifest;

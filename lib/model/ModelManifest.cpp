@@ -9,7 +9,7 @@
 #include "AtomicFile.h"
 #include "Error.h"
 #include "General.h"
-#include "ModelDirectory.h"
+#include "ModelFileRead.h"
 #include "Molecule.h"
 #include "TextFiles.h"
 
