@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Error.h"
+#include "ModelOptions.h"
 #include "OptionRow.h"
 #include "NumberText.h"
 #include "SplitMix64.h"

@@ -1,24 +1,14 @@
 #pragma once
-// The options of one model, as tarnel, tarnelCV and Python write them into a
-// myOptions file: one member per row of the option table, with its default.
+// Reading, checking and writing the options of one model (OptionValues.h), as
+// tarnel, tarnelCV and Python write them into a myOptions file.
 
 #include <istream>
 #include <string>
 
 #include "Error.h"
-#include "OptionTable.h"
+#include "OptionValues.h"
 
 namespace tarnel {
-
-// The defaults were chosen by a nested search on ESOL and AqSolDB together
-// (docs/tarnelCV.md, "Default options").
-struct ModelOptions {
-#define TARNEL_OPTION_MEMBER(key, type, dflt, ...) type key = dflt;
-  TARNEL_CORE_OPTIONS(TARNEL_OPTION_MEMBER)
-  TARNEL_EXTENSION_OPTIONS(TARNEL_OPTION_MEMBER)
-  TARNEL_TRAINING_OPTIONS(TARNEL_OPTION_MEMBER)
-#undef TARNEL_OPTION_MEMBER
-};
 
 // A value or key that no option takes; the message names where it came from.
 // It is the one error type of the programs, under the name the options use.

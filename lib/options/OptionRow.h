@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ModelOptions.h"
+#include "OptionValues.h"
 
 namespace tarnel {
 
