@@ -283,12 +283,16 @@ struct Model::Impl {
     const std::size_t L = static_cast<std::size_t>(first.MNN->nOutputs);
     std::vector<double> learnedSums(learning ? seedCount * batch * L : 0, 0.0), epochLearned(learning ? batch * L : 0);
     for (std::size_t k = 0; k < seedCount; ++k) {
+      // The kept epochs of a seed model share its options and bounds, so one
+      // attribute input per molecule serves them all.
       const std::vector<double>& bounds = seeds[k].bounds;
+      const Tarnel& seedModel = *set.epochs[k].front();
+      for (std::size_t j = 0; j < batch; ++j)
+        seedModel.onnInputs(*accepted[j],
+                            seedModel.popertiesNum == 1 ? seedModel.normalizeLogP(accepted[j]->logP, bounds)
+                                                        : accepted[j]->logP,
+                            attributes.data() + j * width);
       for (const std::unique_ptr<Tarnel>& model : set.epochs[k]) {
-        for (std::size_t j = 0; j < batch; ++j)
-          model->onnInputs(*accepted[j],
-                           model->popertiesNum == 1 ? model->normalizeLogP(accepted[j]->logP, bounds) : accepted[j]->logP,
-                           attributes.data() + j * width);
         path->forwardBatch(model->view(), 0, static_cast<int>(batch), attributes.data(), outputs.data(),
                            static_cast<int>(K), learning ? epochLearned.data() : nullptr);
         // A classification model's kept epochs are averaged as probabilities.
