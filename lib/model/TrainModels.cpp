@@ -361,12 +361,8 @@ ModelTraining::ModelTraining(const TrainingTable& table, const TrainSettings& gi
   checkTrainSettings(settings);
   const tarnel::ModelOptions& o = settings.options;
   if (o.treesHead == 0)
-    for (const auto& [value, key] : {std::pair<int, const char*>{o.treesAlone, "treesAlone"},
-                                     {o.treesFeatures, "treesFeatures"},
-                                     {o.treesWeighted, "treesWeighted"},
-                                     {o.treesRefit, "treesRefit"},
-                                     {o.treesLearned, "treesLearned"}})
-      if (value != 0) fatal(std::string(key) + " 1 needs the trees head (treesHead 1)\n");
+    for (const TreesHeadKey& key : kTreesHeadKeys)
+      if (o.*key.member != 0) fatal(std::string(key.name) + " 1 needs the trees head (treesHead 1)\n");
   if (settings.options.treesWeighted != 0 && settings.options.treesAlone != 0)
     fatal("treesWeighted and treesAlone both set the trees' share: give one\n");
   if (settings.options.treesLearned != 0 && settings.options.descriptorInputs != 0)

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "OptionValues.h"
+
 namespace tarnel {
 
 inline const char* kTreesFileName = "trees.json";
@@ -32,6 +34,18 @@ int treeFeatureCount(bool wider = false);
 // rows where unread), so that the descriptor inputs need not read it again.
 std::vector<float> treeFeatures(const std::vector<std::string>& smiles, bool wider, std::vector<char>* read = nullptr,
                                 std::vector<double>* descriptorValues = nullptr);
+
+// The keys that only mean something with the trees head (treesHead), in the
+// order training names them when the head is off.
+struct TreesHeadKey {
+  int ModelOptions::*member;
+  const char* name;
+};
+inline constexpr TreesHeadKey kTreesHeadKeys[] = {{&ModelOptions::treesAlone, "treesAlone"},
+                                                  {&ModelOptions::treesFeatures, "treesFeatures"},
+                                                  {&ModelOptions::treesWeighted, "treesWeighted"},
+                                                  {&ModelOptions::treesRefit, "treesRefit"},
+                                                  {&ModelOptions::treesLearned, "treesLearned"}};
 
 class TargetTrees;
 

@@ -9,6 +9,7 @@
 #include "CrossValidation.h"
 #include "General.h"
 #include "NullStream.h"
+#include "TreesHead.h"
 
 namespace tarnel {
 
@@ -88,11 +89,7 @@ TuneOutcome tuneOptions(const TrainingTable& table, const TrainSettings& setting
     inner.options = plan[k].options;
     // No trees head, so none of its settings either (they are refused without it).
     inner.options.treesHead = 0;
-    inner.options.treesAlone = 0;
-    inner.options.treesFeatures = 0;
-    inner.options.treesWeighted = 0;
-    inner.options.treesRefit = 0;
-    inner.options.treesLearned = 0;
+    for (const TreesHeadKey& key : kTreesHeadKeys) inner.options.*key.member = 0;
     inner.models = 1;
     inner.intervals = false;
     inner.domain = false;
